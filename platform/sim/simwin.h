@@ -1,0 +1,109 @@
+// The simulated Windows: the part of the Win32 API that dokk calls, under the
+// real names, types and documented behaviour. Include platform/windows_api.h,
+// never this header directly.
+#pragma once
+
+#include <cstdint>
+
+#define DOKK_PLATFORM_API __attribute__((visibility("default")))
+
+typedef int BOOL;
+typedef std::int32_t HRESULT;
+typedef std::int32_t LONG;
+typedef std::uint32_t DWORD;
+typedef std::uint32_t UINT;
+typedef std::uint16_t WORD;
+typedef void* HGDIOBJ;
+
+struct HWND__;
+struct HICON__;
+struct HBITMAP__;
+typedef HWND__* HWND;
+typedef HICON__* HICON;
+typedef HBITMAP__* HBITMAP;
+
+#define TRUE 1
+#define FALSE 0
+
+#define S_OK ((HRESULT)0)
+#define E_FAIL ((HRESULT)0x80004005u)
+#define E_INVALIDARG ((HRESULT)0x80070057u)
+#define E_NOINTERFACE ((HRESULT)0x80004002u)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)
+#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154u)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+#define CLSCTX_INPROC_SERVER 0x1
+
+struct GUID
+{
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+};
+typedef GUID CLSID;
+typedef GUID IID;
+typedef const GUID& REFCLSID;
+typedef const GUID& REFIID;
+
+inline bool operator==(const GUID& a, const GUID& b)
+{
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i])
+            return false;
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+}
+
+extern DOKK_PLATFORM_API const CLSID CLSID_TaskbarList;
+extern DOKK_PLATFORM_API const IID IID_ITaskbarList3;
+
+struct IUnknown;
+
+// The shell's taskbar object, reduced to the operations dokk calls.
+struct ITaskbarList3
+{
+    virtual HRESULT HrInit() = 0;
+    virtual HRESULT AddTab(HWND hwnd) = 0;
+    virtual HRESULT DeleteTab(HWND hwnd) = 0;
+    virtual HRESULT SetOverlayIcon(HWND hwnd, HICON hIcon, const wchar_t* pszDescription) = 0;
+    virtual std::uint32_t Release() = 0;
+
+protected:
+    ~ITaskbarList3() = default;
+};
+
+struct ICONINFO
+{
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+typedef ICONINFO* PICONINFO;
+
+struct BITMAP
+{
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
+};
+
+extern "C" {
+DOKK_PLATFORM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                                           void** ppv);
+DOKK_PLATFORM_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+DOKK_PLATFORM_API HICON CreateIconIndirect(PICONINFO piconinfo);
+DOKK_PLATFORM_API BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+DOKK_PLATFORM_API BOOL DeleteObject(HGDIOBJ ho);
+DOKK_PLATFORM_API BOOL DestroyIcon(HICON hIcon);
+DOKK_PLATFORM_API int GetObject(HGDIOBJ h, int c, void* pv);
+DOKK_PLATFORM_API LONG GetBitmapBits(HBITMAP hbit, LONG cb, void* lpvBits);
+}

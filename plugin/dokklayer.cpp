@@ -1,0 +1,192 @@
+#include "dokklayer.h"
+
+#include <dokksettings.h>
+#include <dokktaskbar.h>
+#include <pluginsysteminterface.h>
+#include <settingsstore.h>
+
+#include <QIcon>
+#include <QWidget>
+
+namespace {
+
+constexpr int kSubscriptionPriority = 4096;
+constexpr int kWindows7 = 0x90; // QSysInfo::WV_WINDOWS7
+
+const char* const kEventNames[dokklayer::EventCount] = {
+    "Core/Layers/Initialized",
+    "Core/ChatWindow/TabbedCommonWindowCreated",
+    "Core/ChatWindow/TabbedCommonWindowDeleted",
+    "Core/ChatWindow/TabbedChatsWindowCreated",
+    "Core/ChatWindow/TabbedChatsWindowDeleted",
+    "Core/ChatWindow/TabbedConfsWindowCreated",
+    "Core/ChatWindow/TabbedConfsWindowDeleted",
+    "Core/ChatWindow/TabAlert",
+    "Core/ChatWindow/TabActivatedByUser",
+    "Core/ChatWindow/TabClosed",
+    "Core/ContactList/Loaded",
+};
+
+} // namespace
+
+const char* dokklayer::eventName(Event event) { return kEventNames[event]; }
+
+dokklayer::~dokklayer()
+{
+    // A host that keeps the calling order has detached and destroyed the page
+    // already; one that did not must not leak them or the shell's object.
+    delete controller;
+    delete settingsPage.data();
+    delete icon;
+}
+
+bool dokklayer::attach(PluginSystemInterface* newSystem)
+{
+    if (dokkWindowsVersion() < kWindows7)
+        return false;
+    if (controller)
+        return false; // already attached: the first attach stays in force
+    if (subscribed && system) // attached again after a detach: no event may arrive twice
+        system->unsubscribeHandler(this);
+    subscribed = false;
+
+    PluginInterface::attach(newSystem);
+    system = newSystem;
+    delete icon;
+    icon = new QIcon(QStringLiteral(":/icons/logo"));
+
+    controller = new dokktaskbar;
+    if (!controller->connectTaskbar())
+        return false;
+
+    for (int event = 0; event < EventCount; ++event)
+        eventIds[event] =
+            system->subscribeEvent(QString::fromLatin1(kEventNames[event]), this, kSubscriptionPriority);
+    subscribed = true;
+    commonWindow = chatsWindow = confsWindow = nullptr;
+    return true;
+}
+
+void dokklayer::detach()
+{
+    delete controller;
+    controller = nullptr;
+}
+
+QString dokklayer::pluginName() { return QStringLiteral("Dokk"); }
+QString dokklayer::pluginDescription() { return QStringLiteral("Windows 7 shell integration plugin"); }
+QString dokklayer::pluginType() { return QStringLiteral("integration"); }
+QIcon* dokklayer::pluginIcon() { return icon; }
+
+void dokklayer::setProfile(const QString& newProfileName) { profileName = newProfileName; }
+
+QWidget* dokklayer::createSettingsPage()
+{
+    // One page at a time: a page asked for again replaces the one held.
+    delete settingsPage.data();
+    settingsPage = new dokksettings(profileName);
+    return settingsPage.data();
+}
+
+void dokklayer::destroySettingsPage()
+{
+    delete settingsPage.data();
+    settingsPage = nullptr;
+}
+
+void dokklayer::storeSettings()
+{
+    if (!settingsPage)
+        return; // nothing the user could have changed
+    settingsPage->save();
+    applyStoredSettings();
+}
+
+void dokklayer::applyStoredSettings()
+{
+    contactListOption = settingsstore::readShowContactList(profileName);
+    if (controller)
+        controller->showContactListButton(ContactListWindow, contactListOption);
+}
+
+HWND dokklayer::windowHandle(int kind) const
+{
+    switch (kind) {
+    case CommonWindow:
+        return commonWindow;
+    case ChatsWindow:
+        return chatsWindow;
+    case ConfsWindow:
+        return confsWindow;
+    default:
+        return nullptr;
+    }
+}
+
+void dokklayer::setTabbedWindow(HWND* field, HWND handle, int kind)
+{
+    *field = handle;
+    controller->setWindow(handle, kind);
+}
+
+void dokklayer::handleEvent(HostEvent& event)
+{
+    // Before attach, after a failed one and after detach there is nothing to drive.
+    if (!controller || !subscribed)
+        return;
+    const quint16 id = event.id;
+    int row = 0;
+    while (row < EventCount && eventIds[row] != id)
+        ++row;
+    if (row == EventCount)
+        return;
+
+    // A first argument that the host should have sent and did not: ignored.
+    void* first = event.args.isEmpty() ? nullptr : event.args.first();
+    const bool needsFirst = row != LayersInitialized && row != CommonWindowDeleted && row != ChatsWindowDeleted &&
+                            row != ConfsWindowDeleted;
+    if (needsFirst && event.args.isEmpty())
+        return;
+    if (needsFirst && !first && row != ContactListLoaded)
+        return;
+
+    auto windowHandleOf = [](void* widget) { return reinterpret_cast<HWND>(static_cast<QWidget*>(widget)->winId()); };
+    auto tab = [](void* item) -> const kavor_sdk_0_2::TabItem& {
+        return *static_cast<const kavor_sdk_0_2::TabItem*>(item);
+    };
+
+    switch (row) {
+    case LayersInitialized:
+        applyStoredSettings();
+        break;
+    case CommonWindowCreated:
+        setTabbedWindow(&commonWindow, windowHandleOf(first), CommonWindow);
+        break;
+    case CommonWindowDeleted:
+        setTabbedWindow(&commonWindow, nullptr, CommonWindow);
+        break;
+    case ChatsWindowCreated:
+        setTabbedWindow(&chatsWindow, windowHandleOf(first), ChatsWindow);
+        break;
+    case ChatsWindowDeleted:
+        setTabbedWindow(&chatsWindow, nullptr, ChatsWindow);
+        break;
+    case ConfsWindowCreated:
+        setTabbedWindow(&confsWindow, windowHandleOf(first), ConfsWindow);
+        break;
+    case ConfsWindowDeleted:
+        setTabbedWindow(&confsWindow, nullptr, ConfsWindow);
+        break;
+    case TabAlert:
+        controller->updateTabAlert(tab(first), true);
+        break;
+    case TabActivatedByUser:
+    case TabClosed:
+        controller->updateTabAlert(tab(first), false);
+        break;
+    case ContactListLoaded:
+        // The argument is the contact list's native handle itself, not a widget.
+        controller->setWindow(static_cast<HWND>(first), ContactListWindow);
+        break;
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <eventhandler.h>
+#include <plugininterface.h>
+#include <windows_api.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+
+class dokksettings;
+class dokktaskbar;
+class QIcon;
+
+// Written unqualified so that the meta-object answers casts to exactly these names.
+using kavor_sdk_0_2::EventHandler;
+using kavor_sdk_0_2::HostEvent;
+using kavor_sdk_0_2::PluginSystemInterface;
+using kavor_sdk_0_2::SimplePluginInterface;
+
+// The plugin object: the host reaches everything of dokk through it.
+class dokklayer : public QObject, public SimplePluginInterface, public EventHandler
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.kavor.plugininterface/0.2")
+    Q_INTERFACES(kavor_sdk_0_2::SimplePluginInterface)
+
+public:
+    dokklayer() = default;
+    ~dokklayer() override;
+
+    bool attach(PluginSystemInterface* system) override;
+    void detach() override;
+    QString pluginName() override;
+    QString pluginDescription() override;
+    QString pluginType() override;
+    QIcon* pluginIcon() override;
+    void setProfile(const QString& profileName) override;
+    QWidget* createSettingsPage() override;
+    void destroySettingsPage() override;
+    void storeSettings() override;
+
+    void handleEvent(HostEvent& event) override;
+
+    void applyStoredSettings();
+
+    // The subscribed events, in subscription order; the dispatch tests them in this order.
+    enum Event {
+        LayersInitialized,
+        CommonWindowCreated,
+        CommonWindowDeleted,
+        ChatsWindowCreated,
+        ChatsWindowDeleted,
+        ConfsWindowCreated,
+        ConfsWindowDeleted,
+        TabAlert,
+        TabActivatedByUser,
+        TabClosed,
+        ContactListLoaded,
+        EventCount
+    };
+    static const char* eventName(Event event);
+
+    // For tests: what the plugin holds.
+    dokktaskbar* taskbar() const { return controller; }
+    bool showContactList() const { return contactListOption; }
+    HWND windowHandle(int kind) const;
+
+private:
+    void setTabbedWindow(HWND* field, HWND handle, int kind);
+
+    PluginSystemInterface* system = nullptr;
+    QString profileName;
+    QIcon* icon = nullptr;
+    // Guarded: a host that embeds the page may delete it with its own dialog.
+    QPointer<dokksettings> settingsPage;
+    bool contactListOption = true;
+    std::array<quint16, EventCount> eventIds{};
+    bool subscribed = false;
+    HWND commonWindow = nullptr;
+    HWND chatsWindow = nullptr;
+    HWND confsWindow = nullptr;
+    dokktaskbar* controller = nullptr;
+};

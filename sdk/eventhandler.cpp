@@ -1,0 +1,21 @@
+#include "eventhandler.h"
+
+#include "pluginsysteminterface.h"
+#include "systemscity.h"
+
+#include <QtDebug>
+
+namespace kavor_sdk_0_2 {
+
+void EventHandler::handleEvent(HostEvent&) {}
+
+EventHandler::~EventHandler()
+{
+    SystemsCity& city = SystemsCity::instance();
+    if (city.pluginSystem)
+        city.pluginSystem->unsubscribeHandler(this);
+    else
+        qWarning("EventHandler: SystemsCity has no pointer to PluginSystemInterface");
+}
+
+} // namespace kavor_sdk_0_2

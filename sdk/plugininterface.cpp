@@ -1,0 +1,20 @@
+#include "plugininterface.h"
+
+#include "pluginsysteminterface.h"
+#include "systemscity.h"
+
+namespace kavor_sdk_0_2 {
+
+PluginInterface::~PluginInterface() = default;
+
+bool PluginInterface::attach(PluginSystemInterface* system)
+{
+    pluginSystem = system;
+    SystemsCity& city = SystemsCity::instance();
+    city.pluginSystem = system;
+    // Hosts always pass a system; a null one is recorded but never asked for anything.
+    city.service = system ? system->hostService() : nullptr;
+    return true;
+}
+
+} // namespace kavor_sdk_0_2

@@ -1,0 +1,57 @@
+#include "iconconversion.h"
+
+#include <QBitmap>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <cstring>
+#include <vector>
+
+HICON iconToHicon(const QIcon& icon, int width, int height)
+{
+    if (icon.isNull())
+        return nullptr;
+    const QSize size = icon.actualSize(QSize(width, height), QIcon::Normal, QIcon::Off);
+    const QPixmap pixmap = icon.pixmap(size, QIcon::Normal, QIcon::Off);
+    if (pixmap.isNull())
+        return nullptr;
+
+    QBitmap mask = pixmap.mask();
+    if (mask.isNull()) {
+        mask = QBitmap(pixmap.size());
+        mask.fill(Qt::color1);
+    }
+
+    HBITMAP hbmMask = createIconMask(mask);
+    const QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    HBITMAP hbmColor =
+        dokkCreateArgbBitmap(argb.width(), argb.height(), reinterpret_cast<const std::uint32_t*>(argb.constBits()));
+
+    ICONINFO info;
+    info.fIcon = TRUE;
+    info.xHotspot = 0;
+    info.yHotspot = 0;
+    info.hbmMask = hbmMask;
+    info.hbmColor = hbmColor;
+    HICON hicon = CreateIconIndirect(&info);
+
+    // The icon holds copies of both bitmaps; ours go whether or not it was made.
+    DeleteObject(hbmColor);
+    DeleteObject(hbmMask);
+    return hicon;
+}
+
+HBITMAP createIconMask(const QBitmap& mask)
+{
+    QImage image = mask.toImage().convertToFormat(QImage::Format_Mono);
+    const int w = image.width();
+    const int h = image.height();
+    // Windows wants rows padded to 16 bits, Qt pads its rows to 32.
+    const int bpl = ((w + 15) / 16) * 2;
+    std::vector<uchar> bits(static_cast<std::size_t>(bpl) * h);
+    image.invertPixels(QImage::InvertRgb);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bits.data() + static_cast<std::size_t>(y) * bpl, image.constScanLine(y), bpl);
+    return CreateBitmap(w, h, 1, 1, bits.data());
+}

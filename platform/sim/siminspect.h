@@ -23,7 +23,7 @@ struct Call
     std::intptr_t result = 0;
 };
 
-struct Bitmap
+struct DOKK_PLATFORM_API Bitmap
 {
     int width = 0;
     int height = 0;

@@ -1,0 +1,71 @@
+#include "hostpluginsystem.h"
+
+#include <eventhandler.h>
+#include <hostevent.h>
+
+static void initHostResources() { Q_INIT_RESOURCE(host); }
+
+namespace {
+// Far from 0, 1, 2 ... and not consecutive, so nothing works by accident.
+constexpr quint16 kFirstEventId = 0x2a7;
+constexpr quint16 kEventIdStep = 7;
+} // namespace
+
+HostPluginSystem::HostPluginSystem() { initHostResources(); }
+
+quint16 HostPluginSystem::eventId(const QString& eventName)
+{
+    int index = knownEvents.indexOf(eventName);
+    if (index < 0) {
+        knownEvents.append(eventName);
+        index = knownEvents.size() - 1;
+    }
+    return static_cast<quint16>(kFirstEventId + index * kEventIdStep);
+}
+
+quint16 HostPluginSystem::subscribeEvent(const QString& eventName, kavor_sdk_0_2::EventHandler* handler,
+                                         int priority)
+{
+    const quint16 id = eventId(eventName);
+    subscriptionList.append(Subscription{eventName, handler, priority, id});
+    return id;
+}
+
+void HostPluginSystem::unsubscribeHandler(kavor_sdk_0_2::EventHandler* handler)
+{
+    unsubscribeCalls.append(handler);
+    for (int i = subscriptionList.size() - 1; i >= 0; --i)
+        if (subscriptionList.at(i).handler == handler)
+            subscriptionList.removeAt(i);
+}
+
+QIcon HostPluginSystem::iconByName(const QString& name)
+{
+    if (name == QLatin1String("message"))
+        return QIcon(QStringLiteral(":/host/icons/message.png"));
+    return QIcon();
+}
+
+void* HostPluginSystem::hostService()
+{
+    ++serviceCalls;
+    return &serviceToken;
+}
+
+int HostPluginSystem::raise(const QString& eventName, const QVector<void*>& args)
+{
+    const quint16 id = eventId(eventName);
+    // A handler may unsubscribe while it handles the event, so walk a copy.
+    const QList<Subscription> current = subscriptionList;
+    int delivered = 0;
+    for (const Subscription& subscription : current) {
+        if (subscription.id != id)
+            continue;
+        kavor_sdk_0_2::HostEvent event;
+        event.id = id;
+        event.args = args;
+        subscription.handler->handleEvent(event);
+        ++delivered;
+    }
+    return delivered;
+}

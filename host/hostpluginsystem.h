@@ -1,0 +1,50 @@
+#pragma once
+
+#include <pluginsysteminterface.h>
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+namespace kavor_sdk_0_2 {
+class EventHandler;
+}
+
+// The host's plugin system as kavor has one: subscriptions with ids of the
+// host's choosing, delivery of events to the subscribed handlers, the host's
+// icons by name.
+class HostPluginSystem final : public kavor_sdk_0_2::PluginSystemInterface
+{
+public:
+    struct Subscription
+    {
+        QString eventName;
+        kavor_sdk_0_2::EventHandler* handler;
+        int priority;
+        quint16 id;
+    };
+
+    HostPluginSystem();
+
+    quint16 subscribeEvent(const QString& eventName, kavor_sdk_0_2::EventHandler* handler, int priority) override;
+    void unsubscribeHandler(kavor_sdk_0_2::EventHandler* handler) override;
+    QIcon iconByName(const QString& name) override;
+    void* hostService() override;
+
+    // Delivers the event to every handler subscribed to it; returns how many got it.
+    int raise(const QString& eventName, const QVector<void*>& args = {});
+    // The id that the host gives this event name (whether or not anyone subscribed).
+    quint16 eventId(const QString& eventName);
+
+    const QList<Subscription>& subscriptions() const { return subscriptionList; }
+    const QList<kavor_sdk_0_2::EventHandler*>& unsubscribed() const { return unsubscribeCalls; }
+    int hostServiceCalls() const { return serviceCalls; }
+
+private:
+    QList<Subscription> subscriptionList;
+    QList<QString> knownEvents; // index k has the id kFirstEventId + k * kEventIdStep
+    QList<kavor_sdk_0_2::EventHandler*> unsubscribeCalls;
+    int serviceCalls = 0;
+    int serviceToken = 0;
+};

@@ -1,0 +1,379 @@
+// The taskbar controller: its bookkeeping of windows, alerted tabs and counts,
+// the overlay requests that follow from it, and its use of the shell.
+
+#include <dokktaskbar.h>
+#include <hostevent.h>
+#include <hostpluginsystem.h>
+#include <sim/siminspect.h>
+#include <systemscity.h>
+
+#include <QBitmap>
+#include <QIcon>
+#include <QImage>
+#include <QtTest>
+
+using kavor_sdk_0_2::TabItem;
+
+namespace {
+
+// The host's icons, counting how often the controller asks for one.
+class CountingSystem final : public kavor_sdk_0_2::PluginSystemInterface
+{
+public:
+    quint16 subscribeEvent(const QString&, kavor_sdk_0_2::EventHandler*, int) override { return 0; }
+    void unsubscribeHandler(kavor_sdk_0_2::EventHandler*) override {}
+    QIcon iconByName(const QString& name) override
+    {
+        ++iconRequests;
+        return host.iconByName(name);
+    }
+    void* hostService() override { return nullptr; }
+
+    HostPluginSystem host;
+    int iconRequests = 0;
+};
+
+int kindNamed(const QString& name)
+{
+    if (name == QLatin1String("common"))
+        return CommonWindow;
+    if (name == QLatin1String("chats"))
+        return ChatsWindow;
+    if (name == QLatin1String("confs"))
+        return ConfsWindow;
+    return ContactListWindow;
+}
+
+QString kindName(int kind)
+{
+    switch (kind) {
+    case CommonWindow:
+        return QStringLiteral("common");
+    case ChatsWindow:
+        return QStringLiteral("chats");
+    case ConfsWindow:
+        return QStringLiteral("confs");
+    default:
+        return QString::number(kind);
+    }
+}
+
+TabItem tabFrom(const QStringList& words)
+{
+    TabItem item;
+    const QString& type = words.at(1);
+    item.itemType = type == QLatin1String("chat") ? 34 : type == QLatin1String("conf") ? 2 : quint8(type.toUInt());
+    item.text1 = words.at(2);
+    item.text2 = words.at(3);
+    item.text3 = words.at(4);
+    return item;
+}
+
+// Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3".
+// A text "-" stands for an empty one.
+void play(dokktaskbar& taskbar, const QString& steps)
+{
+    for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QStringList words = step.simplified().split(QLatin1Char(' '));
+        for (QString& word : words)
+            if (word == QLatin1String("-"))
+                word.clear();
+        if (words.first() == QLatin1String("win"))
+            taskbar.setWindow(reinterpret_cast<HWND>(words.at(2).toULongLong(nullptr, 16)), kindNamed(words.at(1)));
+        else
+            taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
+    }
+}
+
+QString countsText(const QHash<int, int>& counts)
+{
+    QStringList entries;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        entries << kindName(it.key()) + QLatin1Char('=') + QString::number(it.value());
+    entries.sort();
+    return entries.join(QLatin1Char(' '));
+}
+
+// "HANDLE message" or "HANDLE clear" for each SetOverlayIcon, handles in hex.
+QStringList overlayRequests()
+{
+    QStringList requests;
+    for (const auto& call : winsim::calls())
+        if (call.function == "SetOverlayIcon")
+            requests << QString::number(call.args.at(0), 16) + (call.args.at(1) ? " message" : " clear");
+    return requests;
+}
+
+} // namespace
+
+class tst_taskbar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { kavor_sdk_0_2::SystemsCity::instance().pluginSystem = &system; }
+    void init()
+    {
+        winsim::reset();
+        system.iconRequests = 0;
+    }
+    void cleanup()
+    {
+        QCOMPARE(winsim::liveBitmaps(), 0);
+        QCOMPARE(winsim::liveIcons(), 0);
+        QCOMPARE(winsim::staleHandleUses(), 0);
+    }
+
+    void bookkeeping_data();
+    void bookkeeping();
+    void overlayHasTheHostsMessagePicture();
+    void unconvertibleIconClearsTheOverlay();
+    void connectFailures_data();
+    void connectFailures();
+    void secondConnectKeepsTheFirstObject();
+    void contactListButton();
+    void destructionOnlyReleases();
+
+private:
+    CountingSystem system;
+};
+
+void tst_taskbar::bookkeeping_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QStringList>("overlays");
+
+    QTest::newRow("first alert, no window yet")
+        << "alert chat a b c" << QStringList{"a.b.c"} << "chats=1" << QStringList{"0 message"};
+    QTest::newRow("repeated alert counts once, requests each time")
+        << "win chats 20; alert chat a b c; alert chat a b c" << QStringList{"a.b.c"} << "chats=1"
+        << QStringList{"20 message", "20 message"};
+    QTest::newRow("alerted tab read clears")
+        << "win chats 20; alert chat a b c; read chat a b c" << QStringList{} << "chats=0"
+        << QStringList{"20 message", "20 clear"};
+    QTest::newRow("one of two read keeps the overlay")
+        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c" << QStringList{"d.e.f"} << "chats=1"
+        << QStringList{"20 message", "20 message"};
+    QTest::newRow("unalerted tab read, kind without a count, clears")
+        << "win chats 20; read chat x y z" << QStringList{} << "" << QStringList{"20 clear"};
+    QTest::newRow("unalerted tab read, no window: clear with handle 0")
+        << "read conf x y z" << QStringList{} << "" << QStringList{"0 clear"};
+    QTest::newRow("unalerted tab read while others pend: no clear")
+        << "win chats 20; alert chat a b c; read chat x y z" << QStringList{"a.b.c"} << "chats=1"
+        << QStringList{"20 message"};
+    QTest::newRow("conference tab goes to the conferences window")
+        << "win chats 20; win confs 30; alert conf r o om" << QStringList{"r.o.om"} << "confs=1"
+        << QStringList{"30 message"};
+    QTest::newRow("other type without common window is passed over")
+        << "win chats 20; alert 7 a b c; read 7 a b c" << QStringList{} << "" << QStringList{};
+    QTest::newRow("common window takes every type")
+        << "win common 10; win chats 20; alert 7 a b c; alert conf d e f" << QStringList{"a.b.c", "d.e.f"}
+        << "common=2" << QStringList{"10 message", "10 message"};
+    QTest::newRow("deleted window: count reset, keys stay, no request")
+        << "win chats 20; alert chat a b c; win chats 0" << QStringList{"a.b.c"} << "chats=0"
+        << QStringList{"20 message"};
+    QTest::newRow("old tab of a recreated window goes to -1 without a clear")
+        << "win chats 20; alert chat a b c; alert chat d e f; win chats 0; win chats 21; read chat a b c"
+        << QStringList{"d.e.f"} << "chats=-1" << QStringList{"20 message", "20 message"};
+    QTest::newRow("from -1 an alert reaches 0 and still sets, reading it goes back to -1")
+        << "win chats 20; alert chat a b c; win chats 0; win chats 21; read chat a b c; alert chat g h i; read "
+           "chat g h i"
+        << QStringList{} << "chats=-1" << QStringList{"20 message", "21 message"};
+    QTest::newRow("kind chosen anew: booked under chats, counted down under common")
+        << "alert chat a b c; win common 10; read chat a b c" << QStringList{} << "chats=1 common=-1"
+        << QStringList{"0 message"};
+    QTest::newRow("type 34 while the common window's handle is zero")
+        << "win common 10; win common 0; win chats 20; alert chat a b c" << QStringList{"a.b.c"}
+        << "chats=1 common=0" << QStringList{"20 message"};
+    QTest::newRow("texts that join to the same key are one tab")
+        << "win chats 20; alert chat a.b c d; alert chat a b.c d" << QStringList{"a.b.c.d"} << "chats=1"
+        << QStringList{"20 message", "20 message"};
+    QTest::newRow("a place marker in a text takes part in the next fill")
+        << "win chats 20; alert chat %2 x y; alert chat x x y" << QStringList{"x.x.y"} << "chats=1"
+        << QStringList{"20 message", "20 message"};
+    QTest::newRow("empty texts")
+        << "win chats 20; alert chat - - -; read chat - - -" << QStringList{} << "chats=0"
+        << QStringList{"20 message", "20 clear"};
+    QTest::newRow("keys differ by case")
+        << "win chats 20; alert chat A b c; read chat a b c" << QStringList{"A.b.c"} << "chats=1"
+        << QStringList{"20 message"};
+}
+
+void tst_taskbar::bookkeeping()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, counts);
+    QFETCH(QStringList, overlays);
+
+    {
+        dokktaskbar connected;
+        QVERIFY(connected.connectTaskbar());
+        play(connected, steps);
+        QCOMPARE(QStringList(connected.pendingKeys()), keys);
+        QCOMPARE(countsText(connected.pendingCounts()), counts);
+        QCOMPARE(overlayRequests(), overlays);
+        int named = overlays.filter(QStringLiteral("message")).size();
+        QCOMPARE(system.iconRequests, named); // nothing cached: one fetch a request
+    }
+
+    // Without a shell the books are the same, and nothing reaches Windows or the host.
+    winsim::reset();
+    system.iconRequests = 0;
+    dokktaskbar unconnected;
+    play(unconnected, steps);
+    QCOMPARE(QStringList(unconnected.pendingKeys()), keys);
+    QCOMPARE(countsText(unconnected.pendingCounts()), counts);
+    QVERIFY(winsim::calls().empty());
+    QCOMPARE(system.iconRequests, 0);
+}
+
+void tst_taskbar::overlayHasTheHostsMessagePicture()
+{
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    play(taskbar, "win chats 20; alert chat a b c");
+
+    const auto overlay = winsim::overlay(chats);
+    QVERIFY(overlay.has_value());
+    QCOMPARE(overlay->width, 16);
+    QCOMPARE(overlay->height, 16);
+    const QPixmap picture = system.host.iconByName("message").pixmap(16, 16);
+    const QImage expected = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage covered = picture.mask().toImage().convertToFormat(QImage::Format_Mono);
+    int transparent = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            QCOMPARE(overlay->color->argb(x, y), std::uint32_t(expected.pixel(x, y)));
+            QCOMPARE(overlay->mask.maskBit(x, y), covered.pixelIndex(x, y) == 0);
+            transparent += overlay->mask.maskBit(x, y);
+        }
+    QVERIFY(transparent > 0); // the host's picture has see-through corners
+
+    // Each request made its own icon and destroyed it once the shell had it.
+    play(taskbar, "alert chat a b c");
+    int made = 0, destroyed = 0;
+    for (const auto& call : winsim::calls()) {
+        made += call.function == "CreateIconIndirect";
+        destroyed += call.function == "DestroyIcon" && call.result;
+    }
+    QCOMPARE(made, 2);
+    QCOMPARE(destroyed, 2);
+
+    play(taskbar, "read chat a b c");
+    QVERIFY(!winsim::overlay(chats).has_value());
+}
+
+void tst_taskbar::unconvertibleIconClearsTheOverlay()
+{
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    play(taskbar, "win chats 20; alert chat a b c");
+    QVERIFY(winsim::overlay(chats).has_value());
+    winsim::failNext(winsim::Failure::Icon);
+    play(taskbar, "alert chat d e f");
+    QCOMPARE(overlayRequests().last(), QStringLiteral("20 clear"));
+    QVERIFY(!winsim::overlay(chats).has_value());
+    QCOMPARE(taskbar.pendingCounts().value(ChatsWindow), 2);
+}
+
+void tst_taskbar::connectFailures_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("taskbar object cannot be made")
+        << int(winsim::Failure::Taskbar) << QStringList{"CoCreateInstance"};
+    QTest::newRow("HrInit fails") << int(winsim::Failure::HrInit)
+                                  << QStringList{"CoCreateInstance", "HrInit", "Release"};
+}
+
+void tst_taskbar::connectFailures()
+{
+    QFETCH(int, failure);
+    QFETCH(QStringList, calls);
+    winsim::failNext(winsim::Failure(failure));
+    dokktaskbar taskbar;
+    QVERIFY(!taskbar.connectTaskbar());
+    QVERIFY(!taskbar.isConnected());
+    QStringList made;
+    for (const auto& call : winsim::calls())
+        made << QString::fromStdString(call.function);
+    QCOMPARE(made, calls);
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+
+    // The next attempt starts again from creation.
+    QVERIFY(taskbar.connectTaskbar());
+    QCOMPARE(winsim::liveTaskbarObjects(), 1);
+}
+
+void tst_taskbar::secondConnectKeepsTheFirstObject()
+{
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    const auto before = winsim::calls().size();
+    QVERIFY(!taskbar.connectTaskbar());
+    QCOMPARE(winsim::calls().size(), before);
+    QVERIFY(taskbar.isConnected());
+    QCOMPARE(winsim::liveTaskbarObjects(), 1);
+}
+
+void tst_taskbar::contactListButton()
+{
+    HWND contactList = reinterpret_cast<HWND>(std::uintptr_t(0x50));
+    winsim::createWindow(contactList, "Contacts");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    winsim::clearCalls();
+
+    taskbar.showContactListButton(ContactListWindow, false); // no handle yet
+    taskbar.setWindow(nullptr, ContactListWindow);
+    taskbar.showContactListButton(ContactListWindow, false); // handle zero
+    QVERIFY(winsim::calls().empty());
+
+    taskbar.setWindow(contactList, ContactListWindow);
+    taskbar.showContactListButton(ContactListWindow, false);
+    QVERIFY(!winsim::hasButton(contactList));
+    taskbar.showContactListButton(ContactListWindow, false);
+    taskbar.showContactListButton(ContactListWindow, true);
+    QVERIFY(winsim::hasButton(contactList));
+    QStringList made;
+    for (const auto& call : winsim::calls())
+        made << QString::fromStdString(call.function);
+    QCOMPARE(made, (QStringList{"DeleteTab", "DeleteTab", "AddTab"}));
+
+    dokktaskbar unconnected;
+    unconnected.setWindow(contactList, ContactListWindow);
+    winsim::clearCalls();
+    unconnected.showContactListButton(ContactListWindow, false);
+    QVERIFY(winsim::calls().empty());
+}
+
+void tst_taskbar::destructionOnlyReleases()
+{
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    HWND contactList = reinterpret_cast<HWND>(std::uintptr_t(0x50));
+    winsim::createWindow(chats, "Chats");
+    winsim::createWindow(contactList, "Contacts");
+    {
+        dokktaskbar taskbar;
+        QVERIFY(taskbar.connectTaskbar());
+        play(taskbar, "win chats 20; alert chat a b c");
+        taskbar.setWindow(contactList, ContactListWindow);
+        taskbar.showContactListButton(ContactListWindow, false);
+        winsim::clearCalls();
+    }
+    QCOMPARE(winsim::calls().size(), std::size_t(1));
+    QCOMPARE(winsim::calls().front().function, std::string("Release"));
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+    QVERIFY(winsim::overlay(chats).has_value()); // what was set stays set
+    QVERIFY(!winsim::hasButton(contactList));
+}
+
+QTEST_MAIN(tst_taskbar)
+#include "tst_taskbar.moc"

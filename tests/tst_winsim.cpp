@@ -1,0 +1,276 @@
+// The simulated Windows, on what the plugin and its tests rely on.
+
+#include <sim/siminspect.h>
+
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+HWND fakeWindow(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
+
+ITaskbarList3* createTaskbar()
+{
+    ITaskbarList3* taskbar = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                  reinterpret_cast<void**>(&taskbar));
+    return SUCCEEDED(hr) ? taskbar : nullptr;
+}
+
+HICON makeIcon(int size, std::uint32_t argb)
+{
+    std::vector<std::uint8_t> maskBits(static_cast<std::size_t>((size + 15) / 16 * 2) * size, 0);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size, argb);
+    ICONINFO info{TRUE, 0, 0, CreateBitmap(size, size, 1, 1, maskBits.data()),
+                  dokkCreateArgbBitmap(size, size, pixels.data())};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return icon;
+}
+
+} // namespace
+
+class tst_winsim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { winsim::reset(); }
+    void cleanup()
+    {
+        QCOMPARE(winsim::liveBitmaps(), 0);
+        QCOMPARE(winsim::liveIcons(), 0);
+    }
+
+    void monoBitmapRowsArePaddedTo16Bits_data();
+    void monoBitmapRowsArePaddedTo16Bits();
+    void argbBitmapKeepsStraightAlpha();
+    void iconCopiesItsBitmapsAndHandsOutCopies();
+    void freedAndInvalidHandlesAreRejected();
+    void failuresCanBeInjected();
+    void failuresComeFromTheEnvironment();
+    void taskbarObjectNeedsTheRightClassAndInterface();
+    void taskbarButtonsAndOverlays();
+    void releasedTaskbarObjectRejectsCalls();
+    void windowsVersionNames_data();
+    void windowsVersionNames();
+};
+
+void tst_winsim::monoBitmapRowsArePaddedTo16Bits_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rowBytes");
+    QTest::newRow("16 pixels") << 16 << 2;
+    QTest::newRow("17 pixels") << 17 << 4;
+    QTest::newRow("33 pixels") << 33 << 6;
+}
+
+void tst_winsim::monoBitmapRowsArePaddedTo16Bits()
+{
+    QFETCH(int, width);
+    QFETCH(int, rowBytes);
+    const int height = 3;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(rowBytes) * height);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+    HBITMAP bitmap = CreateBitmap(width, height, 1, 1, bits.data());
+    QVERIFY(bitmap);
+
+    BITMAP info{};
+    QCOMPARE(GetObject(bitmap, sizeof info, &info), int(sizeof info));
+    QCOMPARE(int(info.bmWidth), width);
+    QCOMPARE(int(info.bmHeight), height);
+    QCOMPARE(int(info.bmWidthBytes), rowBytes);
+    QCOMPARE(int(info.bmBitsPixel), 1);
+    std::vector<std::uint8_t> back(bits.size() + 8, 0xee);
+    QCOMPARE(int(GetBitmapBits(bitmap, LONG(back.size()), back.data())), int(bits.size()));
+    back.resize(bits.size());
+    QVERIFY(back == bits);
+    QVERIFY(DeleteObject(bitmap));
+}
+
+void tst_winsim::argbBitmapKeepsStraightAlpha()
+{
+    // Half-transparent red: premultiplying would halve the red.
+    const std::uint32_t pixels[2] = {0x80ff0000u, 0x00000000u};
+    HBITMAP bitmap = dokkCreateArgbBitmap(2, 1, pixels);
+    QVERIFY(bitmap);
+    std::uint8_t bytes[8] = {};
+    QCOMPARE(int(GetBitmapBits(bitmap, sizeof bytes, bytes)), 8);
+    const std::uint8_t expected[8] = {0x00, 0x00, 0xff, 0x80, 0, 0, 0, 0}; // blue, green, red, alpha
+    QVERIFY(std::equal(bytes, bytes + 8, expected));
+    QCOMPARE(winsim::bitmap(bitmap)->argb(0, 0), 0x80ff0000u);
+    DeleteObject(bitmap);
+}
+
+void tst_winsim::iconCopiesItsBitmapsAndHandsOutCopies()
+{
+    HICON icon = makeIcon(16, 0xff00ff00u);
+    QVERIFY(icon);
+    QCOMPARE(winsim::liveBitmaps(), 0); // the icon's bitmaps are its own copies
+    QCOMPARE(winsim::liveIcons(), 1);
+
+    ICONINFO info{};
+    QVERIFY(GetIconInfo(icon, &info));
+    QVERIFY(info.fIcon);
+    QCOMPARE(winsim::liveBitmaps(), 2); // GetIconInfo's bitmaps belong to the caller
+    QCOMPARE(winsim::bitmap(info.hbmColor)->argb(15, 15), 0xff00ff00u);
+    QCOMPARE(winsim::bitmap(info.hbmMask)->width, 16);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    QVERIFY(DestroyIcon(icon));
+}
+
+void tst_winsim::freedAndInvalidHandlesAreRejected()
+{
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+    QVERIFY(DeleteObject(bitmap));
+    QVERIFY(!DeleteObject(bitmap));
+    QCOMPARE(winsim::staleHandleUses(), 1);
+
+    QVERIFY(!DeleteObject(nullptr)); // nothing to delete, and nothing stale either
+    QVERIFY(!DestroyIcon(reinterpret_cast<HICON>(std::uintptr_t(0x77))));
+    QCOMPARE(winsim::staleHandleUses(), 1);
+
+    HICON icon = makeIcon(4, 0xff000000u);
+    QVERIFY(DestroyIcon(icon));
+    ICONINFO info{};
+    QVERIFY(!GetIconInfo(icon, &info));
+    QCOMPARE(winsim::staleHandleUses(), 2);
+
+    ICONINFO noMask{TRUE, 0, 0, nullptr, nullptr};
+    QCOMPARE(CreateIconIndirect(&noMask), nullptr);
+    QCOMPARE(CreateBitmap(0, 4, 1, 1, nullptr), nullptr);
+}
+
+void tst_winsim::failuresCanBeInjected()
+{
+    winsim::failNext(winsim::Failure::Bitmap);
+    QCOMPARE(CreateBitmap(4, 4, 1, 1, nullptr), nullptr);
+    HBITMAP second = CreateBitmap(4, 4, 1, 1, nullptr); // only the next one failed
+    QVERIFY(second);
+
+    winsim::failNext(winsim::Failure::Icon);
+    ICONINFO info{TRUE, 0, 0, second, nullptr};
+    QCOMPARE(CreateIconIndirect(&info), nullptr);
+    DeleteObject(second);
+
+    winsim::failAlways(winsim::Failure::Taskbar, true);
+    QCOMPARE(createTaskbar(), nullptr);
+    QCOMPARE(createTaskbar(), nullptr);
+    winsim::failAlways(winsim::Failure::Taskbar, false);
+
+    winsim::failNext(winsim::Failure::HrInit);
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    QVERIFY(FAILED(taskbar->HrInit()));
+    QVERIFY(SUCCEEDED(taskbar->HrInit()));
+    taskbar->Release();
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+}
+
+void tst_winsim::failuresComeFromTheEnvironment()
+{
+    qputenv("DOKK_SIM_FAIL", "hrinit,bitmap");
+    winsim::reset();
+    qunsetenv("DOKK_SIM_FAIL");
+    QCOMPARE(CreateBitmap(4, 4, 1, 1, nullptr), nullptr);
+    QCOMPARE(CreateBitmap(4, 4, 1, 1, nullptr), nullptr);
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    QVERIFY(FAILED(taskbar->HrInit()));
+    taskbar->Release();
+    winsim::reset();
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+    QVERIFY(bitmap);
+    DeleteObject(bitmap);
+}
+
+void tst_winsim::taskbarObjectNeedsTheRightClassAndInterface()
+{
+    void* object = reinterpret_cast<void*>(1);
+    QVERIFY(FAILED(CoCreateInstance(IID_ITaskbarList3, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &object)));
+    QCOMPARE(object, nullptr);
+    QVERIFY(FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, CLSID_TaskbarList, &object)));
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+}
+
+void tst_winsim::taskbarButtonsAndOverlays()
+{
+    HWND window = fakeWindow(0x40);
+    winsim::createWindow(window, "Chats");
+    QVERIFY(winsim::hasButton(window));
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(SUCCEEDED(taskbar->HrInit()));
+
+    QVERIFY(SUCCEEDED(taskbar->DeleteTab(window)));
+    QVERIFY(!winsim::hasButton(window));
+    QVERIFY(SUCCEEDED(taskbar->AddTab(window)));
+    QVERIFY(winsim::hasButton(window));
+    QVERIFY(FAILED(taskbar->AddTab(fakeWindow(0x44))));
+
+    HICON icon = makeIcon(16, 0xff123456u);
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(window, icon, nullptr)));
+    DestroyIcon(icon); // the shell keeps its own copy
+    QVERIFY(winsim::overlay(window).has_value());
+    QCOMPARE(winsim::overlay(window)->color->argb(3, 3), 0xff123456u);
+    QVERIFY(FAILED(taskbar->SetOverlayIcon(window, icon, nullptr))); // a destroyed icon
+    QVERIFY(winsim::overlay(window).has_value());
+    QVERIFY(FAILED(taskbar->SetOverlayIcon(nullptr, nullptr, nullptr)));
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(window, nullptr, nullptr)));
+    QVERIFY(!winsim::overlay(window).has_value());
+
+    const auto& calls = winsim::calls();
+    QCOMPARE(calls.back().function, std::string("SetOverlayIcon"));
+    QCOMPARE(calls.back().args.at(0), std::uintptr_t(0x40));
+    QCOMPARE(calls.back().args.at(1), std::uintptr_t(0));
+    QCOMPARE(taskbar->Release(), 0u);
+}
+
+void tst_winsim::releasedTaskbarObjectRejectsCalls()
+{
+    ITaskbarList3* taskbar = createTaskbar();
+    QCOMPARE(winsim::liveTaskbarObjects(), 1);
+    taskbar->Release();
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+    QVERIFY(FAILED(taskbar->HrInit()));
+    QCOMPARE(winsim::staleHandleUses(), 1);
+}
+
+void tst_winsim::windowsVersionNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("version");
+    QTest::newRow("vista") << "vista" << true << 0x80;
+    QTest::newRow("7") << "7" << true << 0x90;
+    QTest::newRow("8") << "8" << true << 0xa0;
+    QTest::newRow("8.1") << "8.1" << true << 0xb0;
+    QTest::newRow("10") << "10" << true << 0xc0;
+    QTest::newRow("number") << "0x80" << true << 0x80;
+    QTest::newRow("not hex") << "0x8g" << false << 0;
+    QTest::newRow("unknown") << "xp" << false << 0;
+}
+
+void tst_winsim::windowsVersionNames()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, version);
+    int parsed = 0;
+    QCOMPARE(winsim::parseWindowsVersion(text.toStdString(), &parsed), valid);
+    if (!valid)
+        return;
+    QCOMPARE(parsed, version);
+    winsim::setWindowsVersion(parsed);
+    QCOMPARE(dokkWindowsVersion(), version);
+    qputenv("DOKK_SIM_WINVER", text.toLatin1());
+    winsim::reset();
+    qunsetenv("DOKK_SIM_WINVER");
+    QCOMPARE(dokkWindowsVersion(), version);
+}
+
+QTEST_GUILESS_MAIN(tst_winsim)
+#include "tst_winsim.moc"

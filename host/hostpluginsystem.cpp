@@ -13,8 +13,13 @@ constexpr quint16 kEventIdStep = 7;
 
 HostPluginSystem::HostPluginSystem() { initHostResources(); }
 
+void HostPluginSystem::assignId(const QString& eventName, quint16 id) { assignedIds.insert(eventName, id); }
+
 quint16 HostPluginSystem::eventId(const QString& eventName)
 {
+    auto assigned = assignedIds.constFind(eventName);
+    if (assigned != assignedIds.constEnd())
+        return assigned.value();
     int index = knownEvents.indexOf(eventName);
     if (index < 0) {
         knownEvents.append(eventName);

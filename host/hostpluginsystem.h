@@ -2,6 +2,7 @@
 
 #include <pluginsysteminterface.h>
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     int raise(const QString& eventName, const QVector<void*>& args = {});
     // The id that the host gives this event name (whether or not anyone subscribed).
     quint16 eventId(const QString& eventName);
+    // Makes the host give this name a chosen id, as a faulty host might (two
+    // names with one id, say). Takes effect for later subscriptions.
+    void assignId(const QString& eventName, quint16 id);
 
     const QList<Subscription>& subscriptions() const { return subscriptionList; }
     const QList<kavor_sdk_0_2::EventHandler*>& unsubscribed() const { return unsubscribeCalls; }
@@ -44,6 +48,7 @@ public:
 private:
     QList<Subscription> subscriptionList;
     QList<QString> knownEvents; // index k has the id kFirstEventId + k * kEventIdStep
+    QHash<QString, quint16> assignedIds;
     QList<kavor_sdk_0_2::EventHandler*> unsubscribeCalls;
     int serviceCalls = 0;
     int serviceToken = 0;

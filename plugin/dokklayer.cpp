@@ -109,20 +109,6 @@ void dokklayer::applyStoredSettings()
         controller->showContactListButton(ContactListWindow, contactListOption);
 }
 
-HWND dokklayer::windowHandle(int kind) const
-{
-    switch (kind) {
-    case CommonWindow:
-        return commonWindow;
-    case ChatsWindow:
-        return chatsWindow;
-    case ConfsWindow:
-        return confsWindow;
-    default:
-        return nullptr;
-    }
-}
-
 void dokklayer::setTabbedWindow(HWND* field, HWND handle, int kind)
 {
     *field = handle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <eventhandler.h>
+#include <windowkind.h>
 #include <plugininterface.h>
 #include <windows_api.h>
 
@@ -66,7 +67,13 @@ public:
     // For tests: what the plugin holds.
     dokktaskbar* taskbar() const { return controller; }
     bool showContactList() const { return contactListOption; }
-    HWND windowHandle(int kind) const;
+    HWND windowHandle(int kind) const
+    {
+        return kind == CommonWindow ? commonWindow
+             : kind == ChatsWindow  ? chatsWindow
+             : kind == ConfsWindow  ? confsWindow
+                                    : nullptr;
+    }
 
 private:
     void setTabbedWindow(HWND* field, HWND handle, int kind);

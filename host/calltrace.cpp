@@ -1,0 +1,84 @@
+#include "calltrace.h"
+
+QString resultName(std::int32_t hr)
+{
+    switch (static_cast<std::uint32_t>(hr)) {
+    case 0:
+        return QStringLiteral("S_OK");
+    case 0x80004005u:
+        return QStringLiteral("E_FAIL");
+    case 0x80070057u:
+        return QStringLiteral("E_INVALIDARG");
+    case 0x80004002u:
+        return QStringLiteral("E_NOINTERFACE");
+    case 0x80040154u:
+        return QStringLiteral("REGDB_E_CLASSNOTREG");
+    default:
+        return QStringLiteral("0x%1").arg(static_cast<std::uint32_t>(hr), 8, 16, QLatin1Char('0'));
+    }
+}
+
+QString CallTrace::handleName(const char* kind, std::uintptr_t handle)
+{
+    if (!handle)
+        return QStringLiteral("null");
+    auto found = names.constFind(handle);
+    if (found != names.constEnd())
+        return found.value();
+    const bool isIcon = qstrcmp(kind, "icon") == 0;
+    const QString name = QStringLiteral("%1 #%2").arg(QLatin1String(kind)).arg(isIcon ? ++icons : ++bitmaps);
+    names.insert(handle, name);
+    return name;
+}
+
+QString CallTrace::format(const winsim::Call& call)
+{
+    const auto& a = call.args;
+    const QString f = QString::fromStdString(call.function);
+    const auto hr = static_cast<std::int32_t>(call.result);
+    auto ok = [&](bool success) { return success ? QStringLiteral("done") : QStringLiteral("failed"); };
+
+    if (f == "CoCreateInstance")
+        return QStringLiteral("CoCreateInstance(CLSID_TaskbarList, IID_ITaskbarList3) -> %1").arg(resultName(hr));
+    if (f == "HrInit")
+        return QStringLiteral("ITaskbarList3::HrInit() -> %1").arg(resultName(hr));
+    if (f == "Release")
+        return QStringLiteral("ITaskbarList3::Release() -> %1 reference(s) left").arg(call.result);
+    if (f == "AddTab" || f == "DeleteTab")
+        return QStringLiteral("ITaskbarList3::%1(%2) -> %3").arg(f, windowName(a.at(0)), resultName(hr));
+    if (f == "SetOverlayIcon")
+        return QStringLiteral("ITaskbarList3::SetOverlayIcon(%1, %2) -> %3")
+            .arg(windowName(a.at(0)), a.at(1) ? handleName("icon", a.at(1)) : QStringLiteral("no icon: clear"),
+                 resultName(hr));
+    if (f == "CreateBitmap")
+        return QStringLiteral("CreateBitmap(%1x%2, %3 bit) -> %4")
+            .arg(a.at(0))
+            .arg(a.at(1))
+            .arg(a.at(3))
+            .arg(handleName("bitmap", static_cast<std::uintptr_t>(call.result)));
+    if (f == "dokkCreateArgbBitmap")
+        return QStringLiteral("colour bitmap %1x%2, 32 bit -> %3")
+            .arg(a.at(0))
+            .arg(a.at(1))
+            .arg(handleName("bitmap", static_cast<std::uintptr_t>(call.result)));
+    if (f == "CreateIconIndirect")
+        return QStringLiteral("CreateIconIndirect(mask %1, colour %2) -> %3")
+            .arg(handleName("bitmap", a.at(1)), handleName("bitmap", a.at(2)),
+                 handleName("icon", static_cast<std::uintptr_t>(call.result)));
+    if (f == "DeleteObject")
+        return QStringLiteral("DeleteObject(%1) -> %2").arg(handleName("bitmap", a.at(0)), ok(call.result));
+    if (f == "DestroyIcon")
+        return QStringLiteral("DestroyIcon(%1) -> %2").arg(handleName("icon", a.at(0)), ok(call.result));
+    return QStringLiteral("%1(...) -> %2").arg(f).arg(call.result);
+}
+
+QStringList CallTrace::takeNewCalls()
+{
+    const auto& calls = winsim::calls();
+    QStringList lines;
+    if (seen > calls.size())
+        seen = 0; // the log was cleared
+    for (; seen < calls.size(); ++seen)
+        lines << format(calls[seen]);
+    return lines;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <sim/siminspect.h>
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+// Turns the simulated Windows' call log into lines a person reads: windows by
+// their host names, bitmaps and icons by a number of their own, results by name.
+class CallTrace
+{
+public:
+    using WindowNamer = std::function<QString(std::uintptr_t)>;
+    explicit CallTrace(WindowNamer windowName) : windowName(std::move(windowName)) {}
+
+    // The lines for every call made since the last take.
+    QStringList takeNewCalls();
+    void skipToEnd() { seen = winsim::calls().size(); }
+    void restart() { seen = 0; }
+
+private:
+    QString handleName(const char* kind, std::uintptr_t handle);
+    QString format(const winsim::Call& call);
+
+    WindowNamer windowName;
+    std::size_t seen = 0;
+    QHash<std::uintptr_t, QString> names;
+    int bitmaps = 0;
+    int icons = 0;
+};
+
+QString resultName(std::int32_t hr);

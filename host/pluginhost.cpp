@@ -1,0 +1,191 @@
+#include "pluginhost.h"
+
+#include <hostevent.h>
+#include <plugininterface.h>
+#include <sim/siminspect.h>
+
+#include <QCheckBox>
+#include <QSettings>
+#include <QWidget>
+
+namespace {
+
+const char* createdEvent(HostWindowName window)
+{
+    switch (window) {
+    case HostWindowName::Common:
+        return "Core/ChatWindow/TabbedCommonWindowCreated";
+    case HostWindowName::Chats:
+        return "Core/ChatWindow/TabbedChatsWindowCreated";
+    default:
+        return "Core/ChatWindow/TabbedConfsWindowCreated";
+    }
+}
+
+const char* deletedEvent(HostWindowName window)
+{
+    switch (window) {
+    case HostWindowName::Common:
+        return "Core/ChatWindow/TabbedCommonWindowDeleted";
+    case HostWindowName::Chats:
+        return "Core/ChatWindow/TabbedChatsWindowDeleted";
+    default:
+        return "Core/ChatWindow/TabbedConfsWindowDeleted";
+    }
+}
+
+QString titleOf(HostWindowName window)
+{
+    switch (window) {
+    case HostWindowName::Common:
+        return QStringLiteral("Chats and conferences");
+    case HostWindowName::Chats:
+        return QStringLiteral("Chats");
+    case HostWindowName::Confs:
+        return QStringLiteral("Conferences");
+    case HostWindowName::ContactList:
+        break;
+    }
+    return QStringLiteral("kavor");
+}
+
+} // namespace
+
+PluginHost::PluginHost() = default;
+
+PluginHost::~PluginHost()
+{
+    unload();
+    qDeleteAll(windows);
+}
+
+bool PluginHost::load(const QString& path, QString* error)
+{
+    loader = std::make_unique<QPluginLoader>(path);
+    // Qt keeps plugins mapped unless told otherwise; this host unloads for real.
+    loader->setLoadHints(QLibrary::LoadHints());
+    QObject* instance = loader->instance();
+    plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(instance);
+    if (plugin)
+        return true;
+    *error = instance ? QStringLiteral("%1 is not a kavor plugin (it does not offer %2)")
+                            .arg(path, QLatin1String(KAVOR_PLUGIN_INTERFACE_IID))
+                      : loader->errorString();
+    if (loader->isLoaded())
+        loader->unload();
+    loader.reset();
+    return false;
+}
+
+void PluginHost::unload()
+{
+    if (!loader)
+        return;
+    // Destroying the plugin object removes its subscriptions; then the module goes.
+    delete loader->instance();
+    loader->unload();
+    loader.reset();
+    plugin = nullptr;
+}
+
+QObject* PluginHost::pluginObject() const { return loader ? loader->instance() : nullptr; }
+
+void PluginHost::setProfile(const QString& name)
+{
+    profileName = name;
+    if (plugin)
+        plugin->setProfile(name);
+}
+
+bool PluginHost::attach()
+{
+    attachResult = plugin && plugin->attach(&pluginSystem);
+    return attachResult;
+}
+
+void PluginHost::detach()
+{
+    if (plugin)
+        plugin->detach();
+}
+
+QWidget* PluginHost::makeWindow(HostWindowName window)
+{
+    auto* widget = new QWidget;
+    widget->setWindowTitle(titleOf(window));
+    widget->resize(window == HostWindowName::ContactList ? QSize(240, 480) : QSize(640, 480));
+    // A new top-level window gets a taskbar button, as on Windows.
+    winsim::createWindow(reinterpret_cast<HWND>(widget->winId()), titleOf(window).toStdString());
+    return widget;
+}
+
+void PluginHost::openWindow(HostWindowName window)
+{
+    if (window == HostWindowName::ContactList)
+        return loadContactList();
+    QWidget*& slot = windows[window];
+    if (!slot)
+        slot = makeWindow(window);
+    pluginSystem.raise(QString::fromLatin1(createdEvent(window)), {slot});
+}
+
+void PluginHost::closeWindow(HostWindowName window)
+{
+    if (window == HostWindowName::ContactList)
+        return;
+    pluginSystem.raise(QString::fromLatin1(deletedEvent(window)));
+    if (QWidget* widget = windows.take(window)) {
+        winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));
+        delete widget;
+    }
+}
+
+void PluginHost::loadContactList()
+{
+    QWidget*& slot = windows[HostWindowName::ContactList];
+    if (!slot)
+        slot = makeWindow(HostWindowName::ContactList);
+    // This event carries the native handle itself, not the widget.
+    pluginSystem.raise(QStringLiteral("Core/ContactList/Loaded"), {reinterpret_cast<void*>(slot->winId())});
+}
+
+void PluginHost::initializeLayers() { pluginSystem.raise(QStringLiteral("Core/Layers/Initialized")); }
+
+void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
+                          const QString& text3)
+{
+    kavor_sdk_0_2::TabItem item;
+    item.text1 = text1;
+    item.text2 = text2;
+    item.text3 = text3;
+    item.itemType = type;
+    const char* name = event == TabEvent::Alert       ? "Core/ChatWindow/TabAlert"
+                       : event == TabEvent::Activated ? "Core/ChatWindow/TabActivatedByUser"
+                                                      : "Core/ChatWindow/TabClosed";
+    pluginSystem.raise(QString::fromLatin1(name), {&item});
+}
+
+void PluginHost::setShowContactList(bool show)
+{
+    if (!plugin)
+        return;
+    QWidget* page = plugin->createSettingsPage();
+    if (auto* box = page ? page->findChild<QCheckBox*>(QStringLiteral("showCLBox")) : nullptr)
+        box->setChecked(show); // as the user would click it
+    plugin->storeSettings();
+    plugin->destroySettingsPage();
+}
+
+HWND PluginHost::windowHandle(HostWindowName window) const
+{
+    QWidget* widget = windows.value(window, nullptr);
+    return widget ? reinterpret_cast<HWND>(widget->winId()) : nullptr;
+}
+
+QString PluginHost::windowTitle(HostWindowName window) const { return titleOf(window); }
+
+bool PluginHost::storedShowContactList() const
+{
+    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName, "dokksettings");
+    return store.value(QStringLiteral("main/showcl"), true).toBool();
+}

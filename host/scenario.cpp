@@ -1,0 +1,225 @@
+#include "scenario.h"
+
+#include <sim/siminspect.h>
+
+namespace {
+
+bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
+{
+    for (const char* choice : choices)
+        if (word == QLatin1String(choice))
+            return true;
+    return false;
+}
+
+QString choicesText(std::initializer_list<const char*> choices)
+{
+    QStringList list;
+    for (const char* choice : choices)
+        list << QString::fromLatin1(choice);
+    return list.join(QLatin1String(", "));
+}
+
+// Checks one command; an empty result means it is well formed.
+QString checkCommand(const ScenarioCommand& command)
+{
+    const QString& verb = command.verb;
+    const QStringList& args = command.args;
+    auto count = [&](int wanted) -> QString {
+        if (args.size() == wanted)
+            return QString();
+        return QStringLiteral("'%1' takes %2 word(s) after it, found %3").arg(verb).arg(wanted).arg(args.size());
+    };
+    auto choice = [&](int index, std::initializer_list<const char*> choices, const char* what) -> QString {
+        if (isOneOf(args.at(index), choices))
+            return QString();
+        return QStringLiteral("unknown %1 '%2' (one of: %3)").arg(QLatin1String(what), args.at(index), choicesText(choices));
+    };
+
+    if (isOneOf(verb, {"attach", "contactlist", "layers", "detach", "unload"}))
+        return count(0);
+    if (verb == QLatin1String("profile"))
+        return count(1);
+    if (verb == QLatin1String("windows")) {
+        if (QString problem = count(1); !problem.isEmpty())
+            return problem;
+        int version;
+        if (!winsim::parseWindowsVersion(args.at(0).toStdString(), &version))
+            return QStringLiteral("unknown Windows version '%1' (vista, 7, 8, 8.1, 10 or a number such as 0x80)")
+                .arg(args.at(0));
+        return QString();
+    }
+    if (verb == QLatin1String("fail")) {
+        if (QString problem = count(1); !problem.isEmpty())
+            return problem;
+        return choice(0, {"taskbar", "hrinit", "bitmap", "icon"}, "failure");
+    }
+    if (isOneOf(verb, {"open", "close"})) {
+        if (QString problem = count(1); !problem.isEmpty())
+            return problem;
+        return choice(0, {"common", "chats", "confs"}, "tabbed window");
+    }
+    if (isOneOf(verb, {"alert", "activate", "closetab"})) {
+        if (QString problem = count(4); !problem.isEmpty())
+            return problem;
+        quint8 type;
+        if (!parseItemType(args.at(0), &type))
+            return QStringLiteral("unknown tab type '%1' (chat, conf or a number from 0 to 255)").arg(args.at(0));
+        return QString();
+    }
+    if (verb == QLatin1String("showcl")) {
+        if (QString problem = count(1); !problem.isEmpty())
+            return problem;
+        return choice(0, {"on", "off"}, "setting");
+    }
+    if (verb == QLatin1String("expect")) {
+        if (args.isEmpty())
+            return QStringLiteral("'expect' needs what to check: attach, overlay, button, setting or leaks");
+        const QString& what = args.at(0);
+        if (what == QLatin1String("attach")) {
+            if (args.size() != 2)
+                return QStringLiteral("'expect attach' takes true or false");
+            return choice(1, {"true", "false"}, "attach result");
+        }
+        if (isOneOf(what, {"overlay", "button"})) {
+            if (args.size() != 3)
+                return QStringLiteral("'expect %1' takes a window and a state").arg(what);
+            if (QString problem = choice(1, {"common", "chats", "confs", "contactlist"}, "window"); !problem.isEmpty())
+                return problem;
+            return what == QLatin1String("overlay") ? choice(2, {"message", "none"}, "overlay")
+                                                    : choice(2, {"present", "absent"}, "button state");
+        }
+        if (what == QLatin1String("setting")) {
+            if (args.size() != 3)
+                return QStringLiteral("'expect setting' takes showcl and true or false");
+            if (QString problem = choice(1, {"showcl"}, "setting"); !problem.isEmpty())
+                return problem;
+            return choice(2, {"true", "false"}, "setting value");
+        }
+        if (what == QLatin1String("leaks")) {
+            if (args.size() != 2)
+                return QStringLiteral("'expect leaks' takes none");
+            return choice(1, {"none"}, "leak state");
+        }
+        return QStringLiteral("cannot expect '%1' (attach, overlay, button, setting or leaks)").arg(what);
+    }
+    return QStringLiteral("unknown command '%1'").arg(verb);
+}
+
+} // namespace
+
+bool parseWindowName(const QString& word, HostWindowName* window)
+{
+    static const std::pair<const char*, HostWindowName> names[] = {{"common", HostWindowName::Common},
+                                                                   {"chats", HostWindowName::Chats},
+                                                                   {"confs", HostWindowName::Confs},
+                                                                   {"contactlist", HostWindowName::ContactList}};
+    for (const auto& entry : names)
+        if (word == QLatin1String(entry.first)) {
+            *window = entry.second;
+            return true;
+        }
+    return false;
+}
+
+QString windowWord(HostWindowName window)
+{
+    switch (window) {
+    case HostWindowName::Common:
+        return QStringLiteral("common");
+    case HostWindowName::Chats:
+        return QStringLiteral("chats");
+    case HostWindowName::Confs:
+        return QStringLiteral("confs");
+    case HostWindowName::ContactList:
+        break;
+    }
+    return QStringLiteral("contactlist");
+}
+
+bool parseItemType(const QString& word, quint8* type)
+{
+    if (word == QLatin1String("chat")) {
+        *type = 34;
+        return true;
+    }
+    if (word == QLatin1String("conf")) {
+        *type = 2;
+        return true;
+    }
+    bool ok = false;
+    const uint value = word.toUInt(&ok, 10);
+    if (!ok || value > 255 || word.startsWith(QLatin1Char('+')))
+        return false;
+    *type = static_cast<quint8>(value);
+    return true;
+}
+
+bool splitWords(const QString& line, QStringList* words)
+{
+    words->clear();
+    QString word;
+    bool inWord = false, quoted = false;
+    for (QChar c : line) {
+        if (quoted) {
+            if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                word += c;
+            continue;
+        }
+        if (c == QLatin1Char('#'))
+            break;
+        if (c == QLatin1Char('"')) {
+            quoted = inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words->append(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted)
+        return false;
+    if (inWord)
+        words->append(word);
+    return true;
+}
+
+bool parseScenario(const QString& text, const QString& fileName, Scenario* scenario, ScenarioError* error)
+{
+    scenario->fileName = fileName;
+    scenario->commands.clear();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int index = 0; index < lines.size(); ++index) {
+        QString line = lines.at(index);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        QStringList words;
+        if (!splitWords(line, &words)) {
+            *error = ScenarioError{index + 1, QStringLiteral("a double quote is not closed")};
+            return false;
+        }
+        if (words.isEmpty())
+            continue;
+        ScenarioCommand command;
+        command.line = index + 1;
+        command.verb = words.takeFirst();
+        command.args = words;
+        QStringList shown{command.verb};
+        for (const QString& word : command.args)
+            shown << (word.isEmpty() || word.contains(QLatin1Char(' ')) ? QLatin1Char('"') + word + QLatin1Char('"')
+                                                                         : word);
+        command.text = shown.join(QLatin1Char(' '));
+        const QString problem = checkCommand(command);
+        if (!problem.isEmpty()) {
+            *error = ScenarioError{command.line, problem};
+            return false;
+        }
+        scenario->commands.append(command);
+    }
+    return true;
+}

@@ -1,0 +1,133 @@
+#include "scenarioplayer.h"
+
+#include "taskbarview.h"
+
+ScenarioPlayer::ScenarioPlayer(PluginHost& host, QTextStream& out, bool quiet)
+    : host(host), out(out), quiet(quiet), trace([this](std::uintptr_t handle) { return windowName(handle); })
+{
+}
+
+QString ScenarioPlayer::windowName(std::uintptr_t handle) const
+{
+    if (!handle)
+        return QStringLiteral("no window");
+    for (HostWindowName name :
+         {HostWindowName::Common, HostWindowName::Chats, HostWindowName::Confs, HostWindowName::ContactList})
+        if (reinterpret_cast<std::uintptr_t>(host.windowHandle(name)) == handle)
+            return windowWord(name);
+    const std::string title = winsim::windowTitle(reinterpret_cast<HWND>(handle));
+    return title.empty() ? QStringLiteral("a window that is gone") : QString::fromStdString(title);
+}
+
+ScenarioPlayer::Outcome ScenarioPlayer::play(const Scenario& scenario)
+{
+    trace.skipToEnd();
+    for (const ScenarioCommand& command : scenario.commands) {
+        if (!quiet)
+            out << QStringLiteral("%1  %2").arg(command.line, 4).arg(command.text) << '\n';
+        if (command.verb == QLatin1String("expect")) {
+            QString expected, found;
+            if (!check(command, &expected, &found)) {
+                ++failures;
+                out << QStringLiteral("%1:%2: expected %3, found %4")
+                           .arg(scenario.fileName)
+                           .arg(command.line)
+                           .arg(expected, found)
+                    << '\n';
+            }
+            continue;
+        }
+        QString problem;
+        const bool done = perform(command, &problem);
+        const QStringList calls = trace.takeNewCalls();
+        if (!quiet)
+            for (const QString& call : calls)
+                out << "        " << call << '\n';
+        if (!done) {
+            out << QStringLiteral("%1:%2: error: %3").arg(scenario.fileName).arg(command.line).arg(problem) << '\n';
+            return Outcome::Error;
+        }
+    }
+    return failures ? Outcome::ExpectFailed : Outcome::Passed;
+}
+
+bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
+{
+    const QString& verb = command.verb;
+    const QStringList& args = command.args;
+    const bool needsPlugin = verb == QLatin1String("attach") || verb == QLatin1String("detach") ||
+                             verb == QLatin1String("showcl") || verb == QLatin1String("unload");
+    if (needsPlugin && !host.isLoaded()) {
+        *problem = QStringLiteral("the plugin has been unloaded");
+        return false;
+    }
+    HostWindowName window;
+    quint8 type;
+    if (verb == QLatin1String("profile")) {
+        host.setProfile(args.at(0));
+    } else if (verb == QLatin1String("windows")) {
+        int version = 0;
+        winsim::parseWindowsVersion(args.at(0).toStdString(), &version);
+        winsim::setWindowsVersion(version);
+    } else if (verb == QLatin1String("fail")) {
+        winsim::Failure kind;
+        winsim::parseFailure(args.at(0).toStdString(), &kind);
+        winsim::failNext(kind);
+    } else if (verb == QLatin1String("attach")) {
+        const bool attached = host.attach();
+        if (!quiet)
+            out << "        attach -> " << (attached ? "true" : "false") << '\n';
+    } else if (verb == QLatin1String("open") && parseWindowName(args.at(0), &window)) {
+        host.openWindow(window);
+    } else if (verb == QLatin1String("close") && parseWindowName(args.at(0), &window)) {
+        host.closeWindow(window);
+    } else if (verb == QLatin1String("contactlist")) {
+        host.loadContactList();
+    } else if (verb == QLatin1String("layers")) {
+        host.initializeLayers();
+    } else if ((verb == QLatin1String("alert") || verb == QLatin1String("activate") ||
+                verb == QLatin1String("closetab")) &&
+               parseItemType(args.at(0), &type)) {
+        const auto event = verb == QLatin1String("alert")      ? PluginHost::TabEvent::Alert
+                           : verb == QLatin1String("activate") ? PluginHost::TabEvent::Activated
+                                                               : PluginHost::TabEvent::Closed;
+        host.tabEvent(event, type, args.at(1), args.at(2), args.at(3));
+    } else if (verb == QLatin1String("showcl")) {
+        host.setShowContactList(args.at(0) == QLatin1String("on"));
+    } else if (verb == QLatin1String("detach")) {
+        host.detach();
+    } else if (verb == QLatin1String("unload")) {
+        host.unload();
+    } else {
+        *problem = QStringLiteral("cannot carry out '%1'").arg(command.text);
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QString* found)
+{
+    const QString& what = command.args.at(0);
+    *expected = QStringList(command.args.mid(0)).join(QLatin1Char(' '));
+    if (what == QLatin1String("attach")) {
+        *found = QStringLiteral("attach %1").arg(host.lastAttachResult() ? "true" : "false");
+    } else if (what == QLatin1String("overlay") || what == QLatin1String("button")) {
+        HostWindowName window;
+        parseWindowName(command.args.at(1), &window);
+        const HWND handle = host.windowHandle(window);
+        const QString prefix = what + QLatin1Char(' ') + command.args.at(1) + QLatin1Char(' ');
+        if (!handle || !winsim::isWindow(handle))
+            *found = QStringLiteral("no %1 window").arg(command.args.at(1));
+        else if (what == QLatin1String("overlay"))
+            *found = prefix + overlayState(host, handle);
+        else
+            *found = prefix + (winsim::hasButton(handle) ? "present" : "absent");
+    } else if (what == QLatin1String("setting")) {
+        *found = QStringLiteral("setting showcl %1").arg(host.storedShowContactList() ? "true" : "false");
+    } else {
+        const int bitmaps = winsim::liveBitmaps(), icons = winsim::liveIcons();
+        *found = bitmaps || icons ? QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons)
+                                  : QStringLiteral("leaks none");
+    }
+    return *expected == *found;
+}

@@ -1,0 +1,152 @@
+#include "taskbarview.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+constexpr int kBarHeight = 40;
+constexpr int kStartWidth = 54;
+constexpr int kButtonWidth = 164;
+
+QImage imageOf(const winsim::IconImage& icon)
+{
+    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) {
+            // Where the mask says transparent nothing shows; elsewhere the colour with its alpha.
+            const std::uint32_t colour = icon.color ? icon.color->argb(x, y) : 0xff000000u;
+            image.setPixel(x, y, icon.mask.maskBit(x, y) ? 0u : colour);
+        }
+    return image;
+}
+
+void drawWindowIcon(QPainter& p, const QRect& r, const QString& name)
+{
+    // The host's window icon: a small rounded square with the window's initial.
+    p.setPen(Qt::NoPen);
+    p.setBrush(name == QLatin1String("contactlist") ? QColor(0x3c, 0x9d, 0x4a) : QColor(0x2d, 0x6c, 0xc0));
+    p.drawRoundedRect(r, 4, 4);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.drawText(r, Qt::AlignCenter, name.left(1).toUpper());
+}
+
+} // namespace
+
+QString overlayState(PluginHost& host, HWND window)
+{
+    const auto overlay = winsim::overlay(window);
+    if (!overlay)
+        return QStringLiteral("none");
+    const QPixmap message = host.system().iconByName(QStringLiteral("message")).pixmap(16, 16);
+    const QImage expected = message.toImage().convertToFormat(QImage::Format_ARGB32);
+    if (!overlay->color || overlay->width != expected.width() || overlay->height != expected.height())
+        return QStringLiteral("another icon");
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (overlay->color->argb(x, y) != std::uint32_t(expected.pixel(x, y)))
+                return QStringLiteral("another icon");
+    return QStringLiteral("message");
+}
+
+QList<TaskbarEntry> taskbarEntries(PluginHost& host)
+{
+    QList<TaskbarEntry> entries;
+    for (HWND window : winsim::windows()) {
+        TaskbarEntry entry;
+        entry.title = QString::fromStdString(winsim::windowTitle(window));
+        entry.name = QStringLiteral("other");
+        for (HostWindowName name : {HostWindowName::Common, HostWindowName::Chats, HostWindowName::Confs,
+                                    HostWindowName::ContactList})
+            if (host.windowHandle(name) == window)
+                entry.name = windowWord(name);
+        entry.button = winsim::hasButton(window);
+        entry.overlay = overlayState(host, window);
+        entry.overlayImage = winsim::overlay(window);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QStringList taskbarTable(const QList<TaskbarEntry>& entries)
+{
+    QStringList lines;
+    lines << QStringLiteral("Taskbar at the end:");
+    if (entries.isEmpty()) {
+        lines << QStringLiteral("  (no windows)");
+        return lines;
+    }
+    lines << QStringLiteral("  %1 %2 %3").arg(QStringLiteral("window"), -36).arg(QStringLiteral("button"), -8).arg(
+                 QStringLiteral("overlay"));
+    for (const TaskbarEntry& entry : entries)
+        lines << QStringLiteral("  %1 %2 %3")
+                     .arg(QStringLiteral("%1 (%2)").arg(entry.title, entry.name), -36)
+                     .arg(entry.button ? QStringLiteral("yes") : QStringLiteral("no"), -8)
+                     .arg(entry.button ? entry.overlay : QStringLiteral("-"));
+    return lines;
+}
+
+QSize taskbarPictureSize(int buttons) { return QSize(kStartWidth + buttons * kButtonWidth + 8, kBarHeight); }
+
+bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QString* error)
+{
+    QList<TaskbarEntry> shown;
+    for (const TaskbarEntry& entry : entries)
+        if (entry.button)
+            shown << entry;
+    QImage image(taskbarPictureSize(shown.size()), QImage::Format_ARGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient bar(0, 0, 0, kBarHeight);
+    bar.setColorAt(0, QColor(0x3a, 0x4b, 0x5e));
+    bar.setColorAt(0.5, QColor(0x1c, 0x27, 0x33));
+    bar.setColorAt(1, QColor(0x10, 0x17, 0x1f));
+    p.fillRect(image.rect(), bar);
+
+    // The start orb.
+    QRadialGradient orb(27, 20, 17);
+    orb.setColorAt(0, QColor(0x7f, 0xc8, 0xff));
+    orb.setColorAt(1, QColor(0x14, 0x4f, 0x8c));
+    p.setPen(QPen(QColor(0x0a, 0x24, 0x40), 1));
+    p.setBrush(orb);
+    p.drawEllipse(QPointF(27, 20), 16, 16);
+
+    for (int i = 0; i < shown.size(); ++i) {
+        const TaskbarEntry& entry = shown.at(i);
+        const QRect button(kStartWidth + i * kButtonWidth, 2, kButtonWidth - 4, kBarHeight - 4);
+        QLinearGradient glass(button.topLeft(), button.bottomLeft());
+        glass.setColorAt(0, QColor(255, 255, 255, 70));
+        glass.setColorAt(1, QColor(255, 255, 255, 25));
+        p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+        p.setBrush(glass);
+        p.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+
+        const QRect icon(button.left() + 8, button.top() + 6, 24, 24);
+        drawWindowIcon(p, icon, entry.name);
+        if (entry.overlayImage)
+            p.drawImage(QPoint(icon.right() - 9, icon.bottom() - 9), imageOf(*entry.overlayImage));
+
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setBold(false);
+        font.setPixelSize(12);
+        p.setFont(font);
+        const QRect text(icon.right() + 8, button.top(), button.right() - icon.right() - 12, button.height());
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(font).elidedText(entry.title, Qt::ElideRight, text.width()));
+    }
+    p.end();
+    if (!image.save(fileName, "PNG")) {
+        *error = QStringLiteral("cannot write %1").arg(fileName);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pluginhost.h"
+
+#include <sim/siminspect.h>
+
+#include <QString>
+#include <QStringList>
+
+// What the simulated taskbar shows at a moment, as a person would describe it.
+struct TaskbarEntry
+{
+    QString name;  // the host's word for the window: chats, contactlist, ...
+    QString title; // its window title
+    bool button = false;
+    QString overlay; // "message", "none", or "another icon"
+    std::optional<winsim::IconImage> overlayImage;
+};
+
+QList<TaskbarEntry> taskbarEntries(PluginHost& host);
+// "message" when the shell holds the host's "message" picture at 16x16.
+QString overlayState(PluginHost& host, HWND window);
+
+QStringList taskbarTable(const QList<TaskbarEntry>& entries);
+
+// Draws the taskbar as Windows 7 shows it: a button per window that has one,
+// its title, and the overlay at the lower right of its icon.
+QSize taskbarPictureSize(int buttons);
+bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QString* error);

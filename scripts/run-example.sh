@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets everything up and runs dokk-host, the host stand-in, on its built-in
+# example: it prints every Windows call the plugin makes and draws the taskbar.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh run
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target dokk dokk-host
+QT_QPA_PLATFORM=offscreen build/host/dokk-host --png build/taskbar.png "$@"
+echo "The taskbar as Windows 7 would show it: build/taskbar.png"

@@ -1,0 +1,609 @@
+// The built module, loaded with Qt's own plugin loader and driven as the host
+// drives it: identity, casts, instance guard, attach, settings, event dispatch,
+// and calls that a careless host might make out of order.
+
+#include <dokklayer.h>
+#include <dokktaskbar.h>
+#include <hostevent.h>
+#include <hostpluginsystem.h>
+#include <sim/siminspect.h>
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QLibrary>
+#include <QPluginLoader>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+using kavor_sdk_0_2::TabItem;
+
+namespace {
+
+const char* const kNoSystemWarning = "EventHandler: SystemsCity has no pointer to PluginSystemInterface";
+
+QString modulePath() { return QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH")); }
+
+// One load of the module, unloaded (which destroys the plugin object) at the end.
+struct LoadedModule
+{
+    QPluginLoader loader{modulePath()};
+    QObject* instance = nullptr;
+    SimplePluginInterface* plugin = nullptr;
+
+    LoadedModule()
+    {
+        // Qt keeps plugins mapped by default; the host unloads them for real, and so do we.
+        loader.setLoadHints(QLibrary::LoadHints());
+        instance = loader.instance();
+        plugin = qobject_cast<SimplePluginInterface*>(instance);
+    }
+    ~LoadedModule()
+    {
+        if (loader.isLoaded())
+            loader.unload();
+    }
+    // The plugin object's own parts; the inline accessors need no link to its code.
+    dokklayer* layer() const { return static_cast<dokklayer*>(instance->qt_metacast("dokklayer")); }
+    EventHandler* handler() const { return static_cast<EventHandler*>(instance->qt_metacast("EventHandler")); }
+};
+
+struct HostWindow
+{
+    QWidget widget;
+    HWND handle;
+    explicit HostWindow(const char* title)
+    {
+        widget.setWindowTitle(QString::fromLatin1(title));
+        handle = reinterpret_cast<HWND>(widget.winId());
+        winsim::createWindow(handle, title);
+    }
+};
+
+TabItem tab(quint8 type, const char* text1)
+{
+    TabItem item;
+    item.text1 = QString::fromLatin1(text1);
+    item.text2 = QStringLiteral("account");
+    item.text3 = QStringLiteral("jabber");
+    item.itemType = type;
+    return item;
+}
+
+QStringList shellCalls()
+{
+    QStringList names;
+    for (const auto& call : winsim::calls())
+        names << QString::fromStdString(call.function);
+    return names;
+}
+
+void deliver(EventHandler* handler, quint16 id, QVector<void*> args = {})
+{
+    HostEvent event;
+    event.id = id;
+    event.args = std::move(args);
+    handler->handleEvent(event);
+}
+
+} // namespace
+
+class tst_plugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { winsim::reset(); }
+    void cleanup()
+    {
+        QCOMPARE(winsim::liveBitmaps(), 0);
+        QCOMPARE(winsim::liveIcons(), 0);
+        QCOMPARE(winsim::liveTaskbarObjects(), 0);
+        QCOMPARE(winsim::staleHandleUses(), 0);
+    }
+
+    void vistaRefusesAndDestructionWarns();
+    void identityInEveryState();
+    void castTable();
+    void instanceGuard();
+    void verificationData();
+    void attachSubscribesElevenEvents();
+    void taskbarFailure();
+    void logoLoadsAt32();
+    void settingsThroughThePlugin();
+    void storedOptionFollowsTheProfile();
+    void windowEvents_data();
+    void windowEvents();
+    void tabEvents_data();
+    void tabEvents();
+    void contactListNeedsLoadedAndApplied_data();
+    void contactListNeedsLoadedAndApplied();
+    void duplicateIdsServeTheEarlierRow();
+    void unknownIdsAreIgnored();
+    void eventsOutsideAttachAreIgnored();
+    void eventsWithoutTheirArgumentAreIgnored();
+    void settingsCallsOutOfOrder();
+    void secondAttach();
+
+private:
+    QTemporaryDir configDir;
+};
+
+void tst_plugin::initTestCase()
+{
+    QVERIFY2(QFile::exists(modulePath()), qPrintable("no module at " + modulePath()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+}
+
+// First, while the module's registry has never seen a host.
+void tst_plugin::vistaRefusesAndDestructionWarns()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin);
+    winsim::setWindowsVersion(0x80);
+    QVERIFY(!module.plugin->attach(&host));
+    QVERIFY(host.subscriptions().isEmpty());
+    QCOMPARE(host.hostServiceCalls(), 0);
+    QCOMPARE(module.plugin->pluginIcon(), nullptr);
+    QVERIFY(winsim::calls().empty());
+    QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
+    delete module.instance;
+    QVERIFY(host.unsubscribed().isEmpty());
+}
+
+void tst_plugin::identityInEveryState()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    auto check = [&] {
+        QCOMPARE(module.plugin->pluginName(), QStringLiteral("Dokk"));
+        QCOMPARE(module.plugin->pluginDescription(), QStringLiteral("Windows 7 shell integration plugin"));
+        QCOMPARE(module.plugin->pluginType(), QStringLiteral("integration"));
+    };
+    check();
+    QVERIFY(module.plugin->attach(&host));
+    check();
+    module.plugin->detach();
+    check();
+}
+
+void tst_plugin::castTable()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QObject* object = module.instance;
+    QCOMPARE(object->qt_metacast(nullptr), nullptr);
+    QCOMPARE(object->qt_metacast("dokklayer"), static_cast<void*>(object));
+    void* simple = object->qt_metacast("SimplePluginInterface");
+    QVERIFY(simple);
+    QCOMPARE(object->qt_metacast("org.kavor.plugininterface/0.2"), simple);
+    QCOMPARE(static_cast<void*>(module.plugin), simple);
+    QCOMPARE(object->qt_metacast("QObject"), static_cast<void*>(object));
+    QCOMPARE(object->qt_metacast("PluginInterface"), nullptr);
+    QCOMPARE(QString(object->metaObject()->className()), QStringLiteral("dokklayer"));
+
+    QVERIFY(module.plugin->attach(&host));
+    QCOMPARE(host.subscriptions().size(), 11);
+    for (const auto& subscription : host.subscriptions())
+        QCOMPARE(static_cast<void*>(subscription.handler), object->qt_metacast("EventHandler"));
+    module.plugin->detach();
+}
+
+void tst_plugin::instanceGuard()
+{
+    QLibrary library(modulePath());
+    QVERIFY(library.load());
+    using InstanceFunction = QObject* (*)();
+    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    QVERIFY(instance);
+    QPointer<QObject> first = instance();
+    QVERIFY(first);
+    QCOMPARE(instance(), first.data());
+    QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
+    delete first.data();
+    QVERIFY(!first);
+    QPointer<QObject> second = instance();
+    QVERIFY(second);
+    QCOMPARE(instance(), second.data());
+    QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
+    delete second.data();
+    library.unload();
+}
+
+void tst_plugin::verificationData()
+{
+    QLibrary library(modulePath());
+    QVERIFY(library.load());
+    using DataFunction = const char* (*)();
+    auto data = reinterpret_cast<DataFunction>(library.resolve("qt_plugin_query_verification_data"));
+    QVERIFY(data);
+    const QStringList lines = QString::fromLatin1(data()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4); // no line feed at the end either
+    QCOMPARE(lines.at(0), QStringLiteral("pattern=QT_PLUGIN_VERIFICATION_DATA"));
+    QCOMPARE(lines.at(1), QStringLiteral("version=" QT_VERSION_STR));
+    QVERIFY(lines.at(2) == QLatin1String("debug=false") || lines.at(2) == QLatin1String("debug=true"));
+    QVERIFY2(QRegularExpression("^buildkey=\\S+ \\S+ \\S+ full-config$").match(lines.at(3)).hasMatch(),
+             qPrintable(lines.at(3)));
+    library.unload();
+}
+
+void tst_plugin::attachSubscribesElevenEvents()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    const QStringList expected{
+        "Core/Layers/Initialized",
+        "Core/ChatWindow/TabbedCommonWindowCreated",
+        "Core/ChatWindow/TabbedCommonWindowDeleted",
+        "Core/ChatWindow/TabbedChatsWindowCreated",
+        "Core/ChatWindow/TabbedChatsWindowDeleted",
+        "Core/ChatWindow/TabbedConfsWindowCreated",
+        "Core/ChatWindow/TabbedConfsWindowDeleted",
+        "Core/ChatWindow/TabAlert",
+        "Core/ChatWindow/TabActivatedByUser",
+        "Core/ChatWindow/TabClosed",
+        "Core/ContactList/Loaded",
+    };
+    QStringList names;
+    for (const auto& subscription : host.subscriptions()) {
+        names << subscription.eventName;
+        QCOMPARE(subscription.priority, 4096);
+    }
+    QCOMPARE(names, expected);
+    QCOMPARE(host.hostServiceCalls(), 1);
+    QCOMPARE(shellCalls(), (QStringList{"CoCreateInstance", "HrInit"}));
+
+    module.plugin->detach();
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+    QCOMPARE(host.subscriptions().size(), 11); // they stay until the object goes
+    delete module.instance;
+    QCOMPARE(host.unsubscribed().size(), 1);
+    QVERIFY(host.subscriptions().isEmpty());
+}
+
+void tst_plugin::taskbarFailure()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    winsim::failNext(winsim::Failure::Taskbar);
+    QVERIFY(!module.plugin->attach(&host));
+    QVERIFY(host.subscriptions().isEmpty());
+    QVERIFY(module.plugin->pluginIcon());
+    QVERIFY(!module.plugin->pluginIcon()->isNull());
+    QVERIFY(module.layer()->taskbar());
+    QVERIFY(!module.layer()->taskbar()->isConnected());
+    module.plugin->detach();
+    QCOMPARE(module.layer()->taskbar(), nullptr);
+    // The host was recorded, so the handler's destruction goes to it.
+    delete module.instance;
+    QCOMPARE(host.unsubscribed().size(), 1);
+}
+
+void tst_plugin::logoLoadsAt32()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    QIcon* icon = module.plugin->pluginIcon();
+    QVERIFY(icon);
+    const QPixmap pixmap = icon->pixmap(32, 32);
+    QCOMPARE(pixmap.size(), QSize(32, 32));
+    QVERIFY(pixmap.hasAlphaChannel());
+    QCOMPARE(icon->actualSize(QSize(64, 64)), QSize(32, 32));
+    module.plugin->detach();
+}
+
+void tst_plugin::settingsThroughThePlugin()
+{
+    HostPluginSystem host;
+    HostWindow contactList("Contacts");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("through"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+
+    QWidget* page = module.plugin->createSettingsPage();
+    QVERIFY(page);
+    QCOMPARE(page->parent(), nullptr);
+    auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCLBox"));
+    QVERIFY(box && box->isChecked());
+    box->setChecked(false);
+    module.plugin->storeSettings();
+    QVERIFY(!winsim::hasButton(contactList.handle));
+    QVERIFY(!module.layer()->showContactList());
+    QCOMPARE(QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.through", "dokksettings")
+                 .value("main/showcl"),
+             QVariant(false));
+
+    box->setChecked(true);
+    module.plugin->storeSettings();
+    QVERIFY(winsim::hasButton(contactList.handle));
+    module.plugin->destroySettingsPage();
+
+    QWidget* next = module.plugin->createSettingsPage();
+    QVERIFY(next->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->isChecked());
+    module.plugin->destroySettingsPage();
+    module.plugin->detach();
+}
+
+void tst_plugin::storedOptionFollowsTheProfile()
+{
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.hidden", "dokksettings")
+        .setValue("main/showcl", false);
+    HostPluginSystem host;
+    HostWindow contactList("Contacts");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+
+    module.plugin->setProfile(QStringLiteral("hidden"));
+    host.raise("Core/Layers/Initialized");
+    QVERIFY(!winsim::hasButton(contactList.handle));
+    module.plugin->setProfile(QStringLiteral("never-saved")); // the default: shown
+    host.raise("Core/Layers/Initialized");
+    QVERIFY(winsim::hasButton(contactList.handle));
+    QVERIFY(module.layer()->showContactList());
+    module.plugin->detach();
+}
+
+void tst_plugin::windowEvents_data()
+{
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("common") << "Core/ChatWindow/TabbedCommonWindowCreated"
+                            << "Core/ChatWindow/TabbedCommonWindowDeleted" << int(CommonWindow);
+    QTest::newRow("chats") << "Core/ChatWindow/TabbedChatsWindowCreated"
+                           << "Core/ChatWindow/TabbedChatsWindowDeleted" << int(ChatsWindow);
+    QTest::newRow("confs") << "Core/ChatWindow/TabbedConfsWindowCreated"
+                           << "Core/ChatWindow/TabbedConfsWindowDeleted" << int(ConfsWindow);
+}
+
+void tst_plugin::windowEvents()
+{
+    QFETCH(QString, created);
+    QFETCH(QString, deleted);
+    QFETCH(int, kind);
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    dokklayer* layer = module.layer();
+    HostWindow first("first"), second("second");
+
+    QCOMPARE(host.raise(created, {&first.widget}), 1);
+    QCOMPARE(layer->windowHandle(kind), first.handle);
+    QCOMPARE(layer->taskbar()->registeredWindows().value(kind), first.handle);
+    // Only its own kind is touched.
+    QCOMPARE(layer->taskbar()->registeredWindows().size(), 1);
+
+    // A second window of the kind replaces the first.
+    host.raise(created, {&second.widget});
+    QCOMPARE(layer->windowHandle(kind), second.handle);
+    QCOMPARE(layer->taskbar()->registeredWindows().value(kind), second.handle);
+
+    TabItem item = tab(TabItem::ChatItem, "x");
+    item.itemType = kind == ConfsWindow ? TabItem::ConferenceItem : TabItem::ChatItem;
+    host.raise("Core/ChatWindow/TabAlert", {&item});
+    QCOMPARE(layer->taskbar()->pendingCounts().value(kind), 1);
+
+    host.raise(deleted);
+    QCOMPARE(layer->windowHandle(kind), nullptr);
+    QVERIFY(layer->taskbar()->registeredWindows().contains(kind));
+    QCOMPARE(layer->taskbar()->registeredWindows().value(kind), nullptr);
+    QCOMPARE(layer->taskbar()->pendingCounts().value(kind), 0);
+    QCOMPARE(layer->taskbar()->pendingKeys().size(), 1);
+    module.plugin->detach();
+}
+
+void tst_plugin::tabEvents_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("activated") << "Core/ChatWindow/TabActivatedByUser";
+    QTest::newRow("closed") << "Core/ChatWindow/TabClosed";
+}
+
+void tst_plugin::tabEvents()
+{
+    QFETCH(QString, reading);
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    HostWindow chats("Chats");
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+
+    TabItem item = tab(TabItem::ChatItem, "alice");
+    host.raise("Core/ChatWindow/TabAlert", {&item});
+    QVERIFY(winsim::overlay(chats.handle).has_value());
+    QCOMPARE(module.layer()->taskbar()->pendingKeys(), QList<QString>{"alice.account.jabber"});
+    host.raise(reading, {&item});
+    QVERIFY(!winsim::overlay(chats.handle).has_value());
+    QVERIFY(module.layer()->taskbar()->pendingKeys().isEmpty());
+    QCOMPARE(module.layer()->taskbar()->pendingCounts().value(ChatsWindow), 0);
+    module.plugin->detach();
+}
+
+void tst_plugin::contactListNeedsLoadedAndApplied_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("option off removes the button") << false;
+    QTest::newRow("option on adds it") << true;
+}
+
+void tst_plugin::contactListNeedsLoadedAndApplied()
+{
+    QFETCH(bool, stored);
+    const QString profile = stored ? QStringLiteral("cl-on") : QStringLiteral("cl-off");
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profile, "dokksettings")
+        .setValue("main/showcl", stored);
+    HostPluginSystem host;
+    HostWindow contactList("Contacts");
+    LoadedModule module;
+    module.plugin->setProfile(profile);
+    QVERIFY(module.plugin->attach(&host));
+    winsim::clearCalls();
+
+    host.raise("Core/Layers/Initialized"); // no handle yet: the option is read, nothing changes
+    QCOMPARE(module.layer()->showContactList(), stored);
+    host.raise("Core/ContactList/Loaded", {contactList.handle}); // recorded, not applied
+    QVERIFY(winsim::calls().empty());
+
+    host.raise("Core/Layers/Initialized");
+    QCOMPARE(shellCalls(), QStringList{stored ? "AddTab" : "DeleteTab"});
+    QCOMPARE(winsim::calls().front().args.at(0), reinterpret_cast<std::uintptr_t>(contactList.handle));
+    QCOMPARE(winsim::hasButton(contactList.handle), stored);
+    module.plugin->detach();
+}
+
+void tst_plugin::duplicateIdsServeTheEarlierRow()
+{
+    HostPluginSystem host;
+    // The host gives TabAlert and TabClosed one id: the alert row comes first.
+    host.assignId("Core/ChatWindow/TabAlert", 0x500);
+    host.assignId("Core/ChatWindow/TabClosed", 0x500);
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    TabItem item = tab(TabItem::ChatItem, "dup");
+    deliver(module.handler(), 0x500, {&item});
+    deliver(module.handler(), 0x500, {&item});
+    QCOMPARE(module.layer()->taskbar()->pendingKeys().size(), 1);
+    QCOMPARE(module.layer()->taskbar()->pendingCounts().value(ChatsWindow), 1);
+    module.plugin->detach();
+}
+
+void tst_plugin::unknownIdsAreIgnored()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    HostWindow chats("Chats");
+    winsim::clearCalls();
+    QSet<quint16> used;
+    for (const auto& subscription : host.subscriptions())
+        used.insert(subscription.id);
+    TabItem item = tab(TabItem::ChatItem, "nobody");
+    for (quint16 id : {quint16(0), quint16(1), quint16(11), quint16(0xffff)}) {
+        QVERIFY(!used.contains(id));
+        deliver(module.handler(), id, {&chats.widget});
+        deliver(module.handler(), id, {&item});
+    }
+    QVERIFY(winsim::calls().empty());
+    QVERIFY(module.layer()->taskbar()->registeredWindows().isEmpty());
+    QVERIFY(module.layer()->taskbar()->pendingKeys().isEmpty());
+    module.plugin->detach();
+}
+
+void tst_plugin::eventsOutsideAttachAreIgnored()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    HostWindow chats("Chats");
+    TabItem item = tab(TabItem::ChatItem, "early");
+    // Before attach every id is unset; 0 must not pass for the first row.
+    deliver(module.handler(), 0, {});
+    deliver(module.handler(), host.eventId("Core/ChatWindow/TabAlert"), {&item});
+    QVERIFY(module.plugin->attach(&host));
+    QVERIFY(module.layer()->taskbar()->pendingKeys().isEmpty());
+
+    module.plugin->detach();
+    winsim::clearCalls();
+    QCOMPARE(host.raise("Core/ChatWindow/TabAlert", {&item}), 1);
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/Layers/Initialized");
+    QVERIFY(winsim::calls().empty());
+    QCOMPARE(module.layer()->windowHandle(ChatsWindow), nullptr);
+}
+
+void tst_plugin::eventsWithoutTheirArgumentAreIgnored()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    HostWindow contactList("Contacts");
+    for (const char* name :
+         {"Core/ChatWindow/TabbedCommonWindowCreated", "Core/ChatWindow/TabbedChatsWindowCreated",
+          "Core/ChatWindow/TabbedConfsWindowCreated", "Core/ChatWindow/TabAlert",
+          "Core/ChatWindow/TabActivatedByUser", "Core/ChatWindow/TabClosed", "Core/ContactList/Loaded"}) {
+        host.raise(name);
+        if (qstrcmp(name, "Core/ContactList/Loaded") != 0)
+            host.raise(name, {nullptr});
+    }
+    dokktaskbar* taskbar = module.layer()->taskbar();
+    QVERIFY(taskbar->registeredWindows().isEmpty());
+    QVERIFY(taskbar->pendingCounts().isEmpty());
+    QCOMPARE(winsim::calls().size(), std::size_t(2)); // CoCreateInstance and HrInit
+
+    // For the contact list a null argument is a handle like any other: no window.
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+    host.raise("Core/ContactList/Loaded", {nullptr});
+    QVERIFY(taskbar->registeredWindows().contains(ContactListWindow));
+    QCOMPARE(taskbar->registeredWindows().value(ContactListWindow), nullptr);
+    module.plugin->detach();
+}
+
+void tst_plugin::settingsCallsOutOfOrder()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("careless"));
+    module.plugin->storeSettings(); // no page: nothing written
+    QVERIFY(!QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.careless", "dokksettings")
+                 .contains("main/showcl"));
+    module.plugin->destroySettingsPage(); // no page
+    module.plugin->detach();              // never attached
+
+    // A page asked for again replaces the first, which is deleted.
+    QPointer<QWidget> first = module.plugin->createSettingsPage();
+    QPointer<QWidget> second = module.plugin->createSettingsPage();
+    QVERIFY(!first);
+    QVERIFY(second);
+
+    // No controller: the page still saves what the user chose.
+    second->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->setChecked(false);
+    module.plugin->storeSettings();
+    QVERIFY(!QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.careless", "dokksettings")
+                 .value("main/showcl")
+                 .toBool());
+
+    // A page the host deleted itself, with its dialog, is not deleted twice.
+    delete second.data();
+    module.plugin->storeSettings();
+    module.plugin->destroySettingsPage();
+    module.plugin->destroySettingsPage();
+
+    QVERIFY(module.plugin->attach(&host));
+    module.plugin->detach();
+    module.plugin->detach();
+    QCOMPARE(module.layer()->taskbar(), nullptr);
+
+    // Destroyed while attached and holding a page: nothing leaks, the shell's object is released.
+    QVERIFY(module.plugin->attach(&host));
+    QPointer<QWidget> held = module.plugin->createSettingsPage();
+    delete module.instance;
+    QVERIFY(!held);
+}
+
+void tst_plugin::secondAttach()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    QVERIFY(!module.plugin->attach(&host)); // the first stays in force
+    QCOMPARE(host.subscriptions().size(), 11);
+    QCOMPARE(winsim::liveTaskbarObjects(), 1);
+
+    // After a detach it attaches anew, without delivering anything twice.
+    module.plugin->detach();
+    QVERIFY(module.plugin->attach(&host));
+    QCOMPARE(host.subscriptions().size(), 11);
+    TabItem item = tab(TabItem::ChatItem, "once");
+    QCOMPARE(host.raise("Core/ChatWindow/TabAlert", {&item}), 1);
+    QCOMPARE(module.layer()->taskbar()->pendingCounts().value(ChatsWindow), 1);
+    module.plugin->detach();
+}
+
+QTEST_MAIN(tst_plugin)
+#include "tst_plugin.moc"

@@ -1,0 +1,219 @@
+// The per-profile option and the settings page that shows and saves it.
+
+#include <dokksettings.h>
+#include <settingsstore.h>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+QSettings* openStore(const QString& profile)
+{
+    return new QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profile,
+                         "dokksettings");
+}
+
+// Marks every text it is asked for in the page's context.
+class MarkingTranslator final : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "dokksettingsClass") != 0)
+            return QString();
+        return QStringLiteral("[") + QString::fromUtf8(sourceText) + QStringLiteral("]");
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+class tst_settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void missingKeyMeansShown();
+    void savedValueIsReadBack_data();
+    void savedValueIsReadBack();
+    void profilesKeepTheirOwnValues();
+    void emptyProfileIsAProfileToo();
+    void foreignValueGoesThroughToBool_data();
+    void foreignValueGoesThroughToBool();
+    void saveKeepsOtherKeys();
+    void unsavedPageWritesNothing();
+    void formLayout();
+    void textsAreTranslatedInTheFormContext();
+    void castAnswers_data();
+    void castAnswers();
+
+private:
+    QTemporaryDir configDir;
+};
+
+void tst_settings::initTestCase()
+{
+    QVERIFY(configDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+}
+
+void tst_settings::missingKeyMeansShown()
+{
+    dokksettings page(QStringLiteral("fresh"));
+    QVERIFY(page.showContactListBox()->isChecked());
+    QVERIFY(settingsstore::readShowContactList(QStringLiteral("fresh")));
+}
+
+void tst_settings::savedValueIsReadBack_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("unchecked") << false;
+    QTest::newRow("checked") << true;
+}
+
+void tst_settings::savedValueIsReadBack()
+{
+    QFETCH(bool, checked);
+    const QString profile = QStringLiteral("saver");
+    {
+        dokksettings page(profile);
+        page.showContactListBox()->setChecked(checked);
+        page.save();
+    }
+    QCOMPARE(settingsstore::readShowContactList(profile), checked);
+    dokksettings next(profile);
+    QCOMPARE(next.showContactListBox()->isChecked(), checked);
+}
+
+void tst_settings::profilesKeepTheirOwnValues()
+{
+    settingsstore::writeShowContactList(QStringLiteral("alice"), false);
+    settingsstore::writeShowContactList(QStringLiteral("bob"), true);
+    QCOMPARE(settingsstore::readShowContactList(QStringLiteral("alice")), false);
+    QCOMPARE(settingsstore::readShowContactList(QStringLiteral("bob")), true);
+    QVERIFY(QFile::exists(configDir.filePath("kavor/kavor.alice/dokksettings.conf")));
+}
+
+void tst_settings::emptyProfileIsAProfileToo()
+{
+    dokksettings page{QString()};
+    page.showContactListBox()->setChecked(false);
+    page.save();
+    QScopedPointer<QSettings> store(openStore(QString()));
+    QCOMPARE(store->organizationName(), QStringLiteral("kavor/kavor."));
+    QCOMPARE(store->value("main/showcl"), QVariant(false));
+    QCOMPARE(settingsstore::readShowContactList(QString()), false);
+}
+
+void tst_settings::foreignValueGoesThroughToBool_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("text false") << QVariant("false") << false;
+    QTest::newRow("text zero") << QVariant("0") << false;
+    QTest::newRow("text no") << QVariant("no") << true;
+    QTest::newRow("empty text") << QVariant("") << false;
+    QTest::newRow("number 0") << QVariant(0) << false;
+    QTest::newRow("number 2") << QVariant(2) << true;
+}
+
+void tst_settings::foreignValueGoesThroughToBool()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, shown);
+    const QString profile = QStringLiteral("foreign");
+    QScopedPointer<QSettings>(openStore(profile))->setValue("main/showcl", stored);
+    QCOMPARE(settingsstore::readShowContactList(profile), shown);
+    dokksettings page(profile);
+    QCOMPARE(page.showContactListBox()->isChecked(), shown);
+}
+
+void tst_settings::saveKeepsOtherKeys()
+{
+    const QString profile = QStringLiteral("crowded");
+    {
+        QScopedPointer<QSettings> store(openStore(profile));
+        store->setValue("main/other", 42);
+        store->setValue("elsewhere/key", "kept");
+    }
+    dokksettings page(profile);
+    page.showContactListBox()->setChecked(false);
+    page.save();
+    QScopedPointer<QSettings> store(openStore(profile));
+    QCOMPARE(store->allKeys().size(), 3);
+    QCOMPARE(store->value("main/other").toInt(), 42);
+    QCOMPARE(store->value("elsewhere/key").toString(), QStringLiteral("kept"));
+    QCOMPARE(store->value("main/showcl").toBool(), false);
+}
+
+void tst_settings::unsavedPageWritesNothing()
+{
+    const QString profile = QStringLiteral("undecided");
+    {
+        dokksettings page(profile);
+        page.showContactListBox()->setChecked(false);
+    }
+    QVERIFY(!QScopedPointer<QSettings>(openStore(profile))->contains("main/showcl"));
+}
+
+void tst_settings::formLayout()
+{
+    dokksettings page(QStringLiteral("form"));
+    QCOMPARE(page.objectName(), QStringLiteral("dokksettingsClass"));
+    QCOMPARE(page.size(), QSize(400, 300));
+    QCOMPARE(page.parent(), nullptr);
+    auto* grid = qobject_cast<QGridLayout*>(page.layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
+    QCOMPARE(grid->count(), 1);
+    auto* box = page.findChild<QCheckBox*>(QStringLiteral("showCLBox"));
+    QCOMPARE(box, page.showContactListBox());
+    QCOMPARE(grid->itemAtPosition(0, 0)->widget(), box);
+    int row, column, rowSpan, columnSpan;
+    grid->getItemPosition(0, &row, &column, &rowSpan, &columnSpan);
+    QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({0, 0, 1, 1}));
+    QCOMPARE(grid->itemAt(0)->alignment(), Qt::Alignment());
+    QCOMPARE(box->text(), QStringLiteral("Show contact list on the taskbar"));
+    QVERIFY(!page.windowTitle().isEmpty());
+}
+
+void tst_settings::textsAreTranslatedInTheFormContext()
+{
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    dokksettings page(QStringLiteral("translated"));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(page.showContactListBox()->text(), QStringLiteral("[Show contact list on the taskbar]"));
+    QVERIFY(page.windowTitle().startsWith(QLatin1Char('[')));
+}
+
+void tst_settings::castAnswers_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("isPage");
+    QTest::newRow("own class") << QByteArray("dokksettings") << true;
+    QTest::newRow("QWidget") << QByteArray("QWidget") << true;
+    QTest::newRow("QObject") << QByteArray("QObject") << true;
+    QTest::newRow("prefix only") << QByteArray("dokksetting") << false;
+    QTest::newRow("unknown") << QByteArray("dokklayer") << false;
+}
+
+void tst_settings::castAnswers()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, isPage);
+    dokksettings page(QStringLiteral("cast"));
+    QCOMPARE(page.qt_metacast(name.constData()), isPage ? static_cast<void*>(&page) : nullptr);
+    QCOMPARE(page.qt_metacast(nullptr), nullptr);
+    QCOMPARE(QString(page.metaObject()->className()), QStringLiteral("dokksettings"));
+}
+
+QTEST_MAIN(tst_settings)
+#include "tst_settings.moc"

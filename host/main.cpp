@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #ifndef DOKK_DEFAULT_PLUGIN
@@ -27,6 +29,8 @@ Each scenario line is printed as it is played, and under it every Windows call
 that it caused; at the end comes a table of the taskbar. Exit status: 0 when
 every `expect` held, 1 when one failed, 2 when the scenario has an error or the
 plugin cannot be loaded.
+
+Settings live in a fresh folder for each run unless --settings names one.
 
 Scenario lines (# starts a comment; "double quotes" hold blanks):
   profile NAME                       windows vista|7|8|8.1|10|0xNN
@@ -58,7 +62,13 @@ int main(int argc, char** argv)
     // The host's windows are simulated like the rest of Windows: no screen needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Qt's GUI takes some options for itself, --plugin among them: ours are
+    // read here, and the application sees none of them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("dokk-host"));
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -74,10 +84,15 @@ int main(int argc, char** argv)
     QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("Draw the taskbar at the end into FILE."),
                                  QStringLiteral("FILE"));
     QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Print only failures and the final table."));
+    QCommandLineOption settingsOption(
+        QStringLiteral("settings"),
+        QStringLiteral("Keep the simulated user's settings in DIR (default: a fresh folder for each run)."),
+        QStringLiteral("DIR"));
     parser.addOption(pluginOption);
+    parser.addOption(settingsOption);
     parser.addOption(pngOption);
     parser.addOption(quietOption);
-    if (!parser.parse(QApplication::arguments())) {
+    if (!parser.parse(arguments)) {
         err << parser.errorText() << "\n(dokk-host --help tells more)\n";
         return Error;
     }
@@ -104,6 +119,13 @@ int main(int argc, char** argv)
         err << QStringLiteral("%1:%2: error: %3").arg(shownName).arg(parseError.line).arg(parseError.reason) << '\n';
         return Error;
     }
+
+    // Like the simulated Windows, the simulated user starts afresh: a run never
+    // touches the real user's settings unless told where to keep them.
+    QTemporaryDir freshSettings;
+    const QString settingsDir = parser.isSet(settingsOption) ? parser.value(settingsOption) : freshSettings.path();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 
     PluginHost host;
     const QString pluginPath = parser.value(pluginOption);

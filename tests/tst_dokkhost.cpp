@@ -1,0 +1,173 @@
+// dokk-host, the main program: its scenario language, exit statuses, messages
+// and picture.
+
+#include <scenario.h>
+#include <taskbarview.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_dokkhost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void splitsWords_data();
+    void splitsWords();
+    void badLineGivesExit2WithItsLine_data();
+    void badLineGivesExit2WithItsLine();
+    void lineThatCannotBePlayedStopsThePlay();
+    void failedExpectGivesExit1AndPlaysOn();
+    void pictureHasOneButtonPerWindow();
+    void unloadablePluginGivesExit2();
+    void builtInExamplePasses();
+
+private:
+    struct Run
+    {
+        int status;
+        QString out;
+        QString err;
+    };
+    Run run(const QString& scenario, QStringList extra = {});
+
+    QTemporaryDir dir;
+    int runs = 0;
+};
+
+tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList arguments)
+{
+    if (!scenario.isNull()) {
+        const QString path = dir.filePath(QStringLiteral("scenario%1.scn").arg(++runs));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {-1, QString(), file.errorString()};
+        file.write(scenario.toUtf8());
+        arguments.prepend(path);
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config%1").arg(runs)));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(DOKK_HOST_PATH), arguments);
+    if (!process.waitForFinished(60000))
+        return {-1, QString(), QStringLiteral("dokk-host did not finish")};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+void tst_dokkhost::splitsWords_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("blanks") << " alert  chat\ta b c " << QStringList{"alert", "chat", "a", "b", "c"};
+    QTest::newRow("quotes hold blanks") << "alert chat \"book club\" x \"\"" << QStringList{"alert", "chat", "book club", "x", ""};
+    QTest::newRow("comment") << "layers # initialised" << QStringList{"layers"};
+    QTest::newRow("hash in quotes") << "alert chat \"#dokk\" a b" << QStringList{"alert", "chat", "#dokk", "a", "b"};
+    QTest::newRow("only a comment") << "   # nothing" << QStringList{};
+}
+
+void tst_dokkhost::splitsWords()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, words);
+    QStringList split;
+    QVERIFY(splitWords(line, &split));
+    QCOMPARE(split, words);
+}
+
+void tst_dokkhost::badLineGivesExit2WithItsLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown command") << "wave hello" << "unknown command 'wave'";
+    QTest::newRow("missing word") << "alert chat a b" << "takes 4 word(s)";
+    QTest::newRow("extra word") << "attach now" << "takes 0 word(s)";
+    QTest::newRow("unknown expect") << "expect weather sunny" << "cannot expect 'weather'";
+    QTest::newRow("expect without state") << "expect overlay chats" << "takes a window and a state";
+    QTest::newRow("unknown window") << "open kitchen" << "unknown tabbed window 'kitchen'";
+    QTest::newRow("contact list is not opened") << "open contactlist" << "unknown tabbed window";
+    QTest::newRow("type out of range") << "alert 256 a b c" << "unknown tab type '256'";
+    QTest::newRow("unknown version") << "windows xp" << "unknown Windows version 'xp'";
+    QTest::newRow("unknown failure") << "fail network" << "unknown failure 'network'";
+    QTest::newRow("unknown setting state") << "showcl maybe" << "unknown setting 'maybe'";
+    QTest::newRow("open quote") << "alert chat \"a b c" << "double quote is not closed";
+}
+
+void tst_dokkhost::badLineGivesExit2WithItsLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    const Run result = run(QStringLiteral("# a scenario\nattach\n%1\nexpect attach false\n").arg(line));
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains(QStringLiteral(".scn:3: error: ")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+    QVERIFY2(!result.out.contains(QStringLiteral("attach -> ")), "a line was played"); // checked before playing
+}
+
+void tst_dokkhost::lineThatCannotBePlayedStopsThePlay()
+{
+    const Run result = run(QStringLiteral("attach\nunload\nattach\nlayers\n"));
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.out.contains(QStringLiteral(".scn:3: error: the plugin has been unloaded")), qPrintable(result.out));
+    QVERIFY(!result.out.contains(QStringLiteral("   4  layers")));
+}
+
+void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
+{
+    const Run result = run(QStringLiteral("attach\nexpect attach false\nopen chats\nalert chat a b c\n"
+                                          "expect overlay chats none\nexpect overlay confs none\n"
+                                          "expect setting showcl true\n"));
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.out.contains(QStringLiteral(".scn:2: expected attach false, found attach true")),
+             qPrintable(result.out));
+    QVERIFY(result.out.contains(QStringLiteral(".scn:5: expected overlay chats none, found overlay chats message")));
+    QVERIFY(result.out.contains(QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
+    QVERIFY(!result.out.contains(QStringLiteral(".scn:7:")));
+    QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1) -> S_OK")));
+    QVERIFY(!result.out.contains(QStringLiteral("0x"))); // no internal pointers
+
+    const Run quiet = run(QStringLiteral("attach\nexpect attach false\nopen chats\n"), {"--quiet"});
+    QCOMPARE(quiet.status, 1);
+    QVERIFY(quiet.out.contains(QStringLiteral("expected attach false")));
+    QVERIFY(!quiet.out.contains(QStringLiteral("CoCreateInstance")));
+    QVERIFY(quiet.out.contains(QStringLiteral("Taskbar at the end:")));
+}
+
+void tst_dokkhost::pictureHasOneButtonPerWindow()
+{
+    const QString png = dir.filePath(QStringLiteral("taskbar.png"));
+    const Run result = run(QStringLiteral("attach\ncontactlist\nopen chats\nopen confs\nshowcl off\n"
+                                          "alert conf r o om\n"),
+                           {"--png", png});
+    QCOMPARE(result.status, 0);
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), taskbarPictureSize(2)); // the contact list's button is gone
+}
+
+void tst_dokkhost::unloadablePluginGivesExit2()
+{
+    const QString notAPlugin = dir.filePath(QStringLiteral("nothing.so"));
+    QFile(notAPlugin).open(QIODevice::WriteOnly);
+    const Run result = run(QStringLiteral("attach\n"), {"--plugin", notAPlugin});
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains(QStringLiteral("cannot load the plugin")), qPrintable(result.err));
+}
+
+void tst_dokkhost::builtInExamplePasses()
+{
+    const Run result = run(QString());
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.out.contains(QStringLiteral("Playing built-in example")));
+    const Run help = run(QString(), {"--help"});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains(QStringLiteral("--png")));
+}
+
+QTEST_MAIN(tst_dokkhost)
+#include "tst_dokkhost.moc"

@@ -7,7 +7,7 @@ packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools)
 if [ "${1:-run}" = test ]; then
     # The Windows cross compiler and Wine hold the simulated Windows to the real
     # API; clang brings libFuzzer and the sanitizer runtimes.
-    packages+=(g++-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev libbenchmark-dev)
+    packages+=(g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev libbenchmark-dev)
 fi
 
 missing=()

@@ -13,3 +13,6 @@ echo "== Build and test (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== What the Windows checks covered"
+grep -hE "^(Windows API conformance|[0-9]+ checks|[0-9]+ sources checked)" build/Testing/Temporary/LastTest.log

@@ -142,7 +142,11 @@ void tst_winsim::freedAndInvalidHandlesAreRejected()
 
     ICONINFO noMask{TRUE, 0, 0, nullptr, nullptr};
     QCOMPARE(CreateIconIndirect(&noMask), nullptr);
-    QCOMPARE(CreateBitmap(0, 4, 1, 1, nullptr), nullptr);
+    QCOMPARE(CreateBitmap(-1, 4, 1, 1, nullptr), nullptr);
+    HBITMAP empty = CreateBitmap(0, 4, 1, 1, nullptr); // Windows hands out a 1 x 1 monochrome bitmap
+    QCOMPARE(winsim::bitmap(empty)->width, 1);
+    QCOMPARE(winsim::bitmap(empty)->bitsPerPixel, 1);
+    DeleteObject(empty);
 }
 
 void tst_winsim::failuresCanBeInjected()

@@ -391,9 +391,15 @@ HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, cons
     auto& m = machine();
     std::vector<std::uintptr_t> args{static_cast<std::uintptr_t>(nWidth), static_cast<std::uintptr_t>(nHeight),
                                      nPlanes, nBitCount};
-    bool valid = nWidth > 0 && nHeight > 0 && nPlanes == 1 && (nBitCount == 1 || nBitCount == 32);
+    bool valid = nWidth >= 0 && nHeight >= 0 && nPlanes == 1 && (nBitCount == 1 || nBitCount == 32);
     if (!valid || m.shouldFail(winsim::Failure::Bitmap))
         return reinterpret_cast<HBITMAP>(m.record("CreateBitmap", args, 0));
+    if (nWidth == 0 || nHeight == 0) {
+        // Documented: a zero size gives a 1 x 1 monochrome bitmap.
+        nWidth = nHeight = 1;
+        nBitCount = 1;
+        lpBits = nullptr;
+    }
     winsim::Bitmap bitmap;
     bitmap.width = nWidth;
     bitmap.height = nHeight;

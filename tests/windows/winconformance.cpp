@@ -1,0 +1,228 @@
+// What dokk relies on from Windows, asserted once and checked twice: natively
+// against the simulated Windows, and cross-built against the real API under
+// Wine. Where the two disagree, the simulation is wrong. Free of Qt.
+
+#include <windows_api.h>
+
+#ifndef _WIN32
+#include <sim/siminspect.h>
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int checks = 0;
+int failures = 0;
+
+void check(bool ok, const char* what, int line)
+{
+    ++checks;
+    if (!ok) {
+        ++failures;
+        std::printf("FAIL line %d: %s\n", line, what);
+    }
+}
+#define CHECK(condition) check((condition), #condition, __LINE__)
+
+// The only parts that differ: how the test gets a window, and COM, which a
+// host initialises on its thread (the plugin never does).
+#ifdef _WIN32
+void startComAsAHostWould() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+void stopCom() { CoUninitialize(); }
+HWND makeTopLevelWindow()
+{
+    return CreateWindowExW(0, L"STATIC", L"dokk conformance", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+void destroyTopLevelWindow(HWND window) { DestroyWindow(window); }
+#else
+void startComAsAHostWould() {}
+void stopCom() {}
+HWND makeTopLevelWindow()
+{
+    HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x10010));
+    winsim::createWindow(window, "dokk conformance");
+    return window;
+}
+void destroyTopLevelWindow(HWND window) { winsim::destroyWindow(window); }
+#endif
+
+std::vector<unsigned char> bitsOf(HBITMAP bitmap)
+{
+    BITMAP info = {};
+    if (GetObject(bitmap, sizeof info, &info) != sizeof info)
+        return {};
+    std::vector<unsigned char> bits(static_cast<std::size_t>(info.bmWidthBytes) * info.bmHeight);
+    const LONG copied = GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+    bits.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    return bits;
+}
+
+void taskbarObject()
+{
+    std::printf("taskbar object: CoCreateInstance, HrInit, AddTab, DeleteTab, SetOverlayIcon, Release\n");
+    ITaskbarList3* taskbar = nullptr;
+    HRESULT created = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                       reinterpret_cast<void**>(&taskbar));
+    CHECK(SUCCEEDED(created));
+    CHECK(taskbar != nullptr);
+    if (!taskbar)
+        return;
+    CHECK(SUCCEEDED(taskbar->HrInit()));
+
+    HWND window = makeTopLevelWindow();
+    CHECK(window != nullptr);
+    CHECK(SUCCEEDED(taskbar->DeleteTab(window)));
+    CHECK(SUCCEEDED(taskbar->AddTab(window)));
+
+    // Wine accepts overlays and shows nothing; Windows documents success for a
+    // window's button, with an icon and with null to remove it. That is all we assert.
+    const unsigned char maskBits[32] = {};
+    std::vector<std::uint32_t> pixels(16 * 16, 0xff3366ccu);
+    ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, maskBits), dokkCreateArgbBitmap(16, 16, pixels.data())};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    CHECK(icon != nullptr);
+    CHECK(SUCCEEDED(taskbar->SetOverlayIcon(window, icon, nullptr)));
+    CHECK(DestroyIcon(icon)); // the shell keeps its own copy
+    CHECK(SUCCEEDED(taskbar->SetOverlayIcon(window, nullptr, nullptr)));
+
+    CHECK(taskbar->Release() == 0);
+    destroyTopLevelWindow(window);
+
+    // Asked for an interface the object does not have, nothing is handed out.
+    void* wrong = reinterpret_cast<void*>(1);
+    CHECK(FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, CLSID_TaskbarList, &wrong)));
+    CHECK(wrong == nullptr);
+}
+
+void monochromeRows()
+{
+    std::printf("1-bit CreateBitmap: rows of 2, 4 and 6 bytes at 16, 17 and 33 pixels, read back\n");
+    const int widths[3] = {16, 17, 33};
+    const int rowBytes[3] = {2, 4, 6};
+    for (int i = 0; i < 3; ++i) {
+        const int height = 3;
+        std::vector<unsigned char> bits(static_cast<std::size_t>(rowBytes[i]) * height);
+        for (std::size_t b = 0; b < bits.size(); ++b)
+            bits[b] = static_cast<unsigned char>(0x5a ^ (b * 37));
+        HBITMAP bitmap = CreateBitmap(widths[i], height, 1, 1, bits.data());
+        CHECK(bitmap != nullptr);
+        BITMAP info = {};
+        CHECK(GetObject(bitmap, sizeof info, &info) == sizeof info);
+        CHECK(info.bmWidth == widths[i] && info.bmHeight == height);
+        CHECK(info.bmWidthBytes == rowBytes[i]);
+        CHECK(info.bmBitsPixel == 1 && info.bmPlanes == 1);
+        // Bits past the width carry no meaning: compare the used ones only.
+        const std::vector<unsigned char> back = bitsOf(bitmap);
+        CHECK(back.size() == bits.size());
+        bool same = back.size() == bits.size();
+        for (int y = 0; same && y < height; ++y)
+            for (int x = 0; x < widths[i]; ++x) {
+                const std::size_t byte = static_cast<std::size_t>(y) * rowBytes[i] + x / 8;
+                const int bit = 7 - x % 8;
+                same = same && ((back[byte] >> bit) & 1) == ((bits[byte] >> bit) & 1);
+            }
+        CHECK(same);
+        CHECK(DeleteObject(bitmap));
+        CHECK(!DeleteObject(bitmap)); // a freed handle is refused
+    }
+    // A zero size gives a 1 x 1 monochrome bitmap, not a failure.
+    HBITMAP empty = CreateBitmap(0, 4, 1, 1, nullptr);
+    BITMAP info = {};
+    CHECK(empty != nullptr && GetObject(empty, sizeof info, &info) == sizeof info);
+    CHECK(info.bmWidth == 1 && info.bmHeight == 1 && info.bmBitsPixel == 1);
+    DeleteObject(empty);
+}
+
+void colourBitmap()
+{
+    std::printf("colour bitmap: 32 bits, top row first, straight alpha kept\n");
+    const std::uint32_t pixels[4] = {0x80ff0000u, 0x00000000u, 0xff00ff00u, 0x400000ffu}; // 2 x 2
+    HBITMAP bitmap = dokkCreateArgbBitmap(2, 2, pixels);
+    CHECK(bitmap != nullptr);
+    BITMAP info = {};
+    CHECK(GetObject(bitmap, sizeof info, &info) == sizeof info);
+    CHECK(info.bmWidth == 2 && info.bmHeight == 2 && info.bmBitsPixel == 32 && info.bmWidthBytes == 8);
+    const std::vector<unsigned char> bytes = bitsOf(bitmap);
+    const unsigned char expected[16] = {0x00, 0x00, 0xff, 0x80, 0, 0, 0, 0, 0x00, 0xff, 0x00, 0xff, 0xff, 0x00, 0x00, 0x40};
+    CHECK(bytes.size() == 16 && std::memcmp(bytes.data(), expected, 16) == 0);
+    CHECK(DeleteObject(bitmap));
+}
+
+void iconFromBitmaps()
+{
+    std::printf("CreateIconIndirect, bitmaps deleted at once, GetIconInfo, DestroyIcon\n");
+    // A 16 x 16 icon: the mask's left column transparent, the rest covered.
+    unsigned char maskBits[32];
+    for (int y = 0; y < 16; ++y) {
+        maskBits[y * 2] = 0x80;
+        maskBits[y * 2 + 1] = 0x00;
+    }
+    std::vector<std::uint32_t> pixels(16 * 16, 0xc0204080u);
+    ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, maskBits), dokkCreateArgbBitmap(16, 16, pixels.data())};
+    HICON icon = CreateIconIndirect(&info);
+    CHECK(icon != nullptr);
+    // The icon holds copies: ours can go right away.
+    CHECK(DeleteObject(info.hbmColor));
+    CHECK(DeleteObject(info.hbmMask));
+
+    ICONINFO back = {};
+    CHECK(GetIconInfo(icon, &back));
+    CHECK(back.fIcon == TRUE);
+    CHECK(back.hbmMask != nullptr && back.hbmColor != nullptr);
+    BITMAP mask = {}, colour = {};
+    CHECK(GetObject(back.hbmMask, sizeof mask, &mask) == sizeof mask);
+    CHECK(GetObject(back.hbmColor, sizeof colour, &colour) == sizeof colour);
+    CHECK(mask.bmWidth == 16 && mask.bmHeight == 16 && mask.bmBitsPixel == 1);
+    CHECK(colour.bmWidth == 16 && colour.bmHeight == 16 && colour.bmBitsPixel == 32);
+    const std::vector<unsigned char> maskBack = bitsOf(back.hbmMask);
+    CHECK(maskBack.size() == 32 && std::memcmp(maskBack.data(), maskBits, 32) == 0);
+    const std::vector<unsigned char> colourBack = bitsOf(back.hbmColor);
+    const unsigned char pixel[4] = {0x80, 0x40, 0x20, 0xc0};
+    CHECK(colourBack.size() == 16 * 16 * 4 && std::memcmp(colourBack.data() + 4 * 17, pixel, 4) == 0);
+    // GetIconInfo's bitmaps belong to the caller.
+    CHECK(DeleteObject(back.hbmMask));
+    CHECK(DeleteObject(back.hbmColor));
+
+    CHECK(DestroyIcon(icon));
+    CHECK(!DestroyIcon(icon));
+    CHECK(!GetIconInfo(icon, &back));
+    CHECK(!DeleteObject(nullptr));
+
+    // Without a mask there is no icon; without a colour bitmap it is monochrome,
+    // its mask twice as high, and GetIconInfo hands out no colour bitmap.
+    ICONINFO noMask = {TRUE, 0, 0, nullptr, nullptr};
+    CHECK(CreateIconIndirect(&noMask) == nullptr);
+    ICONINFO monochrome = {TRUE, 0, 0, CreateBitmap(16, 32, 1, 1, nullptr), nullptr};
+    HICON mono = CreateIconIndirect(&monochrome);
+    DeleteObject(monochrome.hbmMask);
+    CHECK(mono != nullptr);
+    ICONINFO monoBack = {};
+    CHECK(GetIconInfo(mono, &monoBack) && monoBack.hbmColor == nullptr && monoBack.hbmMask != nullptr);
+    DeleteObject(monoBack.hbmMask);
+    DestroyIcon(mono);
+}
+
+} // namespace
+
+int main()
+{
+#ifdef _WIN32
+    std::printf("Windows API conformance, real API (here: under Wine)\n");
+#else
+    std::printf("Windows API conformance, simulated Windows\n");
+#endif
+    startComAsAHostWould();
+    taskbarObject();
+    monochromeRows();
+    colourBitmap();
+    iconFromBitmaps();
+    stopCom();
+    std::printf("%d checks, %d failed\n", checks, failures);
+    return failures ? 1 : 0;
+}

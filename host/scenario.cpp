@@ -20,8 +20,9 @@ QString choicesText(std::initializer_list<const char*> choices)
     return list.join(QLatin1String(", "));
 }
 
-// Checks one command; an empty result means it is well formed.
-QString checkCommand(const ScenarioCommand& command)
+} // namespace
+
+QString checkScenarioCommand(const ScenarioCommand& command)
 {
     const QString& verb = command.verb;
     const QStringList& args = command.args;
@@ -105,8 +106,6 @@ QString checkCommand(const ScenarioCommand& command)
     }
     return QStringLiteral("unknown command '%1'").arg(verb);
 }
-
-} // namespace
 
 bool parseWindowName(const QString& word, HostWindowName* window)
 {
@@ -214,7 +213,7 @@ bool parseScenario(const QString& text, const QString& fileName, Scenario* scena
             shown << (word.isEmpty() || word.contains(QLatin1Char(' ')) ? QLatin1Char('"') + word + QLatin1Char('"')
                                                                          : word);
         command.text = shown.join(QLatin1Char(' '));
-        const QString problem = checkCommand(command);
+        const QString problem = checkScenarioCommand(command);
         if (!problem.isEmpty()) {
             *error = ScenarioError{command.line, problem};
             return false;

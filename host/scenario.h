@@ -36,4 +36,7 @@ bool parseItemType(const QString& word, quint8* type);
 // "#" outside quotes starts a comment. False on an unterminated quote.
 bool splitWords(const QString& line, QStringList* words);
 
+// Why a command is not well formed, or an empty text when it is.
+QString checkScenarioCommand(const ScenarioCommand& command);
+
 bool parseScenario(const QString& text, const QString& fileName, Scenario* scenario, ScenarioError* error);

@@ -19,10 +19,13 @@ public:
     Outcome play(const Scenario& scenario);
     int failedExpectations() const { return failures; }
 
-private:
-    // False, with a reason, when the line cannot be carried out.
+    // One line on its own, as the fuzzer plays them. perform is for actions:
+    // false, with a reason, when the line cannot be carried out. check is for
+    // `expect`: false when it does not hold.
     bool perform(const ScenarioCommand& command, QString* problem);
     bool check(const ScenarioCommand& command, QString* expected, QString* found);
+
+private:
     QString windowName(std::uintptr_t handle) const;
 
     PluginHost& host;

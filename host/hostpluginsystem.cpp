@@ -13,6 +13,15 @@ constexpr quint16 kEventIdStep = 7;
 
 HostPluginSystem::HostPluginSystem() { initHostResources(); }
 
+void HostPluginSystem::clear()
+{
+    subscriptionList.clear();
+    knownEvents.clear();
+    assignedIds.clear();
+    unsubscribeCalls.clear();
+    serviceCalls = 0;
+}
+
 void HostPluginSystem::assignId(const QString& eventName, quint16 id) { assignedIds.insert(eventName, id); }
 
 quint16 HostPluginSystem::eventId(const QString& eventName)

@@ -41,6 +41,9 @@ public:
     // names with one id, say). Takes effect for later subscriptions.
     void assignId(const QString& eventName, quint16 id);
 
+    // Forgets every subscription, id and count, as a freshly started host.
+    void clear();
+
     const QList<Subscription>& subscriptions() const { return subscriptionList; }
     const QList<kavor_sdk_0_2::EventHandler*>& unsubscribed() const { return unsubscribeCalls; }
     int hostServiceCalls() const { return serviceCalls; }

@@ -51,7 +51,12 @@ QString titleOf(HostWindowName window)
 
 } // namespace
 
-PluginHost::PluginHost() = default;
+PluginHost::PluginHost(HostPluginSystem* sharedSystem, bool keepModuleMapped)
+    : ownSystem(sharedSystem ? nullptr : new HostPluginSystem),
+      pluginSystem(sharedSystem ? *sharedSystem : *ownSystem),
+      keepModuleMapped(keepModuleMapped)
+{
+}
 
 PluginHost::~PluginHost()
 {
@@ -61,9 +66,11 @@ PluginHost::~PluginHost()
 
 bool PluginHost::load(const QString& path, QString* error)
 {
+    modulePath = path;
     loader = std::make_unique<QPluginLoader>(path);
     // Qt keeps plugins mapped unless told otherwise; this host unloads for real.
-    loader->setLoadHints(QLibrary::LoadHints());
+    if (!keepModuleMapped)
+        loader->setLoadHints(QLibrary::LoadHints());
     QObject* instance = loader->instance();
     plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(instance);
     if (plugin)
@@ -75,6 +82,24 @@ bool PluginHost::load(const QString& path, QString* error)
         loader->unload();
     loader.reset();
     return false;
+}
+
+bool PluginHost::restart(QString* error)
+{
+    if (loader)
+        delete loader->instance();
+    for (QWidget* widget : qAsConst(windows)) {
+        winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));
+        delete widget;
+    }
+    windows.clear();
+    profileName.clear();
+    attachResult = false;
+    pluginSystem.clear();
+    if (!loader)
+        return load(modulePath, error);
+    plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(loader->instance());
+    return plugin != nullptr;
 }
 
 void PluginHost::unload()

@@ -22,10 +22,19 @@ class SimplePluginInterface;
 class PluginHost
 {
 public:
-    PluginHost();
+    // A host normally has a plugin system of its own and unloads modules for
+    // real. A fuzzer instead shares one system for the process and keeps the
+    // module mapped, since its coverage counters live in it.
+    explicit PluginHost(HostPluginSystem* sharedSystem = nullptr, bool keepModuleMapped = false);
     ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
 
     bool load(const QString& path, QString* error);
+    // As a freshly started host with the module already loaded: the plugin
+    // object, windows, profile and subscriptions go, and a new object comes.
+    // Loading anew reads the module's metadata, which is slow for a fuzzer.
+    bool restart(QString* error);
     bool isLoaded() const { return plugin != nullptr; }
     void unload();
 
@@ -48,14 +57,18 @@ public:
     bool storedShowContactList() const;
 
     HostPluginSystem& system() { return pluginSystem; }
+    const HostPluginSystem& system() const { return pluginSystem; }
     kavor_sdk_0_2::SimplePluginInterface* pluginInterface() const { return plugin; }
     QObject* pluginObject() const;
 
 private:
     QWidget* makeWindow(HostWindowName window);
 
-    HostPluginSystem pluginSystem;
+    std::unique_ptr<HostPluginSystem> ownSystem;
+    HostPluginSystem& pluginSystem;
+    bool keepModuleMapped;
     std::unique_ptr<QPluginLoader> loader;
+    QString modulePath;
     kavor_sdk_0_2::SimplePluginInterface* plugin = nullptr;
     QString profileName;
     bool attachResult = false;

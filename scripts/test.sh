@@ -16,3 +16,11 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== What the Windows checks covered"
 grep -hE "^(Windows API conformance|[0-9]+ checks|[0-9]+ sources checked)" build/Testing/Temporary/LastTest.log
+
+echo "== The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DDOKK_SANITIZE=ON -DDOKK_WINDOWS_CHECKS=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Fuzzing host call sequences (build-fuzz/)"
+scripts/fuzz.sh "${DOKK_FUZZ_SECONDS:-60}"

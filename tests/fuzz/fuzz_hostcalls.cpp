@@ -7,12 +7,15 @@
 // After every line: no bitmap or icon is alive in the simulated Windows, and
 // no call reached it with a handle that had been freed.
 
+#include <eventhandler.h>
 #include <hostevent.h>
 #include <pluginhost.h>
 #include <plugininterface.h>
 #include <scenario.h>
 #include <scenarioplayer.h>
 #include <sim/siminspect.h>
+
+#include <hostpluginsystem.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +27,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+using kavor_sdk_0_2::EventHandler;
 
 namespace {
 
@@ -44,6 +49,24 @@ constexpr int kEventCount = 11;
 
 QString pluginPath() { return QString::fromLocal8Bit(DOKK_FUZZ_PLUGIN); }
 
+// 0: no argument read (or, for the contact list, a handle that those rows
+// ignore), 1: a window's widget, 2: a tab.
+int argumentConvention(int event)
+{
+    switch (event) {
+    case 1:
+    case 3:
+    case 5:
+        return 1;
+    case 7:
+    case 8:
+    case 9:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 int number(const QStringList& args, int index, int fallback = 0)
 {
     bool ok = false;
@@ -54,13 +77,30 @@ int number(const QStringList& args, int index, int fallback = 0)
 class FaultyHost
 {
 public:
-    FaultyHost() : player(host, sink, true)
+    // One host for the whole process, with the module loaded once; each input
+    // starts it afresh.
+    FaultyHost() : host(&system, true), player(host, sink, true)
     {
         QString error;
-        if (!host.load(pluginPath(), &error)) {
-            std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(pluginPath()), qPrintable(error));
-            std::abort();
-        }
+        if (!host.load(pluginPath(), &error))
+            fail(error);
+    }
+
+    void startInput()
+    {
+        QString error;
+        if (!host.restart(&error))
+            fail(error);
+        delete page.data();
+        floodDone = false;
+    }
+
+    void endInput()
+    {
+        // The host closes: its plugin object goes, as at the end of a session.
+        if (QObject* object = host.pluginObject())
+            delete object;
+        delete page.data();
     }
 
     void play(const QStringList& words)
@@ -135,8 +175,11 @@ private:
             return true;
         }
         if (verb == QLatin1String("dupid")) {
+            // Only events whose arguments follow one convention may share an id:
+            // a plugin cannot tell a tab from a window behind an untyped pointer.
             const int from = number(args, 0), to = number(args, 1);
-            if (from >= 0 && from < kEventCount && to >= 0 && to < kEventCount)
+            if (from >= 0 && from < kEventCount && to >= 0 && to < kEventCount &&
+                argumentConvention(from) == argumentConvention(to))
                 host.system().assignId(QString::fromLatin1(kEvents[to]),
                                        host.system().eventId(QString::fromLatin1(kEvents[from])));
             return true;
@@ -161,7 +204,11 @@ private:
         }
         if (verb == QLatin1String("manytabs")) {
             // manytabs COUNT TYPE: COUNT distinct tabs alerted, then all read.
-            const int count = qBound(0, number(args, 0, 1000), 3000);
+            // Once an input, so that a run stays short.
+            if (floodDone)
+                return true;
+            floodDone = true;
+            const int count = qBound(0, number(args, 0, 1000), 2000);
             quint8 type = 34;
             parseItemType(args.value(1, QStringLiteral("chat")), &type);
             for (int pass = 0; pass < 2; ++pass)
@@ -172,7 +219,11 @@ private:
         }
         if (verb == QLatin1String("longtab")) {
             // longtab LENGTH TYPE: a tab whose texts are long and far from ASCII.
-            const int length = qBound(0, number(args, 0, 10000), 200000);
+            // Counted with the floods: one of them an input.
+            if (floodDone)
+                return true;
+            floodDone = true;
+            const int length = qBound(0, number(args, 0, 10000), 100000);
             quint8 type = 34;
             parseItemType(args.value(1, QStringLiteral("chat")), &type);
             const QString text = QString(length, QChar(0x4e2d)) + QStringLiteral("%1\u00e9\U0001F600");
@@ -191,18 +242,28 @@ private:
 
     bool subscribedId(quint16 id) const
     {
-        for (const auto& subscription : const_cast<PluginHost&>(host).system().subscriptions())
+        for (const auto& subscription : host.system().subscriptions())
             if (subscription.id == id)
                 return true;
         return false;
     }
 
+    [[noreturn]] static void fail(const QString& error)
+    {
+        std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(pluginPath()), qPrintable(error));
+        std::abort();
+    }
+
+    // The host's plugin system lives as long as the process, as a real host's
+    // does: the module's registry keeps pointing at it across inputs.
+    HostPluginSystem system;
     PluginHost host;
     QString sinkText;
     QTextStream sink{&sinkText};
     ScenarioPlayer player;
     QWidget window; // what "proper" window arguments point at
     QPointer<QWidget> page;
+    bool floodDone = false;
 };
 
 void requireNothingLeft(const QString& line)
@@ -219,9 +280,12 @@ void requireNothingLeft(const QString& line)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: libFuzzer ends with exit(), after which Qt cannot tear
+    // down widgets any more.
     static int qtArgc = 1;
-    static QApplication app(qtArgc, *argv);
+    static QApplication* app = new QApplication(qtArgc, *argv);
     static QTemporaryDir settings;
+    (void)app;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     (void)argc;
     return 0;
@@ -231,21 +295,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 64 * 1024)
         return -1; // keep single runs short; long texts come from longtab
+    static FaultyHost* host = new FaultyHost; // lives until the process ends
     winsim::reset();
+    host->startInput();
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    {
-        FaultyHost host;
-        int played = 0;
-        for (const QString& line : text.split(QLatin1Char('\n'))) {
-            QStringList words;
-            if (!splitWords(line, &words) || words.isEmpty())
-                continue;
-            if (++played > 200)
-                break;
-            host.play(words);
-            requireNothingLeft(line);
-        }
+    int played = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QStringList words;
+        if (!splitWords(line, &words) || words.isEmpty())
+            continue;
+        if (++played > 200)
+            break;
+        host->play(words);
+        requireNothingLeft(line);
     }
+    host->endInput();
     requireNothingLeft(QStringLiteral("the host's end"));
     return 0;
 }

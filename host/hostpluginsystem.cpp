@@ -11,7 +11,11 @@ constexpr quint16 kFirstEventId = 0x2a7;
 constexpr quint16 kEventIdStep = 7;
 } // namespace
 
-HostPluginSystem::HostPluginSystem() { initHostResources(); }
+HostPluginSystem::HostPluginSystem()
+{
+    initHostResources();
+    messageIcon = QIcon(QStringLiteral(":/host/icons/message.png"));
+}
 
 void HostPluginSystem::clear()
 {
@@ -55,8 +59,10 @@ void HostPluginSystem::unsubscribeHandler(kavor_sdk_0_2::EventHandler* handler)
 
 QIcon HostPluginSystem::iconByName(const QString& name)
 {
+    // Like a real host, it keeps its icons and hands out copies; a new QIcon
+    // each time would fill Qt's pixmap cache with entries never used again.
     if (name == QLatin1String("message"))
-        return QIcon(QStringLiteral(":/host/icons/message.png"));
+        return messageIcon;
     return QIcon();
 }
 

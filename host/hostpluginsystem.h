@@ -55,4 +55,5 @@ private:
     QList<kavor_sdk_0_2::EventHandler*> unsubscribeCalls;
     int serviceCalls = 0;
     int serviceToken = 0;
+    QIcon messageIcon;
 };

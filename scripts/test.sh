@@ -10,9 +10,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== Build and test (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DDOKK_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Benchmarks, smoke run (scripts/bench.sh runs them in full)"
+DOKK_BENCH_EVENTS=10000 build/bench/bench_dokk --benchmark_min_time=0.001 >build/bench-smoke.log 2>&1 ||
+    { cat build/bench-smoke.log; echo "error: the benchmarks failed" >&2; exit 1; }
+grep -A5 "^Ratios from this run" build/bench-smoke.log
 
 echo "== What the Windows checks covered"
 grep -hE "^(Windows API conformance|[0-9]+ checks|[0-9]+ sources checked)" build/Testing/Temporary/LastTest.log

@@ -21,6 +21,8 @@ private slots:
     void badLineGivesExit2WithItsLine();
     void lineThatCannotBePlayedStopsThePlay();
     void failedExpectGivesExit1AndPlaysOn();
+    void environmentSetsUpTheSimulatedWindows_data();
+    void environmentSetsUpTheSimulatedWindows();
     void pictureHasOneButtonPerWindow();
     void unloadablePluginGivesExit2();
     void builtInExamplePasses();
@@ -32,13 +34,13 @@ private:
         QString out;
         QString err;
     };
-    Run run(const QString& scenario, QStringList extra = {});
+    Run run(const QString& scenario, QStringList extra = {}, const QStringList& environment = {});
 
     QTemporaryDir dir;
     int runs = 0;
 };
 
-tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList arguments)
+tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList arguments, const QStringList& extraEnvironment)
 {
     if (!scenario.isNull()) {
         const QString path = dir.filePath(QStringLiteral("scenario%1.scn").arg(++runs));
@@ -52,6 +54,8 @@ tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList argumen
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config%1").arg(runs)));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& setting : extraEnvironment)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(DOKK_HOST_PATH), arguments);
     if (!process.waitForFinished(60000))
@@ -136,6 +140,26 @@ void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
     QVERIFY(quiet.out.contains(QStringLiteral("expected attach false")));
     QVERIFY(!quiet.out.contains(QStringLiteral("CoCreateInstance")));
     QVERIFY(quiet.out.contains(QStringLiteral("Taskbar at the end:")));
+}
+
+void tst_dokkhost::environmentSetsUpTheSimulatedWindows_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("attaches");
+    QTest::newRow("Windows 10 by default") << "DOKK_SIM_WINVER=" << true;
+    QTest::newRow("Windows 7") << "DOKK_SIM_WINVER=7" << true;
+    QTest::newRow("Vista refuses") << "DOKK_SIM_WINVER=vista" << false;
+    QTest::newRow("no taskbar object") << "DOKK_SIM_FAIL=taskbar" << false;
+    QTest::newRow("HrInit fails") << "DOKK_SIM_FAIL=bitmap,hrinit" << false;
+}
+
+void tst_dokkhost::environmentSetsUpTheSimulatedWindows()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, attaches);
+    const Run result = run(QStringLiteral("attach\nexpect attach %1\n").arg(attaches ? "true" : "false"), {},
+                           {setting});
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
 }
 
 void tst_dokkhost::pictureHasOneButtonPerWindow()

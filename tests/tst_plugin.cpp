@@ -112,6 +112,7 @@ private slots:
     void attachSubscribesElevenEvents();
     void taskbarFailure();
     void logoLoadsAt32();
+    void resourceComesAndGoesWithTheModule();
     void settingsThroughThePlugin();
     void storedOptionFollowsTheProfile();
     void windowEvents_data();
@@ -295,6 +296,17 @@ void tst_plugin::logoLoadsAt32()
     QVERIFY(pixmap.hasAlphaChannel());
     QCOMPARE(icon->actualSize(QSize(64, 64)), QSize(32, 32));
     module.plugin->detach();
+}
+
+void tst_plugin::resourceComesAndGoesWithTheModule()
+{
+    QVERIFY(!QFile::exists(QStringLiteral(":/icons/logo.png")));
+    {
+        LoadedModule module;
+        QVERIFY(QFile::exists(QStringLiteral(":/icons/logo.png")));
+        QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
+    }
+    QVERIFY(!QFile::exists(QStringLiteral(":/icons/logo.png")));
 }
 
 void tst_plugin::settingsThroughThePlugin()

@@ -209,8 +209,10 @@ void memoryOverMixedEvents(benchmark::State& state)
     const quint16 alertId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabAlert"));
     const quint16 readId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabActivatedByUser"));
     const quint16 closedId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabClosed"));
-    const quint16 createdId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabbedConfsWindowCreated"));
-    const quint16 deletedId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabbedConfsWindowDeleted"));
+    const quint16 createdId =
+        plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabbedConfsWindowCreated"));
+    const quint16 deletedId =
+        plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabbedConfsWindowDeleted"));
     const quint16 layersId = plugin.host.system().eventId(QStringLiteral("Core/Layers/Initialized"));
     const long events = eventCount();
     auto play = [&](long count) {
@@ -218,12 +220,34 @@ void memoryOverMixedEvents(benchmark::State& state)
         for (long n = 0; n < count; ++n) {
             TabItem& item = tabs[static_cast<std::size_t>(n * 7 % 64)];
             switch (n % 10) {
-            case 0: case 1: case 2: case 3: event.id = alertId; event.args = {&item}; break;
-            case 4: case 5: event.id = readId; event.args = {&item}; break;
-            case 6: event.id = closedId; event.args = {&item}; break;
-            case 7: event.id = n % 20 == 7 ? createdId : deletedId; event.args = {&confs}; break;
-            case 8: event.id = n % 1000 == 8 ? layersId : quint16(0x7777); event.args = {}; break;
-            default: event.id = 0x7778; event.args = {nullptr}; break;
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+                event.id = alertId;
+                event.args = {&item};
+                break;
+            case 4:
+            case 5:
+                event.id = readId;
+                event.args = {&item};
+                break;
+            case 6:
+                event.id = closedId;
+                event.args = {&item};
+                break;
+            case 7:
+                event.id = n % 20 == 7 ? createdId : deletedId;
+                event.args = {&confs};
+                break;
+            case 8:
+                event.id = n % 1000 == 8 ? layersId : quint16(0x7777);
+                event.args = {};
+                break;
+            default:
+                event.id = 0x7778;
+                event.args = {nullptr};
+                break;
             }
             plugin.handler->handleEvent(event);
             trimCallLog(static_cast<std::size_t>(n));
@@ -284,10 +308,14 @@ private:
     static double unitToNanoseconds(benchmark::TimeUnit unit)
     {
         switch (unit) {
-        case benchmark::kSecond: return 1e9;
-        case benchmark::kMillisecond: return 1e6;
-        case benchmark::kMicrosecond: return 1e3;
-        default: return 1;
+        case benchmark::kSecond:
+            return 1e9;
+        case benchmark::kMillisecond:
+            return 1e6;
+        case benchmark::kMicrosecond:
+            return 1e3;
+        default:
+            return 1;
         }
     }
     std::map<std::string, double> nanoseconds;

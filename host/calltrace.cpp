@@ -39,7 +39,8 @@ QString CallTrace::format(const winsim::Call& call)
     auto ok = [&](bool success) { return success ? QStringLiteral("done") : QStringLiteral("failed"); };
 
     if (f == "CoCreateInstance")
-        return QStringLiteral("CoCreateInstance(CLSID_TaskbarList, IID_ITaskbarList3) -> %1").arg(resultName(hr));
+        return QStringLiteral("CoCreateInstance(CLSID_TaskbarList, IID_ITaskbarList3) -> %1")
+            .arg(resultName(hr));
     if (f == "HrInit")
         return QStringLiteral("ITaskbarList3::HrInit() -> %1").arg(resultName(hr));
     if (f == "Release")
@@ -48,8 +49,8 @@ QString CallTrace::format(const winsim::Call& call)
         return QStringLiteral("ITaskbarList3::%1(%2) -> %3").arg(f, windowName(a.at(0)), resultName(hr));
     if (f == "SetOverlayIcon")
         return QStringLiteral("ITaskbarList3::SetOverlayIcon(%1, %2) -> %3")
-            .arg(windowName(a.at(0)), a.at(1) ? handleName("icon", a.at(1)) : QStringLiteral("no icon: clear"),
-                 resultName(hr));
+            .arg(windowName(a.at(0)),
+                 a.at(1) ? handleName("icon", a.at(1)) : QStringLiteral("no icon: clear"), resultName(hr));
     if (f == "CreateBitmap")
         return QStringLiteral("CreateBitmap(%1x%2, %3 bit) -> %4")
             .arg(a.at(0))

@@ -3,7 +3,10 @@
 #include <eventhandler.h>
 #include <hostevent.h>
 
-static void initHostResources() { Q_INIT_RESOURCE(host); }
+static void initHostResources()
+{
+    Q_INIT_RESOURCE(host);
+}
 
 namespace {
 // Far from 0, 1, 2 ... and not consecutive, so nothing works by accident.
@@ -26,7 +29,10 @@ void HostPluginSystem::clear()
     serviceCalls = 0;
 }
 
-void HostPluginSystem::assignId(const QString& eventName, quint16 id) { assignedIds.insert(eventName, id); }
+void HostPluginSystem::assignId(const QString& eventName, quint16 id)
+{
+    assignedIds.insert(eventName, id);
+}
 
 quint16 HostPluginSystem::eventId(const QString& eventName)
 {

@@ -28,7 +28,8 @@ public:
 
     HostPluginSystem();
 
-    quint16 subscribeEvent(const QString& eventName, kavor_sdk_0_2::EventHandler* handler, int priority) override;
+    quint16 subscribeEvent(const QString& eventName, kavor_sdk_0_2::EventHandler* handler,
+                           int priority) override;
     void unsubscribeHandler(kavor_sdk_0_2::EventHandler* handler) override;
     QIcon iconByName(const QString& name) override;
     void* hostService() override;

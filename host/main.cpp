@@ -76,14 +76,18 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kHelp));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("SCENARIO"), QStringLiteral("The scenario to play (default: the built-in example)."),
+    parser.addPositionalArgument(QStringLiteral("SCENARIO"),
+                                 QStringLiteral("The scenario to play (default: the built-in example)."),
                                  QStringLiteral("[SCENARIO]"));
-    QCommandLineOption pluginOption(QStringLiteral("plugin"), QStringLiteral("The dokk module to load (default: %1).")
-                                                                  .arg(QLatin1String(DOKK_DEFAULT_PLUGIN)),
-                                    QStringLiteral("PATH"), QString::fromLatin1(DOKK_DEFAULT_PLUGIN));
-    QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("Draw the taskbar at the end into FILE."),
+    QCommandLineOption pluginOption(
+        QStringLiteral("plugin"),
+        QStringLiteral("The dokk module to load (default: %1).").arg(QLatin1String(DOKK_DEFAULT_PLUGIN)),
+        QStringLiteral("PATH"), QString::fromLatin1(DOKK_DEFAULT_PLUGIN));
+    QCommandLineOption pngOption(QStringLiteral("png"),
+                                 QStringLiteral("Draw the taskbar at the end into FILE."),
                                  QStringLiteral("FILE"));
-    QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Print only failures and the final table."));
+    QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                   QStringLiteral("Print only failures and the final table."));
     QCommandLineOption settingsOption(
         QStringLiteral("settings"),
         QStringLiteral("Keep the simulated user's settings in DIR (default: a fresh folder for each run)."),
@@ -116,14 +120,16 @@ int main(int argc, char** argv)
     Scenario scenario;
     ScenarioError parseError;
     if (!parseScenario(text, shownName, &scenario, &parseError)) {
-        err << QStringLiteral("%1:%2: error: %3").arg(shownName).arg(parseError.line).arg(parseError.reason) << '\n';
+        err << QStringLiteral("%1:%2: error: %3").arg(shownName).arg(parseError.line).arg(parseError.reason)
+            << '\n';
         return Error;
     }
 
     // Like the simulated Windows, the simulated user starts afresh: a run never
     // touches the real user's settings unless told where to keep them.
     QTemporaryDir freshSettings;
-    const QString settingsDir = parser.isSet(settingsOption) ? parser.value(settingsOption) : freshSettings.path();
+    const QString settingsDir =
+        parser.isSet(settingsOption) ? parser.value(settingsOption) : freshSettings.path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 

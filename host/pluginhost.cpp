@@ -53,8 +53,7 @@ QString titleOf(HostWindowName window)
 
 PluginHost::PluginHost(HostPluginSystem* sharedSystem, bool keepModuleMapped)
     : ownSystem(sharedSystem ? nullptr : new HostPluginSystem),
-      pluginSystem(sharedSystem ? *sharedSystem : *ownSystem),
-      keepModuleMapped(keepModuleMapped)
+      pluginSystem(sharedSystem ? *sharedSystem : *ownSystem), keepModuleMapped(keepModuleMapped)
 {
 }
 
@@ -113,7 +112,10 @@ void PluginHost::unload()
     plugin = nullptr;
 }
 
-QObject* PluginHost::pluginObject() const { return loader ? loader->instance() : nullptr; }
+QObject* PluginHost::pluginObject() const
+{
+    return loader ? loader->instance() : nullptr;
+}
 
 void PluginHost::setProfile(const QString& name)
 {
@@ -174,7 +176,10 @@ void PluginHost::loadContactList()
     pluginSystem.raise(QStringLiteral("Core/ContactList/Loaded"), {reinterpret_cast<void*>(slot->winId())});
 }
 
-void PluginHost::initializeLayers() { pluginSystem.raise(QStringLiteral("Core/Layers/Initialized")); }
+void PluginHost::initializeLayers()
+{
+    pluginSystem.raise(QStringLiteral("Core/Layers/Initialized"));
+}
 
 void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
                           const QString& text3)
@@ -207,10 +212,14 @@ HWND PluginHost::windowHandle(HostWindowName window) const
     return widget ? reinterpret_cast<HWND>(widget->winId()) : nullptr;
 }
 
-QString PluginHost::windowTitle(HostWindowName window) const { return titleOf(window); }
+QString PluginHost::windowTitle(HostWindowName window) const
+{
+    return titleOf(window);
+}
 
 bool PluginHost::storedShowContactList() const
 {
-    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName, "dokksettings");
+    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
+                    "dokksettings");
     return store.value(QStringLiteral("main/showcl"), true).toBool();
 }

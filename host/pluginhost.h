@@ -49,7 +49,8 @@ public:
     void loadContactList();                  // made if need be, then "Core/ContactList/Loaded"
     void initializeLayers();
     enum class TabEvent { Alert, Activated, Closed };
-    void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2, const QString& text3);
+    void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
+                  const QString& text3);
     void setShowContactList(bool show); // the settings page round trip
 
     HWND windowHandle(HostWindowName window) const; // zero when it is not open

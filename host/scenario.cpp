@@ -29,12 +29,16 @@ QString checkScenarioCommand(const ScenarioCommand& command)
     auto count = [&](int wanted) -> QString {
         if (args.size() == wanted)
             return QString();
-        return QStringLiteral("'%1' takes %2 word(s) after it, found %3").arg(verb).arg(wanted).arg(args.size());
+        return QStringLiteral("'%1' takes %2 word(s) after it, found %3")
+            .arg(verb)
+            .arg(wanted)
+            .arg(args.size());
     };
     auto choice = [&](int index, std::initializer_list<const char*> choices, const char* what) -> QString {
         if (isOneOf(args.at(index), choices))
             return QString();
-        return QStringLiteral("unknown %1 '%2' (one of: %3)").arg(QLatin1String(what), args.at(index), choicesText(choices));
+        return QStringLiteral("unknown %1 '%2' (one of: %3)")
+            .arg(QLatin1String(what), args.at(index), choicesText(choices));
     };
 
     if (isOneOf(verb, {"attach", "contactlist", "layers", "detach", "unload"}))
@@ -46,7 +50,8 @@ QString checkScenarioCommand(const ScenarioCommand& command)
             return problem;
         int version;
         if (!winsim::parseWindowsVersion(args.at(0).toStdString(), &version))
-            return QStringLiteral("unknown Windows version '%1' (vista, 7, 8, 8.1, 10 or a number such as 0x80)")
+            return QStringLiteral(
+                       "unknown Windows version '%1' (vista, 7, 8, 8.1, 10 or a number such as 0x80)")
                 .arg(args.at(0));
         return QString();
     }
@@ -65,7 +70,8 @@ QString checkScenarioCommand(const ScenarioCommand& command)
             return problem;
         quint8 type;
         if (!parseItemType(args.at(0), &type))
-            return QStringLiteral("unknown tab type '%1' (chat, conf or a number from 0 to 255)").arg(args.at(0));
+            return QStringLiteral("unknown tab type '%1' (chat, conf or a number from 0 to 255)")
+                .arg(args.at(0));
         return QString();
     }
     if (verb == QLatin1String("showcl")) {
@@ -85,7 +91,8 @@ QString checkScenarioCommand(const ScenarioCommand& command)
         if (isOneOf(what, {"overlay", "button"})) {
             if (args.size() != 3)
                 return QStringLiteral("'expect %1' takes a window and a state").arg(what);
-            if (QString problem = choice(1, {"common", "chats", "confs", "contactlist"}, "window"); !problem.isEmpty())
+            if (QString problem = choice(1, {"common", "chats", "confs", "contactlist"}, "window");
+                !problem.isEmpty())
                 return problem;
             return what == QLatin1String("overlay") ? choice(2, {"message", "none"}, "overlay")
                                                     : choice(2, {"present", "absent"}, "button state");
@@ -109,10 +116,11 @@ QString checkScenarioCommand(const ScenarioCommand& command)
 
 bool parseWindowName(const QString& word, HostWindowName* window)
 {
-    static const std::pair<const char*, HostWindowName> names[] = {{"common", HostWindowName::Common},
-                                                                   {"chats", HostWindowName::Chats},
-                                                                   {"confs", HostWindowName::Confs},
-                                                                   {"contactlist", HostWindowName::ContactList}};
+    static const std::pair<const char*, HostWindowName> names[] = {
+        {"common", HostWindowName::Common},
+        {"chats", HostWindowName::Chats},
+        {"confs", HostWindowName::Confs},
+        {"contactlist", HostWindowName::ContactList}};
     for (const auto& entry : names)
         if (word == QLatin1String(entry.first)) {
             *window = entry.second;
@@ -210,8 +218,9 @@ bool parseScenario(const QString& text, const QString& fileName, Scenario* scena
         command.args = words;
         QStringList shown{command.verb};
         for (const QString& word : command.args)
-            shown << (word.isEmpty() || word.contains(QLatin1Char(' ')) ? QLatin1Char('"') + word + QLatin1Char('"')
-                                                                         : word);
+            shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
+                          ? QLatin1Char('"') + word + QLatin1Char('"')
+                          : word);
         command.text = shown.join(QLatin1Char(' '));
         const QString problem = checkScenarioCommand(command);
         if (!problem.isEmpty()) {

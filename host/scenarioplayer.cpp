@@ -44,7 +44,8 @@ ScenarioPlayer::Outcome ScenarioPlayer::play(const Scenario& scenario)
             for (const QString& call : calls)
                 out << "        " << call << '\n';
         if (!done) {
-            out << QStringLiteral("%1:%2: error: %3").arg(scenario.fileName).arg(command.line).arg(problem) << '\n';
+            out << QStringLiteral("%1:%2: error: %3").arg(scenario.fileName).arg(command.line).arg(problem)
+                << '\n';
             return Outcome::Error;
         }
     }
@@ -126,8 +127,9 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         *found = QStringLiteral("setting showcl %1").arg(host.storedShowContactList() ? "true" : "false");
     } else {
         const int bitmaps = winsim::liveBitmaps(), icons = winsim::liveIcons();
-        *found = bitmaps || icons ? QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons)
-                                  : QStringLiteral("leaks none");
+        *found = bitmaps || icons
+                     ? QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons)
+                     : QStringLiteral("leaks none");
     }
     return *expected == *found;
 }

@@ -83,8 +83,10 @@ QStringList taskbarTable(const QList<TaskbarEntry>& entries)
         lines << QStringLiteral("  (no windows)");
         return lines;
     }
-    lines << QStringLiteral("  %1 %2 %3").arg(QStringLiteral("window"), -36).arg(QStringLiteral("button"), -8).arg(
-                 QStringLiteral("overlay"));
+    lines << QStringLiteral("  %1 %2 %3")
+                 .arg(QStringLiteral("window"), -36)
+                 .arg(QStringLiteral("button"), -8)
+                 .arg(QStringLiteral("overlay"));
     for (const TaskbarEntry& entry : entries)
         lines << QStringLiteral("  %1 %2 %3")
                      .arg(QStringLiteral("%1 (%2)").arg(entry.title, entry.name), -36)
@@ -93,7 +95,10 @@ QStringList taskbarTable(const QList<TaskbarEntry>& entries)
     return lines;
 }
 
-QSize taskbarPictureSize(int buttons) { return QSize(kStartWidth + buttons * kButtonWidth + 8, kBarHeight); }
+QSize taskbarPictureSize(int buttons)
+{
+    return QSize(kStartWidth + buttons * kButtonWidth + 8, kBarHeight);
+}
 
 bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QString* error)
 {

@@ -8,7 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shobjidl.h>
+
+#include <shobjidl.h> // after windows.h, on which it builds
 #define DOKK_PLATFORM_API
 #else
 #include "sim/simwin.h"

@@ -29,7 +29,10 @@ const char* const kEventNames[dokklayer::EventCount] = {
 
 } // namespace
 
-const char* dokklayer::eventName(Event event) { return kEventNames[event]; }
+const char* dokklayer::eventName(Event event)
+{
+    return kEventNames[event];
+}
 
 dokklayer::~dokklayer()
 {
@@ -45,7 +48,7 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     if (dokkWindowsVersion() < kWindows7)
         return false;
     if (controller)
-        return false; // already attached: the first attach stays in force
+        return false;         // already attached: the first attach stays in force
     if (subscribed && system) // attached again after a detach: no event may arrive twice
         system->unsubscribeHandler(this);
     subscribed = false;
@@ -73,12 +76,27 @@ void dokklayer::detach()
     controller = nullptr;
 }
 
-QString dokklayer::pluginName() { return QStringLiteral("Dokk"); }
-QString dokklayer::pluginDescription() { return QStringLiteral("Windows 7 shell integration plugin"); }
-QString dokklayer::pluginType() { return QStringLiteral("integration"); }
-QIcon* dokklayer::pluginIcon() { return icon; }
+QString dokklayer::pluginName()
+{
+    return QStringLiteral("Dokk");
+}
+QString dokklayer::pluginDescription()
+{
+    return QStringLiteral("Windows 7 shell integration plugin");
+}
+QString dokklayer::pluginType()
+{
+    return QStringLiteral("integration");
+}
+QIcon* dokklayer::pluginIcon()
+{
+    return icon;
+}
 
-void dokklayer::setProfile(const QString& newProfileName) { profileName = newProfileName; }
+void dokklayer::setProfile(const QString& newProfileName)
+{
+    profileName = newProfileName;
+}
 
 QWidget* dokklayer::createSettingsPage()
 {
@@ -129,14 +147,16 @@ void dokklayer::handleEvent(HostEvent& event)
 
     // A first argument that the host should have sent and did not: ignored.
     void* first = event.args.isEmpty() ? nullptr : event.args.first();
-    const bool needsFirst = row != LayersInitialized && row != CommonWindowDeleted && row != ChatsWindowDeleted &&
-                            row != ConfsWindowDeleted;
+    const bool needsFirst = row != LayersInitialized && row != CommonWindowDeleted &&
+                            row != ChatsWindowDeleted && row != ConfsWindowDeleted;
     if (needsFirst && event.args.isEmpty())
         return;
     if (needsFirst && !first && row != ContactListLoaded)
         return;
 
-    auto windowHandleOf = [](void* widget) { return reinterpret_cast<HWND>(static_cast<QWidget*>(widget)->winId()); };
+    auto windowHandleOf = [](void* widget) {
+        return reinterpret_cast<HWND>(static_cast<QWidget*>(widget)->winId());
+    };
     auto tab = [](void* item) -> const kavor_sdk_0_2::TabItem& {
         return *static_cast<const kavor_sdk_0_2::TabItem*>(item);
     };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <eventhandler.h>
-#include <windowkind.h>
 #include <plugininterface.h>
+#include <windowkind.h>
 #include <windows_api.h>
 
 #include <QObject>
@@ -69,10 +69,10 @@ public:
     bool showContactList() const { return contactListOption; }
     HWND windowHandle(int kind) const
     {
-        return kind == CommonWindow ? commonWindow
-             : kind == ChatsWindow  ? chatsWindow
-             : kind == ConfsWindow  ? confsWindow
-                                    : nullptr;
+        return kind == CommonWindow  ? commonWindow
+               : kind == ChatsWindow ? chatsWindow
+               : kind == ConfsWindow ? confsWindow
+                                     : nullptr;
     }
 
 private:

@@ -25,8 +25,8 @@ HICON iconToHicon(const QIcon& icon, int width, int height)
 
     HBITMAP hbmMask = createIconMask(mask);
     const QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    HBITMAP hbmColor =
-        dokkCreateArgbBitmap(argb.width(), argb.height(), reinterpret_cast<const std::uint32_t*>(argb.constBits()));
+    HBITMAP hbmColor = dokkCreateArgbBitmap(argb.width(), argb.height(),
+                                            reinterpret_cast<const std::uint32_t*>(argb.constBits()));
 
     ICONINFO info;
     info.fIcon = TRUE;

@@ -40,7 +40,8 @@ private:
     int runs = 0;
 };
 
-tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList arguments, const QStringList& extraEnvironment)
+tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList arguments,
+                                    const QStringList& extraEnvironment)
 {
     if (!scenario.isNull()) {
         const QString path = dir.filePath(QStringLiteral("scenario%1.scn").arg(++runs));
@@ -61,7 +62,8 @@ tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList argumen
     if (!process.waitForFinished(60000))
         return {-1, QString(), QStringLiteral("dokk-host did not finish")};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 void tst_dokkhost::splitsWords_data()
@@ -69,9 +71,11 @@ void tst_dokkhost::splitsWords_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("words");
     QTest::newRow("blanks") << " alert  chat\ta b c " << QStringList{"alert", "chat", "a", "b", "c"};
-    QTest::newRow("quotes hold blanks") << "alert chat \"book club\" x \"\"" << QStringList{"alert", "chat", "book club", "x", ""};
+    QTest::newRow("quotes hold blanks")
+        << "alert chat \"book club\" x \"\"" << QStringList{"alert", "chat", "book club", "x", ""};
     QTest::newRow("comment") << "layers # initialised" << QStringList{"layers"};
-    QTest::newRow("hash in quotes") << "alert chat \"#dokk\" a b" << QStringList{"alert", "chat", "#dokk", "a", "b"};
+    QTest::newRow("hash in quotes") << "alert chat \"#dokk\" a b"
+                                    << QStringList{"alert", "chat", "#dokk", "a", "b"};
     QTest::newRow("only a comment") << "   # nothing" << QStringList{};
 }
 
@@ -88,18 +92,30 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("unknown command") << "wave hello" << "unknown command 'wave'";
-    QTest::newRow("missing word") << "alert chat a b" << "takes 4 word(s)";
-    QTest::newRow("extra word") << "attach now" << "takes 0 word(s)";
-    QTest::newRow("unknown expect") << "expect weather sunny" << "cannot expect 'weather'";
-    QTest::newRow("expect without state") << "expect overlay chats" << "takes a window and a state";
-    QTest::newRow("unknown window") << "open kitchen" << "unknown tabbed window 'kitchen'";
-    QTest::newRow("contact list is not opened") << "open contactlist" << "unknown tabbed window";
-    QTest::newRow("type out of range") << "alert 256 a b c" << "unknown tab type '256'";
-    QTest::newRow("unknown version") << "windows xp" << "unknown Windows version 'xp'";
-    QTest::newRow("unknown failure") << "fail network" << "unknown failure 'network'";
-    QTest::newRow("unknown setting state") << "showcl maybe" << "unknown setting 'maybe'";
-    QTest::newRow("open quote") << "alert chat \"a b c" << "double quote is not closed";
+    QTest::newRow("unknown command") << "wave hello"
+                                     << "unknown command 'wave'";
+    QTest::newRow("missing word") << "alert chat a b"
+                                  << "takes 4 word(s)";
+    QTest::newRow("extra word") << "attach now"
+                                << "takes 0 word(s)";
+    QTest::newRow("unknown expect") << "expect weather sunny"
+                                    << "cannot expect 'weather'";
+    QTest::newRow("expect without state") << "expect overlay chats"
+                                          << "takes a window and a state";
+    QTest::newRow("unknown window") << "open kitchen"
+                                    << "unknown tabbed window 'kitchen'";
+    QTest::newRow("contact list is not opened") << "open contactlist"
+                                                << "unknown tabbed window";
+    QTest::newRow("type out of range") << "alert 256 a b c"
+                                       << "unknown tab type '256'";
+    QTest::newRow("unknown version") << "windows xp"
+                                     << "unknown Windows version 'xp'";
+    QTest::newRow("unknown failure") << "fail network"
+                                     << "unknown failure 'network'";
+    QTest::newRow("unknown setting state") << "showcl maybe"
+                                           << "unknown setting 'maybe'";
+    QTest::newRow("open quote") << "alert chat \"a b c"
+                                << "double quote is not closed";
 }
 
 void tst_dokkhost::badLineGivesExit2WithItsLine()
@@ -110,14 +126,16 @@ void tst_dokkhost::badLineGivesExit2WithItsLine()
     QCOMPARE(result.status, 2);
     QVERIFY2(result.err.contains(QStringLiteral(".scn:3: error: ")), qPrintable(result.err));
     QVERIFY2(result.err.contains(reason), qPrintable(result.err));
-    QVERIFY2(!result.out.contains(QStringLiteral("attach -> ")), "a line was played"); // checked before playing
+    QVERIFY2(!result.out.contains(QStringLiteral("attach -> ")),
+             "a line was played"); // checked before playing
 }
 
 void tst_dokkhost::lineThatCannotBePlayedStopsThePlay()
 {
     const Run result = run(QStringLiteral("attach\nunload\nattach\nlayers\n"));
     QCOMPARE(result.status, 2);
-    QVERIFY2(result.out.contains(QStringLiteral(".scn:3: error: the plugin has been unloaded")), qPrintable(result.out));
+    QVERIFY2(result.out.contains(QStringLiteral(".scn:3: error: the plugin has been unloaded")),
+             qPrintable(result.out));
     QVERIFY(!result.out.contains(QStringLiteral("   4  layers")));
 }
 
@@ -129,8 +147,10 @@ void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
     QCOMPARE(result.status, 1);
     QVERIFY2(result.out.contains(QStringLiteral(".scn:2: expected attach false, found attach true")),
              qPrintable(result.out));
-    QVERIFY(result.out.contains(QStringLiteral(".scn:5: expected overlay chats none, found overlay chats message")));
-    QVERIFY(result.out.contains(QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
+    QVERIFY(result.out.contains(
+        QStringLiteral(".scn:5: expected overlay chats none, found overlay chats message")));
+    QVERIFY(
+        result.out.contains(QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
     QVERIFY(!result.out.contains(QStringLiteral(".scn:7:")));
     QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1) -> S_OK")));
     QVERIFY(!result.out.contains(QStringLiteral("0x"))); // no internal pointers
@@ -157,8 +177,8 @@ void tst_dokkhost::environmentSetsUpTheSimulatedWindows()
 {
     QFETCH(QString, setting);
     QFETCH(bool, attaches);
-    const Run result = run(QStringLiteral("attach\nexpect attach %1\n").arg(attaches ? "true" : "false"), {},
-                           {setting});
+    const Run result =
+        run(QStringLiteral("attach\nexpect attach %1\n").arg(attaches ? "true" : "false"), {}, {setting});
     QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
 }
 

@@ -97,7 +97,8 @@ void tst_iconconversion::maskRowsHoldEveryPixel()
     QCOMPARE(int(bitmap->bits.size()), rowBytes * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            QVERIFY2(bitmap->maskBit(x, y) == !covered(x, y), qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            QVERIFY2(bitmap->maskBit(x, y) == !covered(x, y),
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
     DeleteObject(native);
 }
 
@@ -143,7 +144,7 @@ void tst_iconconversion::colourKeepsStraightAlpha()
 
     // The mask is made before the colour bitmap; both go once the icon exists.
     const std::vector<std::string> expected{"CreateBitmap", "dokkCreateArgbBitmap", "CreateIconIndirect",
-                                            "DeleteObject", "DeleteObject", "DestroyIcon"};
+                                            "DeleteObject", "DeleteObject",         "DestroyIcon"};
     QCOMPARE(functionsCalled(), expected);
 }
 

@@ -23,7 +23,10 @@ namespace {
 
 const char* const kNoSystemWarning = "EventHandler: SystemsCity has no pointer to PluginSystemInterface";
 
-QString modulePath() { return QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH")); }
+QString modulePath()
+{
+    return QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH"));
+}
 
 // One load of the module, unloaded (which destroys the plugin object) at the end.
 struct LoadedModule
@@ -46,7 +49,10 @@ struct LoadedModule
     }
     // The plugin object's own parts; the inline accessors need no link to its code.
     dokklayer* layer() const { return static_cast<dokklayer*>(instance->qt_metacast("dokklayer")); }
-    EventHandler* handler() const { return static_cast<EventHandler*>(instance->qt_metacast("EventHandler")); }
+    EventHandler* handler() const
+    {
+        return static_cast<EventHandler*>(instance->qt_metacast("EventHandler"));
+    }
 };
 
 struct HostWindow
@@ -327,9 +333,10 @@ void tst_plugin::settingsThroughThePlugin()
     module.plugin->storeSettings();
     QVERIFY(!winsim::hasButton(contactList.handle));
     QVERIFY(!module.layer()->showContactList());
-    QCOMPARE(QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.through", "dokksettings")
-                 .value("main/showcl"),
-             QVariant(false));
+    QCOMPARE(
+        QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.through", "dokksettings")
+            .value("main/showcl"),
+        QVariant(false));
 
     box->setChecked(true);
     module.plugin->storeSettings();
@@ -562,8 +569,9 @@ void tst_plugin::settingsCallsOutOfOrder()
     LoadedModule module;
     module.plugin->setProfile(QStringLiteral("careless"));
     module.plugin->storeSettings(); // no page: nothing written
-    QVERIFY(!QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.careless", "dokksettings")
-                 .contains("main/showcl"));
+    QVERIFY(
+        !QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.careless", "dokksettings")
+             .contains("main/showcl"));
     module.plugin->destroySettingsPage(); // no page
     module.plugin->detach();              // never attached
 
@@ -576,9 +584,10 @@ void tst_plugin::settingsCallsOutOfOrder()
     // No controller: the page still saves what the user chose.
     second->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->setChecked(false);
     module.plugin->storeSettings();
-    QVERIFY(!QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.careless", "dokksettings")
-                 .value("main/showcl")
-                 .toBool());
+    QVERIFY(
+        !QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.careless", "dokksettings")
+             .value("main/showcl")
+             .toBool());
 
     // A page the host deleted itself, with its dialog, is not deleted twice.
     delete second.data();

@@ -62,7 +62,9 @@ TabItem tabFrom(const QStringList& words)
 {
     TabItem item;
     const QString& type = words.at(1);
-    item.itemType = type == QLatin1String("chat") ? 34 : type == QLatin1String("conf") ? 2 : quint8(type.toUInt());
+    item.itemType = type == QLatin1String("chat")   ? 34
+                    : type == QLatin1String("conf") ? 2
+                                                    : quint8(type.toUInt());
     item.text1 = words.at(2);
     item.text2 = words.at(3);
     item.text3 = words.at(4);
@@ -79,7 +81,8 @@ void play(dokktaskbar& taskbar, const QString& steps)
             if (word == QLatin1String("-"))
                 word.clear();
         if (words.first() == QLatin1String("win"))
-            taskbar.setWindow(reinterpret_cast<HWND>(words.at(2).toULongLong(nullptr, 16)), kindNamed(words.at(1)));
+            taskbar.setWindow(reinterpret_cast<HWND>(words.at(2).toULongLong(nullptr, 16)),
+                              kindNamed(words.at(1)));
         else
             taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
     }
@@ -154,8 +157,8 @@ void tst_taskbar::bookkeeping_data()
         << "win chats 20; alert chat a b c; read chat a b c" << QStringList{} << "chats=0"
         << QStringList{"20 message", "20 clear"};
     QTest::newRow("one of two read keeps the overlay")
-        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c" << QStringList{"d.e.f"} << "chats=1"
-        << QStringList{"20 message", "20 message"};
+        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c" << QStringList{"d.e.f"}
+        << "chats=1" << QStringList{"20 message", "20 message"};
     QTest::newRow("unalerted tab read, kind without a count, clears")
         << "win chats 20; read chat x y z" << QStringList{} << "" << QStringList{"20 clear"};
     QTest::newRow("unalerted tab read, no window: clear with handle 0")
@@ -178,7 +181,8 @@ void tst_taskbar::bookkeeping_data()
         << "win chats 20; alert chat a b c; alert chat d e f; win chats 0; win chats 21; read chat a b c"
         << QStringList{"d.e.f"} << "chats=-1" << QStringList{"20 message", "20 message"};
     QTest::newRow("from -1 an alert reaches 0 and still sets, reading it goes back to -1")
-        << "win chats 20; alert chat a b c; win chats 0; win chats 21; read chat a b c; alert chat g h i; read "
+        << "win chats 20; alert chat a b c; win chats 0; win chats 21; read chat a b c; alert chat g h i; "
+           "read "
            "chat g h i"
         << QStringList{} << "chats=-1" << QStringList{"20 message", "21 message"};
     QTest::newRow("kind chosen anew: booked under chats, counted down under common")
@@ -193,12 +197,10 @@ void tst_taskbar::bookkeeping_data()
     QTest::newRow("a place marker in a text takes part in the next fill")
         << "win chats 20; alert chat %2 x y; alert chat x x y" << QStringList{"x.x.y"} << "chats=1"
         << QStringList{"20 message", "20 message"};
-    QTest::newRow("empty texts")
-        << "win chats 20; alert chat - - -; read chat - - -" << QStringList{} << "chats=0"
-        << QStringList{"20 message", "20 clear"};
-    QTest::newRow("keys differ by case")
-        << "win chats 20; alert chat A b c; read chat a b c" << QStringList{"A.b.c"} << "chats=1"
-        << QStringList{"20 message"};
+    QTest::newRow("empty texts") << "win chats 20; alert chat - - -; read chat - - -" << QStringList{}
+                                 << "chats=0" << QStringList{"20 message", "20 clear"};
+    QTest::newRow("keys differ by case") << "win chats 20; alert chat A b c; read chat a b c"
+                                         << QStringList{"A.b.c"} << "chats=1" << QStringList{"20 message"};
 }
 
 void tst_taskbar::bookkeeping()

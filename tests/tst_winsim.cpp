@@ -8,7 +8,10 @@
 
 namespace {
 
-HWND fakeWindow(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
+HWND fakeWindow(std::uintptr_t value)
+{
+    return reinterpret_cast<HWND>(value);
+}
 
 ITaskbarList3* createTaskbar()
 {
@@ -195,9 +198,11 @@ void tst_winsim::failuresComeFromTheEnvironment()
 void tst_winsim::taskbarObjectNeedsTheRightClassAndInterface()
 {
     void* object = reinterpret_cast<void*>(1);
-    QVERIFY(FAILED(CoCreateInstance(IID_ITaskbarList3, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &object)));
+    QVERIFY(FAILED(
+        CoCreateInstance(IID_ITaskbarList3, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &object)));
     QCOMPARE(object, nullptr);
-    QVERIFY(FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, CLSID_TaskbarList, &object)));
+    QVERIFY(FAILED(
+        CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, CLSID_TaskbarList, &object)));
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
 }
 

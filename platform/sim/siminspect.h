@@ -31,7 +31,7 @@ struct DOKK_PLATFORM_API Bitmap
     int widthBytes = 0; // rows padded to 16 bits, as GetBitmapBits hands them out
     std::vector<std::uint8_t> bits;
 
-    bool maskBit(int x, int y) const; // 1-bit bitmaps: the pixel's bit
+    bool maskBit(int x, int y) const;       // 1-bit bitmaps: the pixel's bit
     std::uint32_t argb(int x, int y) const; // 32-bit bitmaps: 0xAARRGGBB
 };
 

@@ -10,7 +10,8 @@
 #include <memory>
 #include <sstream>
 
-const CLSID CLSID_TaskbarList = {0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
+const CLSID CLSID_TaskbarList = {
+    0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
 const IID IID_ITaskbarList3 = {0xEA1AFB91, 0x9E28, 0x4B86, {0x90, 0xE9, 0x9E, 0x9F, 0x8A, 0x5E, 0xEF, 0xAF}};
 
 namespace winsim {
@@ -251,16 +252,30 @@ void reset()
     failuresFromEnvironment(m.permanentFailures);
 }
 
-const std::vector<Call>& calls() { return machine().calls; }
-void clearCalls() { machine().calls.clear(); }
+const std::vector<Call>& calls()
+{
+    return machine().calls;
+}
+void clearCalls()
+{
+    machine().calls.clear();
+}
 
-void failNext(Failure kind, int times) { machine().pendingFailures[static_cast<int>(kind)] += times; }
-void failAlways(Failure kind, bool on) { machine().permanentFailures[static_cast<int>(kind)] = on; }
+void failNext(Failure kind, int times)
+{
+    machine().pendingFailures[static_cast<int>(kind)] += times;
+}
+void failAlways(Failure kind, bool on)
+{
+    machine().permanentFailures[static_cast<int>(kind)] = on;
+}
 
 bool parseFailure(const std::string& name, Failure* kind)
 {
-    static const std::pair<const char*, Failure> names[] = {
-        {"taskbar", Failure::Taskbar}, {"hrinit", Failure::HrInit}, {"bitmap", Failure::Bitmap}, {"icon", Failure::Icon}};
+    static const std::pair<const char*, Failure> names[] = {{"taskbar", Failure::Taskbar},
+                                                            {"hrinit", Failure::HrInit},
+                                                            {"bitmap", Failure::Bitmap},
+                                                            {"icon", Failure::Icon}};
     for (const auto& entry : names)
         if (name == entry.first) {
             *kind = entry.second;
@@ -269,7 +284,10 @@ bool parseFailure(const std::string& name, Failure* kind)
     return false;
 }
 
-void setWindowsVersion(int version) { machine().version = version; }
+void setWindowsVersion(int version)
+{
+    machine().version = version;
+}
 
 bool parseWindowsVersion(const std::string& text, int* version)
 {
@@ -291,10 +309,22 @@ bool parseWindowsVersion(const std::string& text, int* version)
     return false;
 }
 
-int liveBitmaps() { return static_cast<int>(machine().bitmaps.size()); }
-int liveIcons() { return static_cast<int>(machine().icons.size()); }
-int liveTaskbarObjects() { return static_cast<int>(machine().taskbarObjects.size()); }
-int staleHandleUses() { return machine().staleUses; }
+int liveBitmaps()
+{
+    return static_cast<int>(machine().bitmaps.size());
+}
+int liveIcons()
+{
+    return static_cast<int>(machine().icons.size());
+}
+int liveTaskbarObjects()
+{
+    return static_cast<int>(machine().taskbarObjects.size());
+}
+int staleHandleUses()
+{
+    return machine().staleUses;
+}
 
 std::optional<Bitmap> bitmap(HBITMAP handle)
 {
@@ -324,11 +354,15 @@ void createWindow(HWND handle, const std::string& title)
 void destroyWindow(HWND handle)
 {
     auto& list = machine().windows;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == handle; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == handle; }),
+        list.end());
 }
 
-bool isWindow(HWND handle) { return machine().window(handle) != nullptr; }
+bool isWindow(HWND handle)
+{
+    return machine().window(handle) != nullptr;
+}
 
 bool hasButton(HWND handle)
 {
@@ -389,8 +423,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits)
 {
     auto& m = machine();
-    std::vector<std::uintptr_t> args{static_cast<std::uintptr_t>(nWidth), static_cast<std::uintptr_t>(nHeight),
-                                     nPlanes, nBitCount};
+    std::vector<std::uintptr_t> args{static_cast<std::uintptr_t>(nWidth),
+                                     static_cast<std::uintptr_t>(nHeight), nPlanes, nBitCount};
     bool valid = nWidth >= 0 && nHeight >= 0 && nPlanes == 1 && (nBitCount == 1 || nBitCount == 32);
     if (!valid || m.shouldFail(winsim::Failure::Bitmap))
         return reinterpret_cast<HBITMAP>(m.record("CreateBitmap", args, 0));
@@ -556,7 +590,11 @@ HBITMAP dokkCreateArgbBitmap(int width, int height, const std::uint32_t* argbPix
     }
     std::uintptr_t handle = m.newHandle();
     m.bitmaps.emplace(handle, std::move(bitmap));
-    return reinterpret_cast<HBITMAP>(m.record("dokkCreateArgbBitmap", args, static_cast<std::intptr_t>(handle)));
+    return reinterpret_cast<HBITMAP>(
+        m.record("dokkCreateArgbBitmap", args, static_cast<std::intptr_t>(handle)));
 }
 
-int dokkWindowsVersion() { return machine().version; }
+int dokkWindowsVersion()
+{
+    return machine().version;
+}

@@ -97,9 +97,10 @@ struct BITMAP
 };
 
 extern "C" {
-DOKK_PLATFORM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
-                                           void** ppv);
-DOKK_PLATFORM_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+DOKK_PLATFORM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
+                                           REFIID riid, void** ppv);
+DOKK_PLATFORM_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
+                                       const void* lpBits);
 DOKK_PLATFORM_API HICON CreateIconIndirect(PICONINFO piconinfo);
 DOKK_PLATFORM_API BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
 DOKK_PLATFORM_API BOOL DeleteObject(HGDIOBJ ho);

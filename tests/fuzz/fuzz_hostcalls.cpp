@@ -47,7 +47,10 @@ const char* const kEvents[] = {
 };
 constexpr int kEventCount = 11;
 
-QString pluginPath() { return QString::fromLocal8Bit(DOKK_FUZZ_PLUGIN); }
+QString pluginPath()
+{
+    return QString::fromLocal8Bit(DOKK_FUZZ_PLUGIN);
+}
 
 // 0: no argument read (or, for the contact list, a handle that those rows
 // ignore), 1: a window's widget, 2: a tab.
@@ -214,7 +217,8 @@ private:
             for (int pass = 0; pass < 2; ++pass)
                 for (int i = 0; i < count; ++i)
                     host.tabEvent(pass ? PluginHost::TabEvent::Closed : PluginHost::TabEvent::Alert, type,
-                                  QStringLiteral("contact%1").arg(i), QStringLiteral("me"), QStringLiteral("net"));
+                                  QStringLiteral("contact%1").arg(i), QStringLiteral("me"),
+                                  QStringLiteral("net"));
             return true;
         }
         if (verb == QLatin1String("longtab")) {
@@ -294,7 +298,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 64 * 1024)
-        return -1; // keep single runs short; long texts come from longtab
+        return -1;                            // keep single runs short; long texts come from longtab
     static FaultyHost* host = new FaultyHost; // lives until the process ends
     winsim::reset();
     host->startInput();

@@ -30,14 +30,23 @@ void check(bool ok, const char* what, int line)
 // The only parts that differ: how the test gets a window, and COM, which a
 // host initialises on its thread (the plugin never does).
 #ifdef _WIN32
-void startComAsAHostWould() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-void stopCom() { CoUninitialize(); }
+void startComAsAHostWould()
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
+void stopCom()
+{
+    CoUninitialize();
+}
 HWND makeTopLevelWindow()
 {
     return CreateWindowExW(0, L"STATIC", L"dokk conformance", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
                            nullptr, GetModuleHandleW(nullptr), nullptr);
 }
-void destroyTopLevelWindow(HWND window) { DestroyWindow(window); }
+void destroyTopLevelWindow(HWND window)
+{
+    DestroyWindow(window);
+}
 #else
 void startComAsAHostWould() {}
 void stopCom() {}
@@ -47,7 +56,10 @@ HWND makeTopLevelWindow()
     winsim::createWindow(window, "dokk conformance");
     return window;
 }
-void destroyTopLevelWindow(HWND window) { winsim::destroyWindow(window); }
+void destroyTopLevelWindow(HWND window)
+{
+    winsim::destroyWindow(window);
+}
 #endif
 
 std::vector<unsigned char> bitsOf(HBITMAP bitmap)
@@ -82,7 +94,8 @@ void taskbarObject()
     // window's button, with an icon and with null to remove it. That is all we assert.
     const unsigned char maskBits[32] = {};
     std::vector<std::uint32_t> pixels(16 * 16, 0xff3366ccu);
-    ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, maskBits), dokkCreateArgbBitmap(16, 16, pixels.data())};
+    ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, maskBits),
+                     dokkCreateArgbBitmap(16, 16, pixels.data())};
     HICON icon = CreateIconIndirect(&info);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
@@ -96,7 +109,8 @@ void taskbarObject()
 
     // Asked for an interface the object does not have, nothing is handed out.
     void* wrong = reinterpret_cast<void*>(1);
-    CHECK(FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, CLSID_TaskbarList, &wrong)));
+    CHECK(FAILED(
+        CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, CLSID_TaskbarList, &wrong)));
     CHECK(wrong == nullptr);
 }
 
@@ -149,7 +163,8 @@ void colourBitmap()
     CHECK(GetObject(bitmap, sizeof info, &info) == sizeof info);
     CHECK(info.bmWidth == 2 && info.bmHeight == 2 && info.bmBitsPixel == 32 && info.bmWidthBytes == 8);
     const std::vector<unsigned char> bytes = bitsOf(bitmap);
-    const unsigned char expected[16] = {0x00, 0x00, 0xff, 0x80, 0, 0, 0, 0, 0x00, 0xff, 0x00, 0xff, 0xff, 0x00, 0x00, 0x40};
+    const unsigned char expected[16] = {0x00, 0x00, 0xff, 0x80, 0,    0,    0,    0,
+                                        0x00, 0xff, 0x00, 0xff, 0xff, 0x00, 0x00, 0x40};
     CHECK(bytes.size() == 16 && std::memcmp(bytes.data(), expected, 16) == 0);
     CHECK(DeleteObject(bitmap));
 }
@@ -164,7 +179,8 @@ void iconFromBitmaps()
         maskBits[y * 2 + 1] = 0x00;
     }
     std::vector<std::uint32_t> pixels(16 * 16, 0xc0204080u);
-    ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, maskBits), dokkCreateArgbBitmap(16, 16, pixels.data())};
+    ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, maskBits),
+                     dokkCreateArgbBitmap(16, 16, pixels.data())};
     HICON icon = CreateIconIndirect(&info);
     CHECK(icon != nullptr);
     // The icon holds copies: ours can go right away.

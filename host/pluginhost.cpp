@@ -1,5 +1,7 @@
 #include "pluginhost.h"
 
+#include "hostevents.h"
+
 #include <hostevent.h>
 #include <plugininterface.h>
 #include <sim/siminspect.h>
@@ -10,27 +12,32 @@
 
 namespace {
 
-const char* createdEvent(HostWindowName window)
+QString eventName(hostevents::Event event)
+{
+    return QString::fromLatin1(hostevents::name(event));
+}
+
+hostevents::Event createdEvent(HostWindowName window)
 {
     switch (window) {
     case HostWindowName::Common:
-        return "Core/ChatWindow/TabbedCommonWindowCreated";
+        return hostevents::CommonWindowCreated;
     case HostWindowName::Chats:
-        return "Core/ChatWindow/TabbedChatsWindowCreated";
+        return hostevents::ChatsWindowCreated;
     default:
-        return "Core/ChatWindow/TabbedConfsWindowCreated";
+        return hostevents::ConfsWindowCreated;
     }
 }
 
-const char* deletedEvent(HostWindowName window)
+hostevents::Event deletedEvent(HostWindowName window)
 {
     switch (window) {
     case HostWindowName::Common:
-        return "Core/ChatWindow/TabbedCommonWindowDeleted";
+        return hostevents::CommonWindowDeleted;
     case HostWindowName::Chats:
-        return "Core/ChatWindow/TabbedChatsWindowDeleted";
+        return hostevents::ChatsWindowDeleted;
     default:
-        return "Core/ChatWindow/TabbedConfsWindowDeleted";
+        return hostevents::ConfsWindowDeleted;
     }
 }
 
@@ -153,14 +160,14 @@ void PluginHost::openWindow(HostWindowName window)
     QWidget*& slot = windows[window];
     if (!slot)
         slot = makeWindow(window);
-    pluginSystem.raise(QString::fromLatin1(createdEvent(window)), {slot});
+    pluginSystem.raise(eventName(createdEvent(window)), {slot});
 }
 
 void PluginHost::closeWindow(HostWindowName window)
 {
     if (window == HostWindowName::ContactList)
         return;
-    pluginSystem.raise(QString::fromLatin1(deletedEvent(window)));
+    pluginSystem.raise(eventName(deletedEvent(window)));
     if (QWidget* widget = windows.take(window)) {
         winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));
         delete widget;
@@ -173,7 +180,7 @@ void PluginHost::loadContactList()
     if (!slot)
         slot = makeWindow(HostWindowName::ContactList);
     // This event carries the native handle itself, not the widget.
-    pluginSystem.raise(QStringLiteral("Core/ContactList/Loaded"), {reinterpret_cast<void*>(slot->winId())});
+    pluginSystem.raise(eventName(hostevents::ContactListLoaded), {reinterpret_cast<void*>(slot->winId())});
 }
 
 void PluginHost::initializeLayers()
@@ -189,10 +196,10 @@ void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, con
     item.text2 = text2;
     item.text3 = text3;
     item.itemType = type;
-    const char* name = event == TabEvent::Alert       ? "Core/ChatWindow/TabAlert"
-                       : event == TabEvent::Activated ? "Core/ChatWindow/TabActivatedByUser"
-                                                      : "Core/ChatWindow/TabClosed";
-    pluginSystem.raise(QString::fromLatin1(name), {&item});
+    const hostevents::Event name = event == TabEvent::Alert       ? hostevents::TabAlert
+                                   : event == TabEvent::Activated ? hostevents::TabActivatedByUser
+                                                                  : hostevents::TabClosed;
+    pluginSystem.raise(eventName(name), {&item});
 }
 
 void PluginHost::setShowContactList(bool show)

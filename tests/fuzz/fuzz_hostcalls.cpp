@@ -15,6 +15,7 @@
 #include <scenarioplayer.h>
 #include <sim/siminspect.h>
 
+#include <hostevents.h>
 #include <hostpluginsystem.h>
 
 #include <QApplication>
@@ -32,20 +33,12 @@ using kavor_sdk_0_2::EventHandler;
 
 namespace {
 
-const char* const kEvents[] = {
-    "Core/Layers/Initialized",
-    "Core/ChatWindow/TabbedCommonWindowCreated",
-    "Core/ChatWindow/TabbedCommonWindowDeleted",
-    "Core/ChatWindow/TabbedChatsWindowCreated",
-    "Core/ChatWindow/TabbedChatsWindowDeleted",
-    "Core/ChatWindow/TabbedConfsWindowCreated",
-    "Core/ChatWindow/TabbedConfsWindowDeleted",
-    "Core/ChatWindow/TabAlert",
-    "Core/ChatWindow/TabActivatedByUser",
-    "Core/ChatWindow/TabClosed",
-    "Core/ContactList/Loaded",
-};
-constexpr int kEventCount = 11;
+constexpr int kEventCount = hostevents::Count;
+
+QString eventNamed(int event)
+{
+    return QString::fromLatin1(hostevents::name(hostevents::Event(event)));
+}
 
 QString pluginPath()
 {
@@ -164,7 +157,7 @@ private:
             item.itemType = static_cast<quint8>(number(args, 3, 34));
             kavor_sdk_0_2::HostEvent event;
             if (which >= 0 && which < kEventCount) {
-                event.id = host.system().eventId(QString::fromLatin1(kEvents[which]));
+                event.id = host.system().eventId(eventNamed(which));
                 if (mode == QLatin1String("proper"))
                     event.args = properArgument(which, &item);
             } else {
@@ -183,8 +176,7 @@ private:
             const int from = number(args, 0), to = number(args, 1);
             if (from >= 0 && from < kEventCount && to >= 0 && to < kEventCount &&
                 argumentConvention(from) == argumentConvention(to))
-                host.system().assignId(QString::fromLatin1(kEvents[to]),
-                                       host.system().eventId(QString::fromLatin1(kEvents[from])));
+                host.system().assignId(eventNamed(to), host.system().eventId(eventNamed(from)));
             return true;
         }
         if (verb == QLatin1String("page")) {

@@ -29,11 +29,6 @@ const char* const kEventNames[dokklayer::EventCount] = {
 
 } // namespace
 
-const char* dokklayer::eventName(Event event)
-{
-    return kEventNames[event];
-}
-
 dokklayer::~dokklayer()
 {
     // A host that keeps the calling order has detached and destroyed the page
@@ -55,8 +50,9 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
 
     PluginInterface::attach(newSystem);
     system = newSystem;
-    delete icon;
-    icon = new QIcon(QStringLiteral(":/icons/logo"));
+    // Attached again, the icon stays the one the host may already hold.
+    if (!icon)
+        icon = new QIcon(QStringLiteral(":/icons/logo"));
 
     controller = new dokktaskbar;
     if (!controller->connectTaskbar())

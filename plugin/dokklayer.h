@@ -62,7 +62,6 @@ public:
         ContactListLoaded,
         EventCount
     };
-    static const char* eventName(Event event);
 
     // For tests: what the plugin holds.
     dokktaskbar* taskbar() const { return controller; }

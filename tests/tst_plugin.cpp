@@ -616,9 +616,12 @@ void tst_plugin::secondAttach()
     QCOMPARE(host.subscriptions().size(), 11);
     QCOMPARE(winsim::liveTaskbarObjects(), 1);
 
-    // After a detach it attaches anew, without delivering anything twice.
+    // After a detach it attaches anew, without delivering anything twice,
+    // and the icon the host holds stays valid.
+    QIcon* icon = module.plugin->pluginIcon();
     module.plugin->detach();
     QVERIFY(module.plugin->attach(&host));
+    QCOMPARE(module.plugin->pluginIcon(), icon);
     QCOMPARE(host.subscriptions().size(), 11);
     TabItem item = tab(TabItem::ChatItem, "once");
     QCOMPARE(host.raise("Core/ChatWindow/TabAlert", {&item}), 1);

@@ -90,7 +90,8 @@ void taskbarObject()
     CHECK(SUCCEEDED(taskbar->DeleteTab(window)));
     CHECK(SUCCEEDED(taskbar->AddTab(window)));
 
-    // Wine accepts overlays and shows nothing; Windows documents success for a
+    // Wine's taskbar methods are stubs that answer S_OK, even for windows that
+    // do not exist, and show nothing; Windows documents success on a real
     // window's button, with an icon and with null to remove it. That is all we assert.
     const unsigned char maskBits[32] = {};
     std::vector<std::uint32_t> pixels(16 * 16, 0xff3366ccu);

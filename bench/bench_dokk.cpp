@@ -6,7 +6,7 @@
 #include <hostevent.h>
 #include <pluginhost.h>
 #include <plugininterface.h>
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <iconconversion.h>
 

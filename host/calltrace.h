@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <QHash>
 #include <QString>

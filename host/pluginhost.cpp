@@ -4,7 +4,7 @@
 
 #include <hostevent.h>
 #include <plugininterface.h>
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <QCheckBox>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "scenario.h"
 
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 namespace {
 

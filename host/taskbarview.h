@@ -2,7 +2,7 @@
 
 #include "pluginhost.h"
 
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // colour bitmap's alpha, sizes, and no native object left behind.
 
 #include <iconconversion.h>
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <QBitmap>
 #include <QIcon>

@@ -6,7 +6,7 @@
 #include <dokktaskbar.h>
 #include <hostevent.h>
 #include <hostpluginsystem.h>
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <QCheckBox>
 #include <QIcon>

@@ -4,7 +4,7 @@
 #include <dokktaskbar.h>
 #include <hostevent.h>
 #include <hostpluginsystem.h>
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 #include <systemscity.h>
 
 #include <QBitmap>

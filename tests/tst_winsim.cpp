@@ -1,6 +1,6 @@
 // The simulated Windows, on what the plugin and its tests rely on.
 
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The simulated Windows: keeps windows with their taskbar buttons and overlays,
 // live bitmaps and icons with their pixels, and a log of every call.
 
-#include "siminspect.h"
+#include "winsim.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include <plugininterface.h>
 #include <scenario.h>
 #include <scenarioplayer.h>
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 
 #include <hostevents.h>
 #include <hostpluginsystem.h>

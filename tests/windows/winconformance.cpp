@@ -5,7 +5,7 @@
 #include <windows_api.h>
 
 #ifndef _WIN32
-#include <sim/siminspect.h>
+#include <sim/winsim.h>
 #endif
 
 #include <cstdio>

@@ -1,0 +1,214 @@
+// The simulated Windows' machine: its state, the environment it boots from,
+// and what tests and the host stand-in may see and change of it.
+
+#include "machine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+namespace winsim {
+namespace {
+
+int versionFromEnvironment()
+{
+    int version = 0xc0;
+    if (const char* text = std::getenv("DOKK_SIM_WINVER"))
+        parseWindowsVersion(text, &version);
+    return version;
+}
+
+void failuresFromEnvironment(bool* permanent)
+{
+    const char* text = std::getenv("DOKK_SIM_FAIL");
+    if (!text)
+        return;
+    std::stringstream list(text);
+    std::string name;
+    while (std::getline(list, name, ',')) {
+        Failure kind;
+        if (parseFailure(name, &kind))
+            permanent[static_cast<int>(kind)] = true;
+    }
+}
+
+} // namespace
+
+Machine& machine()
+{
+    static Machine* instance = [] {
+        auto* m = new Machine; // never freed: modules may still call in at exit
+        m->version = versionFromEnvironment();
+        failuresFromEnvironment(m->permanentFailures);
+        return m;
+    }();
+    return *instance;
+}
+
+bool Bitmap::maskBit(int x, int y) const
+{
+    std::uint8_t byte = bits[static_cast<std::size_t>(y) * widthBytes + x / 8];
+    return (byte >> (7 - x % 8)) & 1;
+}
+
+std::uint32_t Bitmap::argb(int x, int y) const
+{
+    const std::uint8_t* p = &bits[static_cast<std::size_t>(y) * widthBytes + x * 4];
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+void reset()
+{
+    Machine& m = machine();
+    while (!m.taskbarObjects.empty())
+        m.retire(m.taskbarObjects.back());
+    m.bitmaps.clear();
+    m.icons.clear();
+    m.windows.clear();
+    m.calls.clear();
+    m.staleUses = 0;
+    std::fill(std::begin(m.pendingFailures), std::end(m.pendingFailures), 0);
+    std::fill(std::begin(m.permanentFailures), std::end(m.permanentFailures), false);
+    m.version = versionFromEnvironment();
+    failuresFromEnvironment(m.permanentFailures);
+}
+
+const std::vector<Call>& calls()
+{
+    return machine().calls;
+}
+void clearCalls()
+{
+    machine().calls.clear();
+}
+
+void failNext(Failure kind, int times)
+{
+    machine().pendingFailures[static_cast<int>(kind)] += times;
+}
+void failAlways(Failure kind, bool on)
+{
+    machine().permanentFailures[static_cast<int>(kind)] = on;
+}
+
+bool parseFailure(const std::string& name, Failure* kind)
+{
+    static const std::pair<const char*, Failure> names[] = {{"taskbar", Failure::Taskbar},
+                                                            {"hrinit", Failure::HrInit},
+                                                            {"bitmap", Failure::Bitmap},
+                                                            {"icon", Failure::Icon}};
+    for (const auto& entry : names)
+        if (name == entry.first) {
+            *kind = entry.second;
+            return true;
+        }
+    return false;
+}
+
+void setWindowsVersion(int version)
+{
+    machine().version = version;
+}
+
+bool parseWindowsVersion(const std::string& text, int* version)
+{
+    static const std::pair<const char*, int> names[] = {
+        {"vista", 0x80}, {"7", 0x90}, {"8", 0xa0}, {"8.1", 0xb0}, {"10", 0xc0}};
+    for (const auto& entry : names)
+        if (text == entry.first) {
+            *version = entry.second;
+            return true;
+        }
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        char* end = nullptr;
+        long value = std::strtol(text.c_str() + 2, &end, 16);
+        if (*end == '\0' && value >= 0 && value <= 0xffff) {
+            *version = static_cast<int>(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+int liveBitmaps()
+{
+    return static_cast<int>(machine().bitmaps.size());
+}
+int liveIcons()
+{
+    return static_cast<int>(machine().icons.size());
+}
+int liveTaskbarObjects()
+{
+    return static_cast<int>(machine().taskbarObjects.size());
+}
+int staleHandleUses()
+{
+    return machine().staleUses;
+}
+
+std::optional<Bitmap> bitmap(HBITMAP handle)
+{
+    auto found = machine().bitmaps.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == machine().bitmaps.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<IconImage> icon(HICON handle)
+{
+    auto found = machine().icons.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == machine().icons.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void createWindow(HWND handle, const std::string& title)
+{
+    Machine& m = machine();
+    if (Window* existing = m.window(handle))
+        *existing = Window{title, true, std::nullopt};
+    else
+        m.windows.emplace_back(handle, Window{title, true, std::nullopt});
+}
+
+void destroyWindow(HWND handle)
+{
+    auto& list = machine().windows;
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == handle; }),
+        list.end());
+}
+
+bool isWindow(HWND handle)
+{
+    return machine().window(handle) != nullptr;
+}
+
+bool hasButton(HWND handle)
+{
+    Window* window = machine().window(handle);
+    return window && window->button;
+}
+
+std::string windowTitle(HWND handle)
+{
+    Window* window = machine().window(handle);
+    return window ? window->title : std::string();
+}
+
+std::vector<HWND> windows()
+{
+    std::vector<HWND> result;
+    for (const auto& entry : machine().windows)
+        result.push_back(entry.first);
+    return result;
+}
+
+std::optional<IconImage> overlay(HWND handle)
+{
+    Window* window = machine().window(handle);
+    return window ? window->overlay : std::nullopt;
+}
+
+} // namespace winsim

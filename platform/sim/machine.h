@@ -1,0 +1,101 @@
+// The simulated Windows' own state, shared by its parts: the machine, its
+// windows, objects and call log. Internal to platform/sim.
+#pragma once
+
+#include "winsim.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace winsim {
+
+class TaskbarList;
+
+constexpr int kFailureKinds = 4;
+constexpr std::uintptr_t kFirstHandle = 0x1000;
+
+struct Window
+{
+    std::string title;
+    bool button = true;
+    std::optional<IconImage> overlay;
+};
+
+struct Machine
+{
+    int version = 0xc0;
+    std::vector<Call> calls;
+    int pendingFailures[kFailureKinds] = {};
+    bool permanentFailures[kFailureKinds] = {};
+    std::uintptr_t nextHandle = kFirstHandle;
+    std::map<std::uintptr_t, Bitmap> bitmaps;
+    std::map<std::uintptr_t, IconImage> icons;
+    std::vector<TaskbarList*> taskbarObjects;
+    // Released objects are kept, never deleted, so that a late call is caught
+    // and counted rather than undefined.
+    std::vector<TaskbarList*> releasedTaskbarObjects;
+    int staleUses = 0;
+    std::vector<std::pair<HWND, Window>> windows;
+
+    Window* window(HWND handle)
+    {
+        for (auto& entry : windows)
+            if (entry.first == handle)
+                return &entry.second;
+        return nullptr;
+    }
+
+    std::uintptr_t newHandle()
+    {
+        std::uintptr_t handle = nextHandle;
+        nextHandle += 4; // never reused, so a freed handle stays recognisable
+        return handle;
+    }
+
+    // Handles are handed out in steps of 4 from kFirstHandle and never reused, so
+    // one that was handed out and is no longer alive has been freed.
+    bool wasFreed(std::uintptr_t handle) const
+    {
+        bool issued = handle >= kFirstHandle && handle < nextHandle && (handle - kFirstHandle) % 4 == 0;
+        return issued && !bitmaps.count(handle) && !icons.count(handle);
+    }
+
+    void noteBadHandle(std::uintptr_t handle)
+    {
+        if (wasFreed(handle))
+            ++staleUses;
+    }
+
+    void retire(TaskbarList* object); // a released taskbar object
+
+    bool shouldFail(Failure kind)
+    {
+        int index = static_cast<int>(kind);
+        if (permanentFailures[index])
+            return true;
+        if (pendingFailures[index] > 0) {
+            --pendingFailures[index];
+            return true;
+        }
+        return false;
+    }
+
+    std::intptr_t record(const char* function, std::vector<std::uintptr_t> args, std::intptr_t result)
+    {
+        calls.push_back(Call{function, std::move(args), result});
+        return result;
+    }
+};
+
+// The one machine of the process; it lives until the process ends, after every
+// module that uses it.
+Machine& machine();
+
+// Bytes in a row of a bitmap: rows are padded to 16 bits.
+inline int rowBytes(int width, int bitsPerPixel)
+{
+    return ((width * bitsPerPixel + 15) / 16) * 2;
+}
+
+} // namespace winsim

@@ -3,6 +3,7 @@
 
 #include <iconconversion.h>
 #include <sim/winsim.h>
+#include <simcalls.h>
 
 #include <QBitmap>
 #include <QIcon>
@@ -33,14 +34,6 @@ public:
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
     QIconEngine* clone() const override { return new NoPictureEngine; }
 };
-
-std::vector<std::string> functionsCalled()
-{
-    std::vector<std::string> names;
-    for (const auto& call : winsim::calls())
-        names.push_back(call.function);
-    return names;
-}
 
 } // namespace
 
@@ -143,9 +136,9 @@ void tst_iconconversion::colourKeepsStraightAlpha()
     DestroyIcon(icon);
 
     // The mask is made before the colour bitmap; both go once the icon exists.
-    const std::vector<std::string> expected{"CreateBitmap", "dokkCreateArgbBitmap", "CreateIconIndirect",
-                                            "DeleteObject", "DeleteObject",         "DestroyIcon"};
-    QCOMPARE(functionsCalled(), expected);
+    const QStringList expected{"CreateBitmap", "dokkCreateArgbBitmap", "CreateIconIndirect",
+                               "DeleteObject", "DeleteObject",         "DestroyIcon"};
+    QCOMPARE(calledFunctions(), expected);
 }
 
 void tst_iconconversion::smallerImageGivesItsOwnSize()
@@ -179,9 +172,9 @@ void tst_iconconversion::failedIconStillDeletesBothBitmaps()
 {
     winsim::failNext(winsim::Failure::Icon);
     QCOMPARE(iconToHicon(iconWithMask(16, 16, [](int, int) { return true; }), 16, 16), nullptr);
-    const std::vector<std::string> expected{"CreateBitmap", "dokkCreateArgbBitmap", "CreateIconIndirect",
-                                            "DeleteObject", "DeleteObject"};
-    QCOMPARE(functionsCalled(), expected);
+    const QStringList expected{"CreateBitmap", "dokkCreateArgbBitmap", "CreateIconIndirect", "DeleteObject",
+                               "DeleteObject"};
+    QCOMPARE(calledFunctions(), expected);
     QCOMPARE(winsim::staleHandleUses(), 0);
 }
 

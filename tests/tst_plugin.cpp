@@ -7,6 +7,7 @@
 #include <hostevent.h>
 #include <hostpluginsystem.h>
 #include <sim/winsim.h>
+#include <simcalls.h>
 
 #include <QCheckBox>
 #include <QIcon>
@@ -75,14 +76,6 @@ TabItem tab(quint8 type, const char* text1)
     item.text3 = QStringLiteral("jabber");
     item.itemType = type;
     return item;
-}
-
-QStringList shellCalls()
-{
-    QStringList names;
-    for (const auto& call : winsim::calls())
-        names << QString::fromStdString(call.function);
-    return names;
 }
 
 void deliver(EventHandler* handler, quint16 id, QVector<void*> args = {})
@@ -262,7 +255,7 @@ void tst_plugin::attachSubscribesElevenEvents()
     }
     QCOMPARE(names, expected);
     QCOMPARE(host.hostServiceCalls(), 1);
-    QCOMPARE(shellCalls(), (QStringList{"CoCreateInstance", "HrInit"}));
+    QCOMPARE(calledFunctions(), (QStringList{"CoCreateInstance", "HrInit"}));
 
     module.plugin->detach();
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
@@ -471,7 +464,7 @@ void tst_plugin::contactListNeedsLoadedAndApplied()
     QVERIFY(winsim::calls().empty());
 
     host.raise("Core/Layers/Initialized");
-    QCOMPARE(shellCalls(), QStringList{stored ? "AddTab" : "DeleteTab"});
+    QCOMPARE(calledFunctions(), QStringList{stored ? "AddTab" : "DeleteTab"});
     QCOMPARE(winsim::calls().front().args.at(0), reinterpret_cast<std::uintptr_t>(contactList.handle));
     QCOMPARE(winsim::hasButton(contactList.handle), stored);
     module.plugin->detach();

@@ -5,6 +5,7 @@
 #include <hostevent.h>
 #include <hostpluginsystem.h>
 #include <sim/winsim.h>
+#include <simcalls.h>
 #include <systemscity.h>
 
 #include <QBitmap>
@@ -303,10 +304,7 @@ void tst_taskbar::connectFailures()
     dokktaskbar taskbar;
     QVERIFY(!taskbar.connectTaskbar());
     QVERIFY(!taskbar.isConnected());
-    QStringList made;
-    for (const auto& call : winsim::calls())
-        made << QString::fromStdString(call.function);
-    QCOMPARE(made, calls);
+    QCOMPARE(calledFunctions(), calls);
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
 
     // The next attempt starts again from creation.
@@ -344,10 +342,7 @@ void tst_taskbar::contactListButton()
     taskbar.showContactListButton(ContactListWindow, false);
     taskbar.showContactListButton(ContactListWindow, true);
     QVERIFY(winsim::hasButton(contactList));
-    QStringList made;
-    for (const auto& call : winsim::calls())
-        made << QString::fromStdString(call.function);
-    QCOMPARE(made, (QStringList{"DeleteTab", "DeleteTab", "AddTab"}));
+    QCOMPARE(calledFunctions(), (QStringList{"DeleteTab", "DeleteTab", "AddTab"}));
 
     dokktaskbar unconnected;
     unconnected.setWindow(contactList, ContactListWindow);

@@ -8,6 +8,23 @@
 
 using winsim::machine;
 
+namespace winsim {
+namespace {
+
+// Frees a bitmap or an icon; a handle that is not alive is refused, and
+// counted when it was freed before.
+template <typename Objects> BOOL freeHandle(Objects& objects, const char* function, std::uintptr_t handle)
+{
+    Machine& m = machine();
+    const bool alive = objects.erase(handle) != 0;
+    if (!alive)
+        m.noteBadHandle(handle);
+    return static_cast<BOOL>(m.record(function, {handle}, alive ? TRUE : FALSE));
+}
+
+} // namespace
+} // namespace winsim
+
 extern "C" {
 
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits)
@@ -96,24 +113,12 @@ BOOL GetIconInfo(HICON hIcon, PICONINFO info)
 
 BOOL DeleteObject(HGDIOBJ ho)
 {
-    auto& m = machine();
-    auto handle = reinterpret_cast<std::uintptr_t>(ho);
-    if (m.bitmaps.erase(handle) == 0) {
-        m.noteBadHandle(handle);
-        return static_cast<BOOL>(m.record("DeleteObject", {handle}, FALSE));
-    }
-    return static_cast<BOOL>(m.record("DeleteObject", {handle}, TRUE));
+    return winsim::freeHandle(machine().bitmaps, "DeleteObject", reinterpret_cast<std::uintptr_t>(ho));
 }
 
 BOOL DestroyIcon(HICON hIcon)
 {
-    auto& m = machine();
-    auto handle = reinterpret_cast<std::uintptr_t>(hIcon);
-    if (m.icons.erase(handle) == 0) {
-        m.noteBadHandle(handle);
-        return static_cast<BOOL>(m.record("DestroyIcon", {handle}, FALSE));
-    }
-    return static_cast<BOOL>(m.record("DestroyIcon", {handle}, TRUE));
+    return winsim::freeHandle(machine().icons, "DestroyIcon", reinterpret_cast<std::uintptr_t>(hIcon));
 }
 
 int GetObject(HGDIOBJ h, int c, void* pv)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <sim/winsim.h>
+
+#include <QStringList>
+
+// The names of the Windows functions called so far, in order.
+inline QStringList calledFunctions()
+{
+    QStringList names;
+    for (const auto& call : winsim::calls())
+        names << QString::fromStdString(call.function);
+    return names;
+}

@@ -33,7 +33,8 @@ dokklayer::~dokklayer()
 {
     // A host that keeps the calling order has detached and destroyed the page
     // already; one that did not must not leak them or the shell's object.
-    delete controller;
+    // The page goes even from the host's dialog: its code leaves with the module.
+    detach();
     delete settingsPage.data();
     delete icon;
 }
@@ -42,6 +43,8 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
 {
     if (dokkWindowsVersion() < kWindows7)
         return false;
+    if (!newSystem)
+        return false; // nothing to subscribe to, nothing recorded
     if (controller)
         return false;         // already attached: the first attach stays in force
     if (subscribed && system) // attached again after a detach: no event may arrive twice
@@ -55,19 +58,30 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
         icon = new QIcon(QStringLiteral(":/icons/logo"));
 
     controller = new dokktaskbar;
-    if (!controller->connectTaskbar())
+    if (!controller->connectTaskbar()) {
+        // Nothing is held, so that a later attach can try again: a messenger
+        // may start before the shell's taskbar is ready.
+        delete controller;
+        controller = nullptr;
         return false;
+    }
 
     for (int event = 0; event < EventCount; ++event)
         eventIds[event] =
             system->subscribeEvent(QString::fromLatin1(kEventNames[event]), this, kSubscriptionPriority);
     subscribed = true;
+    layersInitialized = false;
     commonWindow = chatsWindow = confsWindow = nullptr;
     return true;
 }
 
 void dokklayer::detach()
 {
+    if (!controller)
+        return;
+    // Nothing would take our badges off once we are gone; the contact list's
+    // button stays as the user chose it.
+    controller->clearBadges();
     delete controller;
     controller = nullptr;
 }
@@ -96,8 +110,10 @@ void dokklayer::setProfile(const QString& newProfileName)
 
 QWidget* dokklayer::createSettingsPage()
 {
-    // One page at a time: a page asked for again replaces the one held.
-    delete settingsPage.data();
+    // One page at a time: a page asked for again replaces the one held. One
+    // that the host has put into its dialog is the dialog's to delete.
+    if (settingsPage && !settingsPage->parent())
+        delete settingsPage.data();
     settingsPage = new dokksettings(profileName);
     return settingsPage.data();
 }
@@ -159,6 +175,7 @@ void dokklayer::handleEvent(HostEvent& event)
 
     switch (row) {
     case LayersInitialized:
+        layersInitialized = true;
         applyStoredSettings();
         break;
     case CommonWindowCreated:
@@ -189,6 +206,10 @@ void dokklayer::handleEvent(HostEvent& event)
     case ContactListLoaded:
         // The argument is the contact list's native handle itself, not a widget.
         controller->setWindow(static_cast<HWND>(first), ContactListWindow);
+        // A contact list that comes after the layers would otherwise keep its
+        // button against the stored option until the user saves the page.
+        if (layersInitialized && first)
+            applyStoredSettings();
         break;
     }
 }

@@ -85,6 +85,7 @@ private:
     bool contactListOption = true;
     std::array<quint16, EventCount> eventIds{};
     bool subscribed = false;
+    bool layersInitialized = false; // "Core/Layers/Initialized" seen since attach
     HWND commonWindow = nullptr;
     HWND chatsWindow = nullptr;
     HWND confsWindow = nullptr;

@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing dokk need, the missing
-# ones only. Usage: scripts/install-deps.sh [run|test]
+# ones only, with one line per step; apt's own output is shown only when it fails.
+# Usage: scripts/install-deps.sh [run|test|windows|bench]
 set -euo pipefail
 
+what=${1:-run}
 packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools)
-if [ "${1:-run}" = test ]; then
+why="to build dokk and dokk-host"
+case "$what" in
+run) ;;
+test)
     # The Windows cross compiler and Wine hold the simulated Windows to the real
-    # API; clang brings libFuzzer and the sanitizer runtimes.
-    packages+=(g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev libbenchmark-dev)
-fi
+    # API and run the module's Windows suite; clang brings libFuzzer and the
+    # sanitizer runtimes; valgrind checks the icon conversion's memory reads.
+    packages+=(g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev libbenchmark-dev valgrind
+               dpkg-dev zip)
+    why="to build dokk and run every test" ;;
+windows)
+    # Qt for Windows is built from Debian's own source with the cross compiler.
+    packages+=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip xz-utils perl python3)
+    why="to build Qt and dokk for Windows" ;;
+bench)
+    packages+=(libbenchmark-dev g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip)
+    why="to build and run the benchmarks" ;;
+*)
+    echo "usage: scripts/install-deps.sh [run|test|windows|bench]" >&2
+    exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,15 +36,25 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "error: need root or sudo to install ${missing[*]}" >&2; exit 1; }
+    command -v sudo >/dev/null || { echo "error: need root or sudo to install ${missing[*]} ($why)" >&2; exit 1; }
     sudo=sudo
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-    echo "error: could not install ${missing[*]}; the tests cannot run without them" >&2
+log=$(mktemp "${TMPDIR:-/tmp}/dokk-apt.XXXXXX.log")
+echo "Installing ${missing[*]} ($why)"
+echo "  updating the package lists"
+if ! $sudo apt-get update -q >"$log" 2>&1; then
+    cat "$log"
+    echo "error: apt-get update failed (output above, also in $log)" >&2
     exit 1
 fi
+echo "  installing ${#missing[@]} package(s) and what they need"
+if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$log" 2>&1; then
+    tail -40 "$log"
+    echo "error: could not install ${missing[*]}; the whole log is in $log" >&2
+    exit 1
+fi
+rm -f "$log"
+echo "  done"

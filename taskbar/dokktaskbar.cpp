@@ -5,11 +5,24 @@
 #include <hostevent.h>
 #include <systemscity.h>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 using kavor_sdk_0_2::TabItem;
+
+uint qHash(const dokktaskbar::Tab& tab, uint seed)
+{
+    auto combine = [&seed](uint hash) { seed ^= hash + 0x9e3779b9u + (seed << 6) + (seed >> 2); };
+    combine(tab.type);
+    combine(qHash(tab.text1));
+    combine(qHash(tab.text2));
+    combine(qHash(tab.text3));
+    return seed;
+}
 
 dokktaskbar::~dokktaskbar()
 {
-    // Overlays and a removed contact list button stay as they are.
     if (taskbarList) {
         taskbarList->Release();
         taskbarList = nullptr;
@@ -39,9 +52,10 @@ bool dokktaskbar::connectTaskbar()
 void dokktaskbar::setWindow(HWND handle, int kind)
 {
     windows.insert(kind, handle);
-    // A window that is gone has no alerts left to show; its keys stay booked.
+    // A window that is gone takes its alerts with it: a tab read later in a new
+    // window of that kind must not count against it.
     if (!handle)
-        alertCounts.insert(kind, 0);
+        alertedTabs.remove(kind);
 }
 
 void dokktaskbar::showContactListButton(int kind, bool show)
@@ -55,54 +69,71 @@ void dokktaskbar::showContactListButton(int kind, bool show)
         taskbarList->DeleteTab(handle);
 }
 
-QString dokktaskbar::tabKey(const TabItem& item)
+bool dokktaskbar::chooseKind(const TabItem& item, int* kind) const
 {
-    // Three single applications, not arg(a, b, c): a place marker that a text
-    // brings in is filled by the next application, and stored keys depend on it.
-    return QString::fromLatin1("%1.%2.%3")
-        .arg(item.text1, 0, QLatin1Char(' '))
-        .arg(item.text2, 0, QLatin1Char(' '))
-        .arg(item.text3, 0, QLatin1Char(' '));
+    if (windows.value(CommonWindow, nullptr))
+        *kind = CommonWindow;
+    else if (item.itemType == TabItem::ConferenceItem)
+        *kind = ConfsWindow;
+    else if (item.itemType == TabItem::ChatItem)
+        *kind = ChatsWindow;
+    else
+        return false; // a tab of no known window, and no common window to take it
+    return true;
 }
 
 void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
 {
-    int kind;
-    if (windows.value(CommonWindow, nullptr))
-        kind = CommonWindow;
-    else if (item.itemType == TabItem::ConferenceItem)
-        kind = ConfsWindow;
-    else if (item.itemType == TabItem::ChatItem)
-        kind = ChatsWindow;
-    else
-        return; // a tab of no known window, and no common window to take it: passed over
+    const Tab tab{item.itemType, item.text1, item.text2, item.text3};
+    int kind = 0;
+    const bool chosen = chooseKind(item, &kind);
 
-    const QString key = tabKey(item);
     if (alert) {
-        if (!alertedKeys.contains(key)) {
-            alertedKeys.append(key);
-            alertCounts.insert(kind, alertCounts.value(kind, 0) + 1);
-        }
+        if (!chosen)
+            return;
+        alertedTabs[kind].insert(tab);
         setOverlay(windows.value(kind, nullptr), QStringLiteral("message"));
         return;
     }
 
-    if (alertedKeys.contains(key)) {
-        alertCounts.insert(kind, alertCounts.value(kind, 0) - 1);
-        alertedKeys.removeAll(key);
+    // The tab is read wherever it was booked: the kind chosen now may differ
+    // from the one chosen at its alert.
+    QVarLengthArray<int, 4> emptied;
+    for (auto it = alertedTabs.begin(); it != alertedTabs.end();) {
+        if (it.value().remove(tab) && it.value().isEmpty()) {
+            emptied.append(it.key());
+            it = alertedTabs.erase(it);
+        } else {
+            ++it;
+        }
     }
-    auto count = alertCounts.constFind(kind);
-    if (count != alertCounts.constEnd() && count.value() != 0)
-        return;
-    setOverlay(windows.value(kind, nullptr), QString());
+    if (chosen && !alertedTabs.contains(kind) && !emptied.contains(kind))
+        emptied.append(kind);
+    std::sort(emptied.begin(), emptied.end()); // the same order of requests every time
+    for (int cleared : emptied)
+        setOverlay(windows.value(cleared, nullptr), QString());
+}
+
+void dokktaskbar::clearBadges()
+{
+    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it) {
+        HWND handle = windows.value(it.key(), nullptr);
+        if (handle)
+            setOverlay(handle, QString());
+    }
 }
 
 void dokktaskbar::setOverlay(HWND handle, QString iconName)
 {
     if (!taskbarList)
         return;
-    // Nothing is cached: the host's icon may change between alerts.
-    HICON icon = iconName.isEmpty() ? nullptr : iconToHicon(kavor_sdk_0_2::iconFromHost(iconName), 16, 16);
+    HICON icon = nullptr;
+    if (!iconName.isEmpty()) {
+        // Nothing is cached: the host's icon may change between alerts.
+        icon = iconToHicon(kavor_sdk_0_2::iconFromHost(iconName), 16, 16);
+        if (!icon)
+            return; // no picture to show: the badge already there is still right
+    }
     taskbarList->SetOverlayIcon(handle, icon, nullptr);
     // The shell keeps its own copy.
     if (icon)

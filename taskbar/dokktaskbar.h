@@ -5,7 +5,7 @@
 #include <windows_api.h>
 
 #include <QHash>
-#include <QList>
+#include <QSet>
 #include <QString>
 
 namespace kavor_sdk_0_2 {
@@ -13,12 +13,26 @@ struct TabItem;
 }
 
 // The one object that talks to the shell's taskbar: it keeps the host's windows
-// by kind and the tabs with unseen alerts, puts the host's "message" icon on
-// the button of the window that holds them, and adds or removes the contact
-// list's button. Without a shell connection it keeps its books all the same.
+// by kind and, per kind, the tabs with unseen alerts; it puts the host's
+// "message" icon on the button of a window that holds such tabs and takes it
+// off once it holds none, and adds or removes the contact list's button.
+// Without a shell connection it keeps its books all the same.
 class dokktaskbar
 {
 public:
+    // A tab as the host names it: its item type and its three texts, exactly.
+    struct Tab
+    {
+        quint8 type;
+        QString text1;
+        QString text2;
+        QString text3;
+        bool operator==(const Tab& other) const
+        {
+            return type == other.type && text1 == other.text1 && text2 == other.text2 && text3 == other.text3;
+        }
+    };
+
     dokktaskbar() = default;
     ~dokktaskbar();
     dokktaskbar(const dokktaskbar&) = delete;
@@ -28,19 +42,29 @@ public:
     void setWindow(HWND handle, int kind);
     void showContactListButton(int kind, bool show);
     void updateTabAlert(const kavor_sdk_0_2::TabItem& item, bool alert);
-
-    static QString tabKey(const kavor_sdk_0_2::TabItem& item);
+    // Takes off every badge that the alerts put on, before the controller goes:
+    // nothing would clear them afterwards.
+    void clearBadges();
 
     bool isConnected() const { return taskbarList != nullptr; }
     const QHash<int, HWND>& registeredWindows() const { return windows; }
-    const QHash<int, int>& pendingCounts() const { return alertCounts; }
-    const QList<QString>& pendingKeys() const { return alertedKeys; }
+    // Alerted tabs per kind; a kind without any has no entry.
+    QHash<int, int> pendingCounts() const
+    {
+        QHash<int, int> counts;
+        for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
+            counts.insert(it.key(), it.value().size());
+        return counts;
+    }
+    int alertCount(int kind) const { return alertedTabs.value(kind).size(); }
 
 private:
     void setOverlay(HWND handle, QString iconName);
+    bool chooseKind(const kavor_sdk_0_2::TabItem& item, int* kind) const;
 
     ITaskbarList3* taskbarList = nullptr;
     QHash<int, HWND> windows;
-    QHash<int, int> alertCounts;
-    QList<QString> alertedKeys;
+    QHash<int, QSet<Tab>> alertedTabs;
 };
+
+uint qHash(const dokktaskbar::Tab& tab, uint seed = 0);

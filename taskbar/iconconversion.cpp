@@ -51,7 +51,17 @@ HBITMAP createIconMask(const QBitmap& mask)
     const int bpl = ((w + 15) / 16) * 2;
     std::vector<uchar> bits(static_cast<std::size_t>(bpl) * h);
     image.invertPixels(QImage::InvertRgb);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(bits.data() + static_cast<std::size_t>(y) * bpl, image.constScanLine(y), bpl);
+    // Past the width Qt never wrote its row; those bits mean nothing to Windows,
+    // but they are set (transparent) so that the mask is the same every time.
+    const int usedBytes = (w + 7) / 8;
+    const uchar lastByteMask = w % 8 ? uchar(0xff00u >> (w % 8)) : uchar(0xff);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = bits.data() + static_cast<std::size_t>(y) * bpl;
+        if (usedBytes == 0)
+            continue;
+        std::memcpy(row, image.constScanLine(y), usedBytes);
+        row[usedBytes - 1] = uchar(row[usedBytes - 1] | ~lastByteMask);
+        std::memset(row + usedBytes, 0xff, bpl - usedBytes);
+    }
     return CreateBitmap(w, h, 1, 1, bits.data());
 }

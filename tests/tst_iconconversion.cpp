@@ -35,6 +35,22 @@ public:
     QIconEngine* clone() const override { return new NoPictureEngine; }
 };
 
+// An engine that offers 12x12 for any request but paints whatever size it is
+// asked for: the conversion must ask for what actualSize answers.
+class OffersTwelveEngine final : public QIconEngine
+{
+public:
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::darkGreen);
+        return pixmap;
+    }
+    QSize actualSize(const QSize&, QIcon::Mode, QIcon::State) override { return QSize(12, 12); }
+    QIconEngine* clone() const override { return new OffersTwelveEngine; }
+};
+
 } // namespace
 
 class tst_iconconversion : public QObject
@@ -55,6 +71,7 @@ private slots:
     void coveredPixelIsZeroAndLeftmostIsTopBit();
     void colourKeepsStraightAlpha();
     void smallerImageGivesItsOwnSize();
+    void pixmapIsAskedAtTheActualSize();
     void nothingToConvertMakesNoNativeCall_data();
     void nothingToConvertMakesNoNativeCall();
     void failedIconStillDeletesBothBitmaps();
@@ -65,6 +82,8 @@ void tst_iconconversion::maskRowsHoldEveryPixel_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("rowBytes");
+    QTest::newRow("1 wide") << 1 << 2;
+    QTest::newRow("7 wide") << 7 << 2;
     QTest::newRow("16 wide") << 16 << 2;
     QTest::newRow("17 wide") << 17 << 4;
     QTest::newRow("33 wide") << 33 << 6;
@@ -88,10 +107,14 @@ void tst_iconconversion::maskRowsHoldEveryPixel()
     const auto bitmap = winsim::bitmap(native);
     QCOMPARE(bitmap->widthBytes, rowBytes);
     QCOMPARE(int(bitmap->bits.size()), rowBytes * height);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             QVERIFY2(bitmap->maskBit(x, y) == !covered(x, y),
                      qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        // Past the width the bits mean nothing, but they are the same every time.
+        for (int x = width; x < rowBytes * 8; ++x)
+            QVERIFY2(bitmap->maskBit(x, y), qPrintable(QStringLiteral("padding %1,%2").arg(x).arg(y)));
+    }
     DeleteObject(native);
 }
 
@@ -133,12 +156,26 @@ void tst_iconconversion::colourKeepsStraightAlpha()
     const std::uint32_t half = native->color->argb(5, 5);
     QCOMPARE(half >> 24, 0x80u);
     QVERIFY2(((half >> 16) & 0xff) >= 0xfd, "red was premultiplied"); // a rounding step at most
+    QVERIFY(native->madeAsIcon);                                      // an icon, not a cursor
+    QCOMPARE(native->xHotspot, 0u);
+    QCOMPARE(native->yHotspot, 0u);
     DestroyIcon(icon);
 
-    // The mask is made before the colour bitmap; both go once the icon exists.
+    // The mask is made before the colour bitmap; once the icon exists the
+    // colour bitmap goes first, then the mask, each by its own handle.
     const QStringList expected{"CreateBitmap", "dokkCreateArgbBitmap", "CreateIconIndirect",
                                "DeleteObject", "DeleteObject",         "DestroyIcon"};
     QCOMPARE(calledFunctions(), expected);
+    const auto& calls = winsim::calls();
+    const std::uintptr_t mask = std::uintptr_t(calls.at(0).result),
+                         colour = std::uintptr_t(calls.at(1).result);
+    QVERIFY(mask && colour && mask != colour);
+    QCOMPARE(calls.at(2).args.at(1), mask);
+    QCOMPARE(calls.at(2).args.at(2), colour);
+    QCOMPARE(calls.at(3).args.at(0), colour);
+    QCOMPARE(calls.at(4).args.at(0), mask);
+    QCOMPARE(calls.at(3).result, std::intptr_t(TRUE));
+    QCOMPARE(calls.at(4).result, std::intptr_t(TRUE));
 }
 
 void tst_iconconversion::smallerImageGivesItsOwnSize()
@@ -151,6 +188,16 @@ void tst_iconconversion::smallerImageGivesItsOwnSize()
     QCOMPARE(image->mask.widthBytes, 2);
     QCOMPARE(image->mask.maskBit(9, 0), false);
     QCOMPARE(image->mask.maskBit(0, 9), true);
+    DestroyIcon(icon);
+}
+
+void tst_iconconversion::pixmapIsAskedAtTheActualSize()
+{
+    HICON icon = iconToHicon(QIcon(new OffersTwelveEngine), 16, 16);
+    QVERIFY(icon);
+    const auto image = winsim::icon(icon);
+    QCOMPARE(image->width, 12);
+    QCOMPARE(image->height, 12);
     DestroyIcon(icon);
 }
 

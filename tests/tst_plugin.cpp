@@ -109,7 +109,13 @@ private slots:
     void instanceGuard();
     void verificationData();
     void attachSubscribesElevenEvents();
+    void taskbarFailure_data();
     void taskbarFailure();
+    void attachWithoutPluginSystem();
+    void contactListAfterTheLayers();
+    void detachTakesOffTheBadges();
+    void attachForgetsEarlierWindows();
+    void earlierPageInTheHostsDialogStays();
     void logoLoadsAt32();
     void resourceComesAndGoesWithTheModule();
     void settingsThroughThePlugin();
@@ -163,11 +169,18 @@ void tst_plugin::identityInEveryState()
         QCOMPARE(module.plugin->pluginDescription(), QStringLiteral("Windows 7 shell integration plugin"));
         QCOMPARE(module.plugin->pluginType(), QStringLiteral("integration"));
     };
-    check();
+    check(); // created
+    winsim::setWindowsVersion(0x80);
+    QVERIFY(!module.plugin->attach(&host));
+    check(); // refused
+    winsim::setWindowsVersion(0xc0);
+    winsim::failNext(winsim::Failure::Taskbar);
+    QVERIFY(!module.plugin->attach(&host));
+    check(); // never connected
     QVERIFY(module.plugin->attach(&host));
-    check();
+    check(); // attached
     module.plugin->detach();
-    check();
+    check(); // detached
 }
 
 void tst_plugin::castTable()
@@ -224,7 +237,8 @@ void tst_plugin::verificationData()
     QCOMPARE(lines.size(), 4); // no line feed at the end either
     QCOMPARE(lines.at(0), QStringLiteral("pattern=QT_PLUGIN_VERIFICATION_DATA"));
     QCOMPARE(lines.at(1), QStringLiteral("version=" QT_VERSION_STR));
-    QVERIFY(lines.at(2) == QLatin1String("debug=false") || lines.at(2) == QLatin1String("debug=true"));
+    // Qt's loader refuses a module whose build type differs from its own.
+    QCOMPARE(lines.at(2), QString::fromLatin1(DOKK_EXPECT_DEBUG ? "debug=true" : "debug=false"));
     QVERIFY2(QRegularExpression("^buildkey=\\S+ \\S+ \\S+ full-config$").match(lines.at(3)).hasMatch(),
              qPrintable(lines.at(3)));
     library.unload();
@@ -265,22 +279,49 @@ void tst_plugin::attachSubscribesElevenEvents()
     QVERIFY(host.subscriptions().isEmpty());
 }
 
+void tst_plugin::taskbarFailure_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::newRow("taskbar object cannot be made") << int(winsim::Failure::Taskbar);
+    QTest::newRow("HrInit fails") << int(winsim::Failure::HrInit);
+}
+
 void tst_plugin::taskbarFailure()
 {
+    QFETCH(int, failure);
     HostPluginSystem host;
     LoadedModule module;
-    winsim::failNext(winsim::Failure::Taskbar);
+    winsim::failNext(winsim::Failure(failure));
     QVERIFY(!module.plugin->attach(&host));
     QVERIFY(host.subscriptions().isEmpty());
     QVERIFY(module.plugin->pluginIcon());
     QVERIFY(!module.plugin->pluginIcon()->isNull());
-    QVERIFY(module.layer()->taskbar());
-    QVERIFY(!module.layer()->taskbar()->isConnected());
-    module.plugin->detach();
+    // Nothing held: the shell's taskbar may just not be ready yet.
     QCOMPARE(module.layer()->taskbar(), nullptr);
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+    module.plugin->detach();
+
+    QVERIFY(module.plugin->attach(&host));
+    QCOMPARE(host.subscriptions().size(), 11);
+    QVERIFY(module.layer()->taskbar()->isConnected());
+    module.plugin->detach();
     // The host was recorded, so the handler's destruction goes to it.
     delete module.instance;
     QCOMPARE(host.unsubscribed().size(), 1);
+}
+
+void tst_plugin::attachWithoutPluginSystem()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(!module.plugin->attach(nullptr));
+    QCOMPARE(module.plugin->pluginIcon(), nullptr);
+    QCOMPARE(module.layer()->taskbar(), nullptr);
+    QVERIFY(winsim::calls().empty());
+
+    QVERIFY(module.plugin->attach(&host));
+    QCOMPARE(host.subscriptions().size(), 11);
+    module.plugin->detach();
 }
 
 void tst_plugin::logoLoadsAt32()
@@ -406,8 +447,7 @@ void tst_plugin::windowEvents()
     QCOMPARE(layer->windowHandle(kind), nullptr);
     QVERIFY(layer->taskbar()->registeredWindows().contains(kind));
     QCOMPARE(layer->taskbar()->registeredWindows().value(kind), nullptr);
-    QCOMPARE(layer->taskbar()->pendingCounts().value(kind), 0);
-    QCOMPARE(layer->taskbar()->pendingKeys().size(), 1);
+    QCOMPARE(layer->taskbar()->alertCount(kind), 0); // its alerts went with it
     module.plugin->detach();
 }
 
@@ -430,11 +470,10 @@ void tst_plugin::tabEvents()
     TabItem item = tab(TabItem::ChatItem, "alice");
     host.raise("Core/ChatWindow/TabAlert", {&item});
     QVERIFY(winsim::overlay(chats.handle).has_value());
-    QCOMPARE(module.layer()->taskbar()->pendingKeys(), QList<QString>{"alice.account.jabber"});
+    QCOMPARE(module.layer()->taskbar()->alertCount(ChatsWindow), 1);
     host.raise(reading, {&item});
     QVERIFY(!winsim::overlay(chats.handle).has_value());
-    QVERIFY(module.layer()->taskbar()->pendingKeys().isEmpty());
-    QCOMPARE(module.layer()->taskbar()->pendingCounts().value(ChatsWindow), 0);
+    QVERIFY(module.layer()->taskbar()->pendingCounts().isEmpty());
     module.plugin->detach();
 }
 
@@ -458,9 +497,7 @@ void tst_plugin::contactListNeedsLoadedAndApplied()
     QVERIFY(module.plugin->attach(&host));
     winsim::clearCalls();
 
-    host.raise("Core/Layers/Initialized"); // no handle yet: the option is read, nothing changes
-    QCOMPARE(module.layer()->showContactList(), stored);
-    host.raise("Core/ContactList/Loaded", {contactList.handle}); // recorded, not applied
+    host.raise("Core/ContactList/Loaded", {contactList.handle}); // before the layers: recorded only
     QVERIFY(winsim::calls().empty());
 
     host.raise("Core/Layers/Initialized");
@@ -481,8 +518,7 @@ void tst_plugin::duplicateIdsServeTheEarlierRow()
     TabItem item = tab(TabItem::ChatItem, "dup");
     deliver(module.handler(), 0x500, {&item});
     deliver(module.handler(), 0x500, {&item});
-    QCOMPARE(module.layer()->taskbar()->pendingKeys().size(), 1);
-    QCOMPARE(module.layer()->taskbar()->pendingCounts().value(ChatsWindow), 1);
+    QCOMPARE(module.layer()->taskbar()->alertCount(ChatsWindow), 1);
     module.plugin->detach();
 }
 
@@ -504,7 +540,7 @@ void tst_plugin::unknownIdsAreIgnored()
     }
     QVERIFY(winsim::calls().empty());
     QVERIFY(module.layer()->taskbar()->registeredWindows().isEmpty());
-    QVERIFY(module.layer()->taskbar()->pendingKeys().isEmpty());
+    QVERIFY(module.layer()->taskbar()->pendingCounts().isEmpty());
     module.plugin->detach();
 }
 
@@ -514,11 +550,16 @@ void tst_plugin::eventsOutsideAttachAreIgnored()
     LoadedModule module;
     HostWindow chats("Chats");
     TabItem item = tab(TabItem::ChatItem, "early");
-    // Before attach every id is unset; 0 must not pass for the first row.
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.early", "dokksettings")
+        .setValue("main/showcl", false);
+    module.plugin->setProfile(QStringLiteral("early"));
+    // Before attach every id is unset; 0 must not pass for the first row,
+    // which would read the stored option.
     deliver(module.handler(), 0, {});
+    QVERIFY(module.layer()->showContactList());
     deliver(module.handler(), host.eventId("Core/ChatWindow/TabAlert"), {&item});
     QVERIFY(module.plugin->attach(&host));
-    QVERIFY(module.layer()->taskbar()->pendingKeys().isEmpty());
+    QVERIFY(module.layer()->taskbar()->pendingCounts().isEmpty());
 
     module.plugin->detach();
     winsim::clearCalls();
@@ -620,6 +661,84 @@ void tst_plugin::secondAttach()
     QCOMPARE(host.raise("Core/ChatWindow/TabAlert", {&item}), 1);
     QCOMPARE(module.layer()->taskbar()->pendingCounts().value(ChatsWindow), 1);
     module.plugin->detach();
+}
+
+void tst_plugin::contactListAfterTheLayers()
+{
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.late-list", "dokksettings")
+        .setValue("main/showcl", false);
+    HostPluginSystem host;
+    HostWindow contactList("Contacts");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("late-list"));
+    QVERIFY(module.plugin->attach(&host));
+    winsim::clearCalls();
+    host.raise("Core/Layers/Initialized"); // no handle yet: the option is read, nothing changes
+    QVERIFY(!module.layer()->showContactList());
+    QVERIFY(winsim::calls().empty());
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+    QVERIFY(!winsim::hasButton(contactList.handle)); // the stored "off" holds at once
+    module.plugin->detach();
+}
+
+void tst_plugin::detachTakesOffTheBadges()
+{
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.leaving", "dokksettings")
+        .setValue("main/showcl", false);
+    HostPluginSystem host;
+    HostWindow chats("Chats"), confs("Conferences"), contactList("Contacts");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("leaving"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+    host.raise("Core/Layers/Initialized");
+    TabItem chat = tab(TabItem::ChatItem, "bob"), conference = tab(TabItem::ConferenceItem, "room");
+    host.raise("Core/ChatWindow/TabAlert", {&chat});
+    host.raise("Core/ChatWindow/TabAlert", {&conference});
+    QVERIFY(winsim::overlay(chats.handle) && winsim::overlay(confs.handle));
+
+    module.plugin->detach();
+    QVERIFY(!winsim::overlay(chats.handle));
+    QVERIFY(!winsim::overlay(confs.handle));
+    QVERIFY(!winsim::hasButton(contactList.handle)); // as the user chose it
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+}
+
+void tst_plugin::attachForgetsEarlierWindows()
+{
+    HostPluginSystem host;
+    HostWindow chats("Chats"), common("Common"), confs("Conferences");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/ChatWindow/TabbedCommonWindowCreated", {&common.widget});
+    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    module.plugin->detach();
+    QVERIFY(module.plugin->attach(&host));
+    for (int kind : {int(CommonWindow), int(ChatsWindow), int(ConfsWindow)})
+        QCOMPARE(module.layer()->windowHandle(kind), nullptr);
+    module.plugin->detach();
+}
+
+void tst_plugin::earlierPageInTheHostsDialogStays()
+{
+    LoadedModule module;
+    QWidget dialog;
+    QPointer<QWidget> first = module.plugin->createSettingsPage();
+    first->setParent(&dialog);
+    QPointer<QWidget> second = module.plugin->createSettingsPage();
+    QVERIFY(first); // the dialog's to delete
+    QVERIFY(second && second != first);
+    QPointer<QWidget> third = module.plugin->createSettingsPage();
+    QVERIFY(!second); // held without a parent: replaced
+    QVERIFY(third);
+    module.plugin->destroySettingsPage();
+    QVERIFY(!third);
+    QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
+    delete module.instance;
+    QVERIFY(first); // still the dialog's
 }
 
 QTEST_MAIN(tst_plugin)

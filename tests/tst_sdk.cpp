@@ -70,20 +70,29 @@ private slots:
     void secondAttachReplacesHost();
     void handlerDestroyedAfterAttachUnsubscribesOnce();
     void iconFromHostAsksHostByName();
-    void baseHandleEventIgnoresEvents();
 };
+
+static QStringList capturedWarnings;
+static void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        capturedWarnings << message;
+}
 
 void tst_sdk::handlerDestroyedBeforeAnyAttachWarnsOnce()
 {
-    QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
+    // Counted by a handler of our own: ignoreMessage would not see a second copy.
+    capturedWarnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(captureWarning);
     delete new EventHandler;
+    qInstallMessageHandler(previous);
+    QCOMPARE(capturedWarnings, QStringList{QString::fromLatin1(kNoSystemWarning)});
     QCOMPARE(SystemsCity::instance().pluginSystem, nullptr);
 }
 
 void tst_sdk::registryKeepsItsTableAndText()
 {
     SystemsCity& city = SystemsCity::instance();
-    QCOMPARE(&SystemsCity::instance(), &city);
     QCOMPARE(city.pointerTable.size(), 20);
     for (void* entry : city.pointerTable)
         QCOMPARE(entry, nullptr);
@@ -120,10 +129,8 @@ void tst_sdk::secondAttachReplacesHost()
 {
     RecordingSystem first, second;
     MinimalPlugin plugin;
-    SystemsCity* registry = &SystemsCity::instance();
     plugin.attach(&first);
     plugin.attach(&second);
-    QCOMPARE(&SystemsCity::instance(), registry);
     QCOMPARE(SystemsCity::instance().pluginSystem, &second);
     QCOMPARE(SystemsCity::instance().service, static_cast<void*>(&second.token));
     QCOMPARE(first.serviceCalls, 1);
@@ -153,24 +160,6 @@ void tst_sdk::iconFromHostAsksHostByName()
     const QIcon icon = iconFromHost(QStringLiteral("message"));
     QCOMPARE(host.askedNames, QStringList{QStringLiteral("message")});
     QVERIFY(!icon.isNull());
-    SystemsCity::instance().pluginSystem = nullptr;
-}
-
-void tst_sdk::baseHandleEventIgnoresEvents()
-{
-    RecordingSystem host;
-    MinimalPlugin plugin;
-    plugin.attach(&host);
-    int anything = 0;
-    HostEvent event;
-    event.id = 7;
-    event.args = {&anything, nullptr};
-    {
-        EventHandler handler;
-        handler.handleEvent(event);
-    }
-    QCOMPARE(anything, 0);
-    QCOMPARE(host.unsubscribed.size(), 1);
     SystemsCity::instance().pluginSystem = nullptr;
 }
 

@@ -103,8 +103,11 @@ QStringList overlayRequests()
 {
     QStringList requests;
     for (const auto& call : winsim::calls())
-        if (call.function == "SetOverlayIcon")
+        if (call.function == "SetOverlayIcon") {
             requests << QString::number(call.args.at(0), 16) + (call.args.at(1) ? " message" : " clear");
+            if (call.args.at(2))
+                requests << QStringLiteral("with a description");
+        }
     return requests;
 }
 
@@ -131,7 +134,8 @@ private slots:
     void bookkeeping_data();
     void bookkeeping();
     void overlayHasTheHostsMessagePicture();
-    void unconvertibleIconClearsTheOverlay();
+    void unconvertibleIconKeepsTheBadge();
+    void clearBadgesTakesOffWhatAlertsPutOn();
     void connectFailures_data();
     void connectFailures();
     void secondConnectKeepsTheFirstObject();
@@ -145,69 +149,72 @@ private:
 void tst_taskbar::bookkeeping_data()
 {
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("counts");
     QTest::addColumn<QStringList>("overlays");
 
-    QTest::newRow("first alert, no window yet")
-        << "alert chat a b c" << QStringList{"a.b.c"} << "chats=1" << QStringList{"0 message"};
+    QTest::newRow("first alert, no window yet") << "alert chat a b c"
+                                                << "chats=1" << QStringList{"0 message"};
     QTest::newRow("repeated alert counts once, requests each time")
-        << "win chats 20; alert chat a b c; alert chat a b c" << QStringList{"a.b.c"} << "chats=1"
-        << QStringList{"20 message", "20 message"};
-    QTest::newRow("alerted tab read clears")
-        << "win chats 20; alert chat a b c; read chat a b c" << QStringList{} << "chats=0"
-        << QStringList{"20 message", "20 clear"};
-    QTest::newRow("one of two read keeps the overlay")
-        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c" << QStringList{"d.e.f"}
+        << "win chats 20; alert chat a b c; alert chat a b c"
         << "chats=1" << QStringList{"20 message", "20 message"};
-    QTest::newRow("unalerted tab read, kind without a count, clears")
-        << "win chats 20; read chat x y z" << QStringList{} << "" << QStringList{"20 clear"};
-    QTest::newRow("unalerted tab read, no window: clear with handle 0")
-        << "read conf x y z" << QStringList{} << "" << QStringList{"0 clear"};
+    QTest::newRow("alerted tab read clears") << "win chats 20; alert chat a b c; read chat a b c"
+                                             << "" << QStringList{"20 message", "20 clear"};
+    QTest::newRow("one of two read keeps the overlay")
+        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c"
+        << "chats=1" << QStringList{"20 message", "20 message"};
+    QTest::newRow("unalerted tab read, kind without alerts, clears") << "win chats 20; read chat x y z"
+                                                                     << "" << QStringList{"20 clear"};
+    QTest::newRow("unalerted tab read, no window: clear with handle 0") << "read conf x y z"
+                                                                        << "" << QStringList{"0 clear"};
     QTest::newRow("unalerted tab read while others pend: no clear")
-        << "win chats 20; alert chat a b c; read chat x y z" << QStringList{"a.b.c"} << "chats=1"
-        << QStringList{"20 message"};
+        << "win chats 20; alert chat a b c; read chat x y z"
+        << "chats=1" << QStringList{"20 message"};
     QTest::newRow("conference tab goes to the conferences window")
-        << "win chats 20; win confs 30; alert conf r o om" << QStringList{"r.o.om"} << "confs=1"
-        << QStringList{"30 message"};
+        << "win chats 20; win confs 30; alert conf r o om"
+        << "confs=1" << QStringList{"30 message"};
     QTest::newRow("other type without common window is passed over")
-        << "win chats 20; alert 7 a b c; read 7 a b c" << QStringList{} << "" << QStringList{};
+        << "win chats 20; alert 7 a b c; read 7 a b c"
+        << "" << QStringList{};
     QTest::newRow("common window takes every type")
-        << "win common 10; win chats 20; alert 7 a b c; alert conf d e f" << QStringList{"a.b.c", "d.e.f"}
+        << "win common 10; win chats 20; alert 7 a b c; alert conf d e f"
         << "common=2" << QStringList{"10 message", "10 message"};
-    QTest::newRow("deleted window: count reset, keys stay, no request")
-        << "win chats 20; alert chat a b c; win chats 0" << QStringList{"a.b.c"} << "chats=0"
-        << QStringList{"20 message"};
-    QTest::newRow("old tab of a recreated window goes to -1 without a clear")
+    QTest::newRow("deleted window drops its alerts, no request")
+        << "win chats 20; alert chat a b c; win chats 0"
+        << "" << QStringList{"20 message"};
+    QTest::newRow("old tab read in a recreated window counts nothing down")
         << "win chats 20; alert chat a b c; alert chat d e f; win chats 0; win chats 21; read chat a b c"
-        << QStringList{"d.e.f"} << "chats=-1" << QStringList{"20 message", "20 message"};
-    QTest::newRow("from -1 an alert reaches 0 and still sets, reading it goes back to -1")
+        << "" << QStringList{"20 message", "20 message", "21 clear"};
+    QTest::newRow("a recreated window's own alert is cleared by reading it")
         << "win chats 20; alert chat a b c; win chats 0; win chats 21; read chat a b c; alert chat g h i; "
-           "read "
-           "chat g h i"
-        << QStringList{} << "chats=-1" << QStringList{"20 message", "21 message"};
-    QTest::newRow("kind chosen anew: booked under chats, counted down under common")
-        << "alert chat a b c; win common 10; read chat a b c" << QStringList{} << "chats=1 common=-1"
-        << QStringList{"0 message"};
+           "read chat g h i"
+        << "" << QStringList{"20 message", "21 clear", "21 message", "21 clear"};
+    QTest::newRow("booked under chats, read after a common window came: both cleared")
+        << "win chats 20; alert chat a b c; win common 10; read chat a b c; alert chat d e f; read chat d e f"
+        << "" << QStringList{"20 message", "10 clear", "20 clear", "10 message", "10 clear"};
+    QTest::newRow("one tab booked under two kinds is read from both")
+        << "alert chat a b c; win common 10; alert chat a b c; read chat a b c"
+        << "" << QStringList{"0 message", "10 message", "10 clear", "0 clear"};
     QTest::newRow("type 34 while the common window's handle is zero")
-        << "win common 10; win common 0; win chats 20; alert chat a b c" << QStringList{"a.b.c"}
-        << "chats=1 common=0" << QStringList{"20 message"};
-    QTest::newRow("texts that join to the same key are one tab")
-        << "win chats 20; alert chat a.b c d; alert chat a b.c d" << QStringList{"a.b.c.d"} << "chats=1"
-        << QStringList{"20 message", "20 message"};
-    QTest::newRow("a place marker in a text takes part in the next fill")
-        << "win chats 20; alert chat %2 x y; alert chat x x y" << QStringList{"x.x.y"} << "chats=1"
-        << QStringList{"20 message", "20 message"};
-    QTest::newRow("empty texts") << "win chats 20; alert chat - - -; read chat - - -" << QStringList{}
-                                 << "chats=0" << QStringList{"20 message", "20 clear"};
-    QTest::newRow("keys differ by case") << "win chats 20; alert chat A b c; read chat a b c"
-                                         << QStringList{"A.b.c"} << "chats=1" << QStringList{"20 message"};
+        << "win common 10; win common 0; win chats 20; alert chat a b c"
+        << "chats=1" << QStringList{"20 message"};
+    QTest::newRow("texts that join to the same text are two tabs")
+        << "win chats 20; alert chat a.b c d; alert chat a b.c d; read chat a b.c d"
+        << "chats=1" << QStringList{"20 message", "20 message"};
+    QTest::newRow("place markers in texts are plain text")
+        << "win chats 20; alert chat a%1 b c; alert chat ab c %3; read chat ab c %3"
+        << "chats=1" << QStringList{"20 message", "20 message"};
+    QTest::newRow("a chat and a conference with the same texts are two tabs")
+        << "win common 10; alert chat a b c; alert conf a b c; read conf a b c"
+        << "common=1" << QStringList{"10 message", "10 message"};
+    QTest::newRow("empty texts") << "win chats 20; alert chat - - -; read chat - - -"
+                                 << "" << QStringList{"20 message", "20 clear"};
+    QTest::newRow("tabs differ by case") << "win chats 20; alert chat A b c; read chat a b c"
+                                         << "chats=1" << QStringList{"20 message"};
 }
 
 void tst_taskbar::bookkeeping()
 {
     QFETCH(QString, steps);
-    QFETCH(QStringList, keys);
     QFETCH(QString, counts);
     QFETCH(QStringList, overlays);
 
@@ -215,7 +222,6 @@ void tst_taskbar::bookkeeping()
         dokktaskbar connected;
         QVERIFY(connected.connectTaskbar());
         play(connected, steps);
-        QCOMPARE(QStringList(connected.pendingKeys()), keys);
         QCOMPARE(countsText(connected.pendingCounts()), counts);
         QCOMPARE(overlayRequests(), overlays);
         int named = overlays.filter(QStringLiteral("message")).size();
@@ -227,7 +233,6 @@ void tst_taskbar::bookkeeping()
     system.iconRequests = 0;
     dokktaskbar unconnected;
     play(unconnected, steps);
-    QCOMPARE(QStringList(unconnected.pendingKeys()), keys);
     QCOMPARE(countsText(unconnected.pendingCounts()), counts);
     QVERIFY(winsim::calls().empty());
     QCOMPARE(system.iconRequests, 0);
@@ -256,6 +261,7 @@ void tst_taskbar::overlayHasTheHostsMessagePicture()
             transparent += overlay->mask.maskBit(x, y);
         }
     QVERIFY(transparent > 0); // the host's picture has see-through corners
+    QVERIFY(!winsim::overlayDescription(chats).has_value());
 
     // Each request made its own icon and destroyed it once the shell had it.
     play(taskbar, "alert chat a b c");
@@ -271,7 +277,7 @@ void tst_taskbar::overlayHasTheHostsMessagePicture()
     QVERIFY(!winsim::overlay(chats).has_value());
 }
 
-void tst_taskbar::unconvertibleIconClearsTheOverlay()
+void tst_taskbar::unconvertibleIconKeepsTheBadge()
 {
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
@@ -281,9 +287,30 @@ void tst_taskbar::unconvertibleIconClearsTheOverlay()
     QVERIFY(winsim::overlay(chats).has_value());
     winsim::failNext(winsim::Failure::Icon);
     play(taskbar, "alert chat d e f");
-    QCOMPARE(overlayRequests().last(), QStringLiteral("20 clear"));
+    QCOMPARE(overlayRequests(), QStringList{"20 message"}); // nothing sent for the failed one
+    QVERIFY(winsim::overlay(chats).has_value());
+    QCOMPARE(taskbar.alertCount(ChatsWindow), 2);
+}
+
+void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()
+{
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    HWND confs = reinterpret_cast<HWND>(std::uintptr_t(0x30));
+    HWND contactList = reinterpret_cast<HWND>(std::uintptr_t(0x50));
+    winsim::createWindow(chats, "Chats");
+    winsim::createWindow(confs, "Conferences");
+    winsim::createWindow(contactList, "Contacts");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    play(taskbar, "win chats 20; win confs 30; alert chat a b c; alert conf d e f; read conf d e f");
+    taskbar.setWindow(contactList, ContactListWindow);
+    taskbar.showContactListButton(ContactListWindow, false);
+    winsim::clearCalls();
+
+    taskbar.clearBadges();
+    QCOMPARE(overlayRequests(), QStringList{"20 clear"}); // only the window that had one
     QVERIFY(!winsim::overlay(chats).has_value());
-    QCOMPARE(taskbar.pendingCounts().value(ChatsWindow), 2);
+    QVERIFY(!winsim::hasButton(contactList));
 }
 
 void tst_taskbar::connectFailures_data()

@@ -73,6 +73,9 @@ HICON CreateIconIndirect(PICONINFO info)
         return reinterpret_cast<HICON>(m.record("CreateIconIndirect", args, 0));
     // The icon copies both bitmaps: the caller may delete them at once.
     winsim::IconImage icon;
+    icon.madeAsIcon = info->fIcon != FALSE;
+    icon.xHotspot = info->xHotspot;
+    icon.yHotspot = info->yHotspot;
     icon.mask = mask->second;
     if (colorHandle) {
         icon.color = color->second;
@@ -103,9 +106,11 @@ BOOL GetIconInfo(HICON hIcon, PICONINFO info)
         m.bitmaps.emplace(h, bitmap);
         return reinterpret_cast<HBITMAP>(h);
     };
-    info->fIcon = TRUE;
-    info->xHotspot = static_cast<DWORD>(icon->second.width / 2);
-    info->yHotspot = static_cast<DWORD>(icon->second.height / 2);
+    // An icon's hot spot is its centre whatever it was made with; a cursor keeps its own.
+    const winsim::IconImage& image = icon->second;
+    info->fIcon = image.madeAsIcon ? TRUE : FALSE;
+    info->xHotspot = image.madeAsIcon ? static_cast<DWORD>(image.width / 2) : image.xHotspot;
+    info->yHotspot = image.madeAsIcon ? static_cast<DWORD>(image.height / 2) : image.yHotspot;
     info->hbmMask = copy(icon->second.mask);
     info->hbmColor = icon->second.color ? copy(*icon->second.color) : nullptr;
     return static_cast<BOOL>(m.record("GetIconInfo", {handle}, TRUE));

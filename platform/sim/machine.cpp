@@ -167,9 +167,9 @@ void createWindow(HWND handle, const std::string& title)
 {
     Machine& m = machine();
     if (Window* existing = m.window(handle))
-        *existing = Window{title, true, std::nullopt};
+        *existing = Window{title, true, std::nullopt, std::nullopt};
     else
-        m.windows.emplace_back(handle, Window{title, true, std::nullopt});
+        m.windows.emplace_back(handle, Window{title, true, std::nullopt, std::nullopt});
 }
 
 void destroyWindow(HWND handle)
@@ -209,6 +209,12 @@ std::optional<IconImage> overlay(HWND handle)
 {
     Window* window = machine().window(handle);
     return window ? window->overlay : std::nullopt;
+}
+
+std::optional<std::wstring> overlayDescription(HWND handle)
+{
+    Window* window = machine().window(handle);
+    return window && window->overlay ? window->overlayDescription : std::nullopt;
 }
 
 } // namespace winsim

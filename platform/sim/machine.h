@@ -20,6 +20,7 @@ struct Window
     std::string title;
     bool button = true;
     std::optional<IconImage> overlay;
+    std::optional<std::wstring> overlayDescription;
 };
 
 struct Machine

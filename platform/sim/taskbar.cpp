@@ -41,10 +41,15 @@ public:
         if (!window || (hIcon && icon == m.icons.end()))
             return static_cast<HRESULT>(m.record("SetOverlayIcon", args, E_INVALIDARG));
         // The shell keeps a copy of its own; the caller may destroy the icon at once.
-        if (hIcon)
+        if (hIcon) {
             window->overlay = icon->second;
-        else
+            window->overlayDescription.reset();
+            if (description)
+                window->overlayDescription = std::wstring(description);
+        } else {
             window->overlay.reset();
+            window->overlayDescription.reset();
+        }
         return static_cast<HRESULT>(m.record("SetOverlayIcon", args, S_OK));
     }
 

@@ -41,6 +41,10 @@ struct IconImage
     int height = 0;
     Bitmap mask;
     std::optional<Bitmap> color; // absent for a monochrome icon
+    // The ICONINFO it was made from, as the caller filled it in.
+    bool madeAsIcon = true;
+    std::uint32_t xHotspot = 0;
+    std::uint32_t yHotspot = 0;
 };
 
 // Back to a freshly booted machine: no objects, windows, calls or pending
@@ -79,5 +83,8 @@ DOKK_PLATFORM_API std::string windowTitle(HWND handle);
 DOKK_PLATFORM_API std::vector<HWND> windows(); // in the order they were made
 // The shell's own copy of a window's overlay icon, if it has one.
 DOKK_PLATFORM_API std::optional<IconImage> overlay(HWND handle);
+// The overlay's text for screen readers, as given with it; none when it was
+// given without one (or there is no overlay).
+DOKK_PLATFORM_API std::optional<std::wstring> overlayDescription(HWND handle);
 
 } // namespace winsim

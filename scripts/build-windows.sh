@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds dokk.dll for 64-bit Windows on Debian: Qt 5 for Windows from Debian's
+# own source (once, into a cache outside the tree), then the module with
+# MinGW-w64, and a zip to hand to users.
+# Usage: scripts/build-windows.sh [--qt-only]
+# The Qt cache: $DOKK_QT_WINDOWS, default ~/.cache/dokk/qt-5.15.8-win64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+qt_version=5.15.8
+# Raised whenever the recipe below changes, so that an older cache is rebuilt.
+recipe=1
+qt_prefix=${DOKK_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/dokk/qt-$qt_version-win64}
+marker=$qt_prefix/.dokk-qt-complete
+jobs=$(nproc 2>/dev/null || echo 2)
+start=$SECONDS
+
+phase() { printf '== %s (at %ds)\n' "$1" $((SECONDS - start)); }
+fail() { echo "error: $1" >&2; exit 1; }
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+phase "Packages for the Windows build"
+scripts/install-deps.sh windows
+
+qt_complete() {
+    [ -f "$marker" ] && [ "$(cat "$marker")" = "qt=$qt_version recipe=$recipe" ] &&
+        [ -f "$qt_prefix/lib/cmake/Qt5Widgets/Qt5WidgetsConfig.cmake" ] &&
+        [ -f "$qt_prefix/plugins/platforms/qwindows.dll" ]
+}
+
+build_qt() {
+    local work=$qt_prefix.build log=$qt_prefix.build.log
+    rm -rf "$qt_prefix" "$work"
+    mkdir -p "$work" "$(dirname "$qt_prefix")"
+    : >"$log"
+    echo "   Qt's own output goes to $log"
+
+    phase "Qt $qt_version source from Debian"
+    if ! apt-get source --print-uris qtbase-opensource-src >/dev/null 2>&1 ||
+            ! apt-get source --print-uris qtbase-opensource-src 2>/dev/null | grep -q "qtbase-opensource-src_$qt_version"; then
+        # Source packages come from the same mirror and suites as the binaries.
+        local sources=/etc/apt/sources.list.d/debian.sources
+        [ -f "$sources" ] || fail "no $sources to take the mirror from; add a deb-src entry for qtbase-opensource-src by hand"
+        sed -e 's/^Types: deb$/Types: deb-src/' "$sources" | $sudo tee /etc/apt/sources.list.d/dokk-src.sources >/dev/null
+        $sudo apt-get update -q >>"$log" 2>&1 || fail "apt-get update with the source entry failed; see $log"
+    fi
+    (cd "$work" && apt-get source --download-only qtbase-opensource-src >>"$log" 2>&1 &&
+        dpkg-source --no-check -x qtbase-opensource-src_"$qt_version"*.dsc src >>"$log" 2>&1) ||
+        fail "could not fetch or unpack Debian's qtbase-opensource-src; see $log"
+
+    phase "Qt: configure for x86_64-w64-mingw32"
+    local spec=$work/src/mkspecs/win32-g++-posix
+    cp -r "$work/src/mkspecs/win32-g++" "$spec"
+    # The posix-threads compilers: Qt needs std::thread and friends.
+    sed -i -e 's/^\(QMAKE_CC *=.*\)gcc$/\1gcc-posix/' -e 's/^\(QMAKE_CXX *=.*\)g++$/\1g++-posix/' \
+        -e 's/^\(QMAKE_LINK *=.*\)g++$/\1g++-posix/' -e 's/^\(QMAKE_LINK_C *=.*\)gcc$/\1gcc-posix/' \
+        "$spec/qmake.conf"
+    mkdir -p "$work/build"
+    (cd "$work/build" && MAKEFLAGS=-j$jobs ../src/configure -prefix "$qt_prefix" \
+        -xplatform win32-g++-posix -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
+        -release -shared -opensource -confirm-license -nomake examples -nomake tests \
+        -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-vulkan \
+        -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
+        -no-icu -no-openssl -no-fontconfig -no-pkg-config -no-direct2d >>"$log" 2>&1) ||
+        fail "Qt's configure failed; see $log"
+
+    phase "Qt: build ($jobs jobs)"
+    make -C "$work/build" -j "$jobs" >>"$log" 2>&1 || fail "Qt's build failed; see $log"
+    phase "Qt: install into $qt_prefix"
+    make -C "$work/build" install >>"$log" 2>&1 || fail "Qt's install failed; see $log"
+    strip "$qt_prefix/bin/qmake" 2>/dev/null || true
+    rm -rf "$work"
+    # Written last: a cache without it is half-built and gets rebuilt.
+    echo "qt=$qt_version recipe=$recipe" >"$marker"
+}
+
+if qt_complete; then
+    phase "Qt for Windows: cached in $qt_prefix"
+else
+    [ -e "$qt_prefix" ] && echo "   the cache in $qt_prefix is incomplete or older: rebuilding it"
+    build_qt
+    qt_complete || fail "Qt for Windows in $qt_prefix lacks its Widgets or windows platform plugin; see $qt_prefix.build.log"
+fi
+[ "${1:-}" = --qt-only ] && { phase "Done"; exit 0; }
+
+phase "dokk for Windows (build-windows/)"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DDOKK_QT_WINDOWS="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-windows.log 2>&1 ||
+    { tail -30 build-windows.log; fail "configuring the Windows build failed; see build-windows.log"; }
+cmake --build build-windows -j "$jobs" >>build-windows.log 2>&1 ||
+    { grep -E 'error|Error' build-windows.log | head -30; fail "the Windows build failed; see build-windows.log"; }
+mv build-windows.log build-windows/build.log
+
+phase "Package"
+cmake --build build-windows --target package_zip >>build-windows/build.log 2>&1 ||
+    fail "packaging failed; see build-windows/build.log"
+ls build-windows/dokk-*-win64.zip
+phase "Done: build-windows/plugins/dokk.dll"

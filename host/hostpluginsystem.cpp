@@ -91,6 +91,8 @@ int HostPluginSystem::raise(const QString& eventName, const QVector<void*>& args
         event.id = id;
         event.args = args;
         subscription.handler->handleEvent(event);
+        if (deliveryObserver)
+            deliveryObserver(subscription.handler, event);
         ++delivered;
     }
     return delivered;

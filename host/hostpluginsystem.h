@@ -8,9 +8,12 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace kavor_sdk_0_2 {
 class EventHandler;
-}
+struct HostEvent;
+} // namespace kavor_sdk_0_2
 
 // The host's plugin system as kavor has one: subscriptions with ids of the
 // host's choosing, delivery of events to the subscribed handlers, the host's
@@ -45,6 +48,12 @@ public:
     // Forgets every subscription, id and count, as a freshly started host.
     void clear();
 
+    // Called after each delivery, once the handler has returned: for a
+    // reference model that follows what the plugin was told.
+    using DeliveryObserver =
+        std::function<void(kavor_sdk_0_2::EventHandler*, const kavor_sdk_0_2::HostEvent&)>;
+    void setDeliveryObserver(DeliveryObserver observer) { deliveryObserver = std::move(observer); }
+
     const QList<Subscription>& subscriptions() const { return subscriptionList; }
     const QList<kavor_sdk_0_2::EventHandler*>& unsubscribed() const { return unsubscribeCalls; }
     int hostServiceCalls() const { return serviceCalls; }
@@ -57,4 +66,5 @@ private:
     int serviceCalls = 0;
     int serviceToken = 0;
     QIcon messageIcon;
+    DeliveryObserver deliveryObserver;
 };

@@ -19,8 +19,15 @@ HICON iconToHicon(const QIcon& icon, int width, int height)
 
     QBitmap mask = pixmap.mask();
     if (mask.isNull()) {
-        mask = QBitmap(pixmap.size());
-        mask.fill(Qt::color1);
+        // Every pixel covered. Made from an image filled whole, padding included:
+        // a filled QBitmap leaves its rows' padding unwritten, and Qt's own
+        // conversion to Format_Mono reads it.
+        QImage covered(pixmap.size(), QImage::Format_MonoLSB);
+        covered.setColorCount(2);
+        covered.setColor(0, qRgb(255, 255, 255)); // Qt::color0
+        covered.setColor(1, qRgb(0, 0, 0));       // Qt::color1
+        std::memset(covered.bits(), 0xff, static_cast<std::size_t>(covered.sizeInBytes()));
+        mask = QBitmap::fromImage(covered);
     }
 
     HBITMAP hbmMask = createIconMask(mask);

@@ -67,6 +67,7 @@ private slots:
 
     void maskRowsHoldEveryPixel_data();
     void maskRowsHoldEveryPixel();
+    void opaquePixmapHasAllBitsZero_data();
     void opaquePixmapHasAllBitsZero();
     void coveredPixelIsZeroAndLeftmostIsTopBit();
     void colourKeepsStraightAlpha();
@@ -118,15 +119,27 @@ void tst_iconconversion::maskRowsHoldEveryPixel()
     DeleteObject(native);
 }
 
+void tst_iconconversion::opaquePixmapHasAllBitsZero_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("16 wide") << 16;
+    QTest::newRow("17 wide") << 17;
+    QTest::newRow("24 wide") << 24;
+}
+
 void tst_iconconversion::opaquePixmapHasAllBitsZero()
 {
-    QPixmap opaque(16, 16);
+    QFETCH(int, width);
+    QPixmap opaque(width, 16);
     opaque.fill(Qt::darkCyan);
     QVERIFY(opaque.mask().isNull());
-    HICON icon = iconToHicon(QIcon(opaque), 16, 16);
+    HICON icon = iconToHicon(QIcon(opaque), width, 16);
     QVERIFY(icon);
     const auto image = winsim::icon(icon);
-    QCOMPARE(image->mask.bits, std::vector<std::uint8_t>(32, 0));
+    QCOMPARE(image->width, width);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < image->mask.widthBytes * 8; ++x)
+            QCOMPARE(image->mask.maskBit(x, y), x >= width); // covered, then the padding
     DestroyIcon(icon);
 }
 

@@ -4,8 +4,12 @@
 // duplicated ids, settings page calls in any order, floods of tabs, very long
 // texts, reloading the module). Lines that make no sense are skipped.
 //
-// After every line: no bitmap or icon is alive in the simulated Windows, and
-// no call reached it with a handle that had been freed.
+// After every line: no bitmap or icon is alive in the simulated Windows, no
+// call reached it with a handle that had been freed, and every window's badge
+// and button are what a reference model of the rules, fed the same input,
+// says they must be.
+
+#include "badgemodel.h"
 
 #include <eventhandler.h>
 #include <hostevent.h>
@@ -28,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 using kavor_sdk_0_2::EventHandler;
 
@@ -80,6 +85,10 @@ public:
         QString error;
         if (!host.load(pluginPath(), &error))
             fail(error);
+        system.setDeliveryObserver([this](EventHandler* to, const kavor_sdk_0_2::HostEvent& event) {
+            if (to == handler())
+                tellModel(event);
+        });
     }
 
     void startInput()
@@ -89,6 +98,9 @@ public:
             fail(error);
         delete page.data();
         floodDone = false;
+        model.reset();
+        pluginProfile.clear();
+        knownWindows.clear();
     }
 
     void endInput()
@@ -96,6 +108,7 @@ public:
         // The host closes: its plugin object goes, as at the end of a session.
         if (QObject* object = host.pluginObject())
             delete object;
+        model.detached();
         delete page.data();
     }
 
@@ -105,16 +118,106 @@ public:
         command.verb = words.first();
         command.args = words.mid(1);
         command.text = words.join(QLatin1Char(' '));
+        callMark = winsim::calls().size();
         if (!faultyAction(command) && checkScenarioCommand(command).isEmpty()) {
             QString ignored, found;
-            if (command.verb == QLatin1String("expect"))
+            if (command.verb == QLatin1String("expect")) {
                 player.check(command, &ignored, &found);
-            else
+            } else {
                 player.perform(command, &ignored);
+                tellModel(command);
+            }
+        }
+    }
+
+    // The simulated Windows against the model: every window's badge and button.
+    void compareWithModel(const QString& line)
+    {
+        std::set<HWND> now;
+        for (HWND window : winsim::windows())
+            now.insert(window);
+        for (HWND window : knownWindows)
+            if (!now.count(window))
+                model.windowDestroyed(window);
+        for (HWND window : now)
+            if (!knownWindows.count(window))
+                model.windowCreated(window);
+        knownWindows = now;
+        for (HWND window : now) {
+            const bool badge = winsim::overlay(window).has_value(), button = winsim::hasButton(window);
+            if (badge == model.badge(window) && button == model.button(window))
+                continue;
+            std::fprintf(stderr, "after \"%s\": window \"%s\" has %s and %s; the rules say %s and %s\n",
+                         qPrintable(line), winsim::windowTitle(window).c_str(),
+                         badge ? "a badge" : "no badge", button ? "a button" : "no button",
+                         model.badge(window) ? "a badge" : "no badge",
+                         model.button(window) ? "a button" : "no button");
+            std::abort();
         }
     }
 
 private:
+    bool storedOption() const
+    {
+        return QSettings(QSettings::defaultFormat(), QSettings::UserScope,
+                         QStringLiteral("kavor/kavor.") + pluginProfile, QStringLiteral("dokksettings"))
+            .value(QStringLiteral("main/showcl"), true)
+            .toBool();
+    }
+
+    // Whether Windows failed to make a bitmap or an icon since the last look:
+    // an alert then has no picture to show, through no fault of the plugin.
+    bool nativeIconFailed()
+    {
+        const auto& calls = winsim::calls();
+        bool failed = false;
+        for (std::size_t i = callMark; i < calls.size(); ++i) {
+            const auto& call = calls[i];
+            if ((call.function == "CreateBitmap" || call.function == "dokkCreateArgbBitmap" ||
+                 call.function == "CreateIconIndirect") &&
+                call.result == 0)
+                failed = true;
+        }
+        callMark = calls.size();
+        return failed;
+    }
+
+    void tellModel(const kavor_sdk_0_2::HostEvent& event)
+    {
+        model.delivered(system, event, nativeIconFailed(), storedOption());
+    }
+
+    // What a scenario command did to the plugin, beyond the events it raised.
+    void tellModel(const ScenarioCommand& command)
+    {
+        const QString& verb = command.verb;
+        if (verb == QLatin1String("attach"))
+            model.attached(host.lastAttachResult());
+        else if (verb == QLatin1String("detach") || verb == QLatin1String("unload"))
+            model.detached();
+        else if (verb == QLatin1String("showcl") && host.isLoaded())
+            model.settingsStored(storedOption());
+        else if (verb == QLatin1String("profile"))
+            pluginProfile = command.args.value(0);
+    }
+
+    // The texts every state must answer with, and the icon once attached.
+    void checkIdentity()
+    {
+        auto* plugin = host.pluginInterface();
+        if (!plugin)
+            return;
+        const bool right =
+            plugin->pluginName() == QLatin1String("Dokk") &&
+            plugin->pluginDescription() == QLatin1String("Windows 7 shell integration plugin") &&
+            plugin->pluginType() == QLatin1String("integration") &&
+            (!model.isAttached() || (plugin->pluginIcon() && !plugin->pluginIcon()->isNull()));
+        if (!right) {
+            std::fprintf(stderr, "the plugin's name, description, type or icon is wrong\n");
+            std::abort();
+        }
+    }
+
     EventHandler* handler() const
     {
         QObject* object = host.pluginObject();
@@ -168,6 +271,7 @@ private:
             if (mode == QLatin1String("null"))
                 event.args = {nullptr};
             target->handleEvent(event);
+            tellModel(event);
             return true;
         }
         if (verb == QLatin1String("dupid")) {
@@ -184,13 +288,16 @@ private:
             if (!plugin)
                 return true;
             const QString what = args.value(0);
-            if (what == QLatin1String("create"))
+            if (what == QLatin1String("create")) {
                 page = plugin->createSettingsPage();
-            else if (what == QLatin1String("destroy"))
+            } else if (what == QLatin1String("destroy")) {
                 plugin->destroySettingsPage();
-            else if (what == QLatin1String("store"))
+            } else if (what == QLatin1String("store")) {
+                const bool held = page;
                 plugin->storeSettings();
-            else if (what == QLatin1String("delete")) // the host's dialog takes the page with it
+                if (held)
+                    model.settingsStored(storedOption());
+            } else if (what == QLatin1String("delete")) // the host's dialog takes the page with it
                 delete page.data();
             else if (page && (what == QLatin1String("on") || what == QLatin1String("off")))
                 if (auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCLBox")))
@@ -227,8 +334,14 @@ private:
             host.tabEvent(PluginHost::TabEvent::Activated, type, text, text, QStringLiteral("%2"));
             return true;
         }
+        if (verb == QLatin1String("identity")) {
+            checkIdentity();
+            return true;
+        }
         if (verb == QLatin1String("reload")) {
             host.unload();
+            model.detached();
+            pluginProfile.clear();
             QString error;
             host.load(pluginPath(), &error);
             return true;
@@ -260,7 +373,24 @@ private:
     QWidget window; // what "proper" window arguments point at
     QPointer<QWidget> page;
     bool floodDone = false;
+    BadgeModel model;
+    QString pluginProfile; // what the plugin object was told, which a reload forgets
+    std::set<HWND> knownWindows;
+    std::size_t callMark = 0;
 };
+
+FaultyHost* faultyHost = nullptr;
+
+// The one warning of the interface, written whenever a plugin object goes
+// before any attach: expected, and thousands of times in a run.
+QtMessageHandler defaultMessageHandler = nullptr;
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg &&
+        message == QLatin1String("EventHandler: SystemsCity has no pointer to PluginSystemInterface"))
+        return;
+    defaultMessageHandler(type, context, message);
+}
 
 void requireNothingLeft(const QString& line)
 {
@@ -283,15 +413,24 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QTemporaryDir settings;
     (void)app;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    defaultMessageHandler = qInstallMessageHandler(filterMessages);
+    faultyHost = new FaultyHost; // lives until the process ends
     (void)argc;
     return 0;
+}
+
+// Qt's own leaks, as in tests/sanitizers/lsan.supp, so that the binary run by
+// hand reports none of them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\nleak:libfontconfig.so\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 64 * 1024)
-        return -1;                            // keep single runs short; long texts come from longtab
-    static FaultyHost* host = new FaultyHost; // lives until the process ends
+        return -1; // keep single runs short; long texts come from longtab
+    FaultyHost* host = faultyHost;
     winsim::reset();
     host->startInput();
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
@@ -304,8 +443,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         host->play(words);
         requireNothingLeft(line);
+        host->compareWithModel(line);
     }
     host->endInput();
     requireNothingLeft(QStringLiteral("the host's end"));
+    host->compareWithModel(QStringLiteral("the host's end"));
     return 0;
 }

@@ -1,0 +1,186 @@
+#include "badgemodel.h"
+
+#include <hostevent.h>
+#include <hostevents.h>
+#include <hostpluginsystem.h>
+
+#include <QWidget>
+
+#include <array>
+
+namespace {
+
+// The first event, in subscription order, whose id the plugin was given.
+int rowOf(const HostPluginSystem& system, quint16 id)
+{
+    std::array<int, hostevents::Count> ids;
+    ids.fill(-1);
+    for (const auto& subscription : system.subscriptions())
+        for (int row = 0; row < hostevents::Count; ++row)
+            if (subscription.eventName == QLatin1String(hostevents::name(hostevents::Event(row))))
+                ids[row] = subscription.id;
+    for (int row = 0; row < hostevents::Count; ++row)
+        if (ids[row] == id)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+void BadgeModel::reset()
+{
+    *this = BadgeModel();
+}
+
+void BadgeModel::attached(bool result)
+{
+    if (!result)
+        return; // refused, unconnected, or a second attach: what was in force stays
+    attachedNow = true;
+    layersSeen = false;
+    windows.clear();
+    tabs.clear();
+}
+
+void BadgeModel::detached()
+{
+    if (!attachedNow)
+        return;
+    for (auto it = tabs.constBegin(); it != tabs.constEnd(); ++it)
+        setBadge(it.key(), false);
+    attachedNow = false;
+    windows.clear();
+    tabs.clear();
+}
+
+void BadgeModel::settingsStored(bool optionShown)
+{
+    if (attachedNow)
+        applyOption(optionShown);
+}
+
+void BadgeModel::applyOption(bool shown)
+{
+    if (HWND list = windowOf(ContactList))
+        buttons[list] = shown;
+}
+
+void BadgeModel::setBadge(int kind, bool on)
+{
+    if (HWND window = windowOf(kind))
+        badges[window] = on;
+}
+
+void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::HostEvent& event,
+                           bool iconFailed, bool storedOption)
+{
+    using namespace hostevents;
+    if (!attachedNow)
+        return;
+    const int row = rowOf(system, event.id);
+    if (row < 0)
+        return;
+    void* first = event.args.isEmpty() ? nullptr : event.args.first();
+    const bool readsFirst = row != LayersInitialized && row != CommonWindowDeleted &&
+                            row != ChatsWindowDeleted && row != ConfsWindowDeleted;
+    if (readsFirst && (event.args.isEmpty() || (!first && row != ContactListLoaded)))
+        return; // a host that broke its own convention: nothing to act on
+
+    auto created = [&](int kind) {
+        windows[kind] = reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId());
+    };
+    auto deleted = [&](int kind) {
+        windows[kind] = nullptr;
+        tabs.remove(kind);
+    };
+    auto tabEvent = [&](bool alert) {
+        const auto* item = static_cast<const kavor_sdk_0_2::TabItem*>(first);
+        Tab tab = QString::number(item->itemType);
+        for (const QString* text : {&item->text1, &item->text2, &item->text3})
+            tab += QLatin1Char('|') + QString::number(text->size()) + QLatin1Char(':') + *text;
+        int kind = 0;
+        if (windowOf(Common))
+            kind = Common;
+        else if (item->itemType == 2)
+            kind = Confs;
+        else if (item->itemType == 34)
+            kind = Chats;
+        if (alert) {
+            if (!kind)
+                return;
+            tabs[kind].insert(tab);
+            if (!iconFailed)
+                setBadge(kind, true);
+            return;
+        }
+        for (int held : tabs.keys()) {
+            if (tabs[held].remove(tab) && tabs[held].isEmpty()) {
+                tabs.remove(held);
+                setBadge(held, false);
+            }
+        }
+        if (kind && !tabs.contains(kind))
+            setBadge(kind, false);
+    };
+
+    switch (row) {
+    case LayersInitialized:
+        layersSeen = true;
+        applyOption(storedOption);
+        break;
+    case CommonWindowCreated:
+        created(Common);
+        break;
+    case CommonWindowDeleted:
+        deleted(Common);
+        break;
+    case ChatsWindowCreated:
+        created(Chats);
+        break;
+    case ChatsWindowDeleted:
+        deleted(Chats);
+        break;
+    case ConfsWindowCreated:
+        created(Confs);
+        break;
+    case ConfsWindowDeleted:
+        deleted(Confs);
+        break;
+    case TabAlert:
+        tabEvent(true);
+        break;
+    case TabActivatedByUser:
+    case TabClosed:
+        tabEvent(false);
+        break;
+    case ContactListLoaded:
+        windows[ContactList] = static_cast<HWND>(first);
+        if (layersSeen)
+            applyOption(storedOption);
+        break;
+    }
+}
+
+void BadgeModel::windowCreated(HWND window)
+{
+    badges.erase(window);
+    buttons.erase(window);
+}
+
+void BadgeModel::windowDestroyed(HWND window)
+{
+    badges.erase(window);
+    buttons.erase(window);
+}
+
+bool BadgeModel::badge(HWND window) const
+{
+    auto found = badges.find(window);
+    return found != badges.end() && found->second;
+}
+
+bool BadgeModel::button(HWND window) const
+{
+    auto found = buttons.find(window);
+    return found == buttons.end() || found->second;
+}

@@ -1,0 +1,58 @@
+// A reference model of what the plugin must do to the taskbar, written from
+// the rules and not from the plugin's code: which windows of each kind the
+// plugin knows, which tabs are alerted under each kind, and so which windows
+// must carry a badge and whether the contact list has its button.
+#pragma once
+
+#include <windows_api.h>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <map>
+
+namespace kavor_sdk_0_2 {
+struct HostEvent;
+}
+class HostPluginSystem;
+
+class BadgeModel
+{
+public:
+    void reset();
+
+    // What the host saw of the plugin's life.
+    void attached(bool result);
+    void detached(); // also what destroying an attached plugin object does
+    void settingsStored(bool optionShown);
+
+    // One event the plugin was given; iconFailed tells that Windows could not
+    // make a native icon during it, which no plugin can help.
+    void delivered(const HostPluginSystem& system, const kavor_sdk_0_2::HostEvent& event, bool iconFailed,
+                   bool storedOption);
+
+    // Windows that appeared or went in the simulated Windows since the last look.
+    void windowCreated(HWND window);
+    void windowDestroyed(HWND window);
+
+    bool badge(HWND window) const;
+    bool button(HWND window) const;
+    bool isAttached() const { return attachedNow; }
+
+private:
+    // Type and texts, each text prefixed by its length: no two tabs share one.
+    using Tab = QString;
+    enum Kind { ContactList = -1, Common = 1, Chats = 2, Confs = 3 };
+
+    HWND windowOf(int kind) const { return windows.value(kind, nullptr); }
+    void setBadge(int kind, bool on);
+    void applyOption(bool shown);
+
+    bool attachedNow = false;
+    bool layersSeen = false;
+    QHash<int, HWND> windows;
+    QHash<int, QSet<Tab>> tabs;
+    std::map<HWND, bool> badges;
+    std::map<HWND, bool> buttons;
+};

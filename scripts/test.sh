@@ -19,8 +19,15 @@ DOKK_BENCH_EVENTS=10000 build/bench/bench_dokk --benchmark_min_time=0.001 >build
     { cat build/bench-smoke.log; echo "error: the benchmarks failed" >&2; exit 1; }
 grep -A5 "^Ratios from this run" build/bench-smoke.log
 
-echo "== What the Windows checks covered"
-grep -hE "^(Windows API conformance|[0-9]+ checks|[0-9]+ sources checked)" build/Testing/Temporary/LastTest.log
+echo "== What the Windows conformance checks covered"
+grep -hE "^(Windows API conformance|[0-9]+ checks)" build/Testing/Temporary/LastTest.log
+
+echo "== The Windows module (build-windows/): dokk.dll built with MinGW-w64, its suite under Wine"
+phase_start=$SECONDS
+scripts/build-windows.sh
+ctest --test-dir build-windows --output-on-failure
+grep -hE "^(== as Windows|Totals:|QINFO)" build-windows/Testing/Temporary/LastTest.log
+echo "(the Windows module took $((SECONDS - phase_start)) s)"
 
 echo "== The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DDOKK_SANITIZE=ON -DDOKK_WINDOWS_CHECKS=OFF >/dev/null

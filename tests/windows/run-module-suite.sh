@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the module's Windows suite under Wine, headless, in a private prefix that
+# it sets up (null graphics driver, the recording taskbar registered under the
+# shell's class id) and removes at the end. The suite runs once as Windows 10,
+# and its version test again as Vista, 7, 8 and 8.1.
+# Usage: run-module-suite.sh WINE PREFIX SUITE.exe DOKK.dll RECORDER.dll QT_BIN QT_PLUGINS
+set -euo pipefail
+wine=$1 prefix=$2 suite=$3 module=$4 recorder=$5 qt_bin=$6 qt_plugins=$7
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=wineserver
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+winpath() { echo "Z:${1//\//\\}"; }
+cleanup() { "$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$prefix"; }
+[ -n "${DOKK_KEEP_PREFIX:-}" ] || trap cleanup EXIT
+
+rm -rf "$prefix"
+mkdir -p "$prefix"
+timeout 600 "$wine" wineboot --init >/dev/null 2>&1 || { echo "error: cannot make a Wine prefix in $prefix" >&2; exit 1; }
+reg() { timeout 120 "$wine" reg "$@" >/dev/null 2>&1 || { echo "error: wine reg $* failed" >&2; exit 1; }; }
+reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+# Wine reads the class registration from the machine's classes only.
+clsid='HKLM\Software\Classes\CLSID\{56FDF344-FD6D-11d0-958A-006097C9A090}\InprocServer32'
+reg add "$clsid" /ve /d "$(winpath "$recorder")" /f
+reg add "$clsid" /v ThreadingModel /d Both /f
+"$wineserver" -k >/dev/null 2>&1 || true
+"$wineserver" -w >/dev/null 2>&1 || true
+
+mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+export WINEPATH="$(winpath "$qt_bin");$(winpath "$mingw_runtime");$(winpath /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH=$(winpath "$qt_plugins")
+export DOKK_PLUGIN_PATH=$(winpath "$module") DOKK_RECORDER=$(winpath "$recorder")
+export QT_QPA_PLATFORM=windows
+name=$(basename "$suite")
+
+# Without a console Qt Test writes to the debugger: the results go to a file.
+results=$prefix/results.txt
+run_as() { # VERSION EXPECTED [TEST FUNCTION]
+    reg add "HKCU\\Software\\Wine\\AppDefaults\\$name" /v Version /d "$1" /f
+    echo "== as Windows $1"
+    rm -f "$results"
+    local status=0
+    DOKK_EXPECT_WINVER=$2 timeout 600 "$wine" "$suite" -o "$(winpath "$results"),txt" ${3:+"$3"} \
+        >/dev/null 2>&1 || status=$?
+    [ -f "$results" ] && cat "$results"
+    [ -f "$results" ] || echo "error: the suite did not start (status $status); Qt or the MinGW runtime not found?" >&2
+    return $status
+}
+run_as win10 0xc0
+for version in vista:0x80 win7:0x90 win8:0xa0 win81:0xb0; do
+    run_as "${version%%:*}" "${version##*:}" versionAndAttach
+done

@@ -1,0 +1,354 @@
+// The real dokk.dll on a real Win32 (Wine): loaded with Qt's plugin loader and
+// driven as kavor drives it, on real windows, against a recording taskbar
+// registered under the shell's class id.
+
+#include "recorder.h"
+
+#include <hostevent.h>
+#include <hostpluginsystem.h>
+#include <plugininterface.h>
+#include <windows_api.h>
+
+#include <QBitmap>
+#include <QCheckBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QPluginLoader>
+#include <QProcess>
+#include <QSettings>
+#include <QWidget>
+#include <QtTest>
+
+using kavor_sdk_0_2::SimplePluginInterface;
+using kavor_sdk_0_2::TabItem;
+
+namespace {
+
+struct Recorder
+{
+    RecorderCountFunction count = nullptr;
+    RecorderCallFunction call = nullptr;
+    RecorderResetFunction reset = nullptr;
+    RecorderFailNextFunction failNext = nullptr;
+    RecorderLiveObjectsFunction liveObjects = nullptr;
+
+    QStringList functions() const
+    {
+        QStringList names;
+        for (int i = 0; i < count(); ++i)
+            names << QString::fromLatin1(call(i)->function);
+        return names;
+    }
+    const RecordedCall* last(const char* function) const
+    {
+        for (int i = count() - 1; i >= 0; --i)
+            if (qstrcmp(call(i)->function, function) == 0)
+                return call(i);
+        return nullptr;
+    }
+};
+
+Recorder recorder;
+
+template <typename Function> Function resolve(HMODULE module, const char* name)
+{
+    // Through void(*)(): the one cast between function types that says it means it.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+QString envPath(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+// One load of the module, unloaded for real at the end as the host does.
+struct LoadedModule
+{
+    QPluginLoader loader{envPath("DOKK_PLUGIN_PATH")};
+    SimplePluginInterface* plugin = nullptr;
+    LoadedModule()
+    {
+        loader.setLoadHints(QLibrary::LoadHints());
+        plugin = qobject_cast<SimplePluginInterface*>(loader.instance());
+    }
+    ~LoadedModule()
+    {
+        if (loader.isLoaded()) {
+            delete loader.instance();
+            loader.unload();
+        }
+    }
+};
+
+struct HostWindow
+{
+    QWidget widget;
+    HWND handle;
+    explicit HostWindow(const char* title)
+    {
+        widget.setWindowTitle(QString::fromLatin1(title));
+        widget.resize(320, 200);
+        widget.show();
+        handle = reinterpret_cast<HWND>(widget.winId());
+    }
+};
+
+TabItem chatTab(const char* contact)
+{
+    TabItem item;
+    item.text1 = QString::fromLatin1(contact);
+    item.text2 = QStringLiteral("me");
+    item.text3 = QStringLiteral("jabber");
+    item.itemType = TabItem::ChatItem;
+    return item;
+}
+
+int gdiObjects()
+{
+    return int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+}
+
+} // namespace
+
+class tst_windows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { recorder.reset(); }
+
+    void versionAndAttach();
+    void castTableAndIdentity();
+    void attachFailures_data();
+    void attachFailures();
+    void alertSetsTheMessageIconAndReadingClearsIt();
+    void contactListButtonThroughTheSettingsPage();
+    void detachReleasesTheTaskbar();
+    void argbBitmapReadsBack();
+};
+
+void tst_windows::initTestCase()
+{
+    QVERIFY2(QFile::exists(envPath("DOKK_PLUGIN_PATH")), "DOKK_PLUGIN_PATH names no module");
+    // The same module that COM loads for the taskbar's class id.
+    HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(envPath("DOKK_RECORDER").utf16()));
+    QVERIFY2(module, "DOKK_RECORDER names no recording taskbar");
+    recorder.count = resolve<RecorderCountFunction>(module, "recorderCallCount");
+    recorder.call = resolve<RecorderCallFunction>(module, "recorderCall");
+    recorder.reset = resolve<RecorderResetFunction>(module, "recorderReset");
+    recorder.failNext = resolve<RecorderFailNextFunction>(module, "recorderFailNext");
+    recorder.liveObjects = resolve<RecorderLiveObjectsFunction>(module, "recorderLiveObjects");
+    QVERIFY(recorder.count && recorder.call && recorder.reset && recorder.failNext && recorder.liveObjects);
+    qInfo("GDI objects at start: %d", gdiObjects());
+}
+
+// Run once for each Windows version the prefix is told to report.
+void tst_windows::versionAndAttach()
+{
+    bool ok = false;
+    const int expected = qEnvironmentVariable("DOKK_EXPECT_WINVER", QStringLiteral("0xc0")).toInt(&ok, 16);
+    QVERIFY(ok);
+    QCOMPARE(dokkWindowsVersion(), expected);
+
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin);
+    const bool attached = module.plugin->attach(&host);
+    QCOMPARE(attached, expected >= 0x90);
+    if (attached) {
+        QCOMPARE(host.subscriptions().size(), 11);
+        QCOMPARE(recorder.functions(), (QStringList{"HrInit"}));
+        module.plugin->detach();
+    } else {
+        // Refused: nothing made, nothing subscribed, the shell never asked.
+        QVERIFY(host.subscriptions().isEmpty());
+        QCOMPARE(module.plugin->pluginIcon(), nullptr);
+        QCOMPARE(recorder.count(), 0);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "EventHandler: SystemsCity has no pointer to PluginSystemInterface");
+    }
+}
+
+void tst_windows::castTableAndIdentity()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QObject* object = module.loader.instance();
+    QVERIFY(object);
+    QCOMPARE(object->qt_metacast(nullptr), nullptr);
+    QCOMPARE(object->qt_metacast("dokklayer"), static_cast<void*>(object));
+    void* simple = object->qt_metacast("SimplePluginInterface");
+    QVERIFY(simple);
+    QCOMPARE(object->qt_metacast("org.kavor.plugininterface/0.2"), simple);
+    QVERIFY(object->qt_metacast("EventHandler"));
+    QCOMPARE(module.plugin->pluginName(), QStringLiteral("Dokk"));
+    QCOMPARE(module.plugin->pluginDescription(), QStringLiteral("Windows 7 shell integration plugin"));
+    QCOMPARE(module.plugin->pluginType(), QStringLiteral("integration"));
+    QVERIFY(module.plugin->attach(&host));
+    QCOMPARE(module.plugin->pluginIcon()->pixmap(32, 32).size(), QSize(32, 32));
+    QStringList names;
+    for (const auto& subscription : host.subscriptions()) {
+        names << subscription.eventName;
+        QCOMPARE(subscription.priority, 4096);
+        QCOMPARE(static_cast<void*>(subscription.handler), object->qt_metacast("EventHandler"));
+    }
+    QCOMPARE(names.size(), 11);
+    QCOMPARE(names.first(), QStringLiteral("Core/Layers/Initialized"));
+    QCOMPARE(names.last(), QStringLiteral("Core/ContactList/Loaded"));
+    module.plugin->detach();
+}
+
+void tst_windows::attachFailures_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("taskbar class cannot be made") << int(FailClassFactory) << QStringList{};
+    QTest::newRow("HrInit fails") << int(FailHrInit) << QStringList{"HrInit", "Release"};
+}
+
+void tst_windows::attachFailures()
+{
+    QFETCH(int, failure);
+    QFETCH(QStringList, calls);
+    HostPluginSystem host;
+    LoadedModule module;
+    recorder.failNext(failure);
+    QVERIFY(!module.plugin->attach(&host));
+    QVERIFY(host.subscriptions().isEmpty());
+    QCOMPARE(recorder.functions(), calls);
+    QCOMPARE(recorder.liveObjects(), 0);
+    QVERIFY(module.plugin->attach(&host)); // the shell's taskbar came: tried again
+    module.plugin->detach();
+}
+
+void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
+{
+    HostPluginSystem host;
+    HostWindow chats("Chats");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    const int gdiBefore = gdiObjects();
+
+    TabItem bob = chatTab("bob@example.org");
+    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    const RecordedCall* set = recorder.last("SetOverlayIcon");
+    QVERIFY(set);
+    QCOMPARE(set->window, chats.handle);
+    QVERIFY(set->isWindow);
+    QVERIFY(set->icon);
+    QCOMPARE(set->iconWidth, 16);
+    QCOMPARE(set->iconHeight, 16);
+    QCOMPARE(set->hasDescription, 0);
+
+    // The host's "message" icon, pixel for pixel with straight alpha, and a
+    // mask bit 1 exactly where it is fully transparent.
+    const QPixmap picture = host.iconByName(QStringLiteral("message")).pixmap(16, 16);
+    const QImage expected = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage covered = picture.mask().toImage().convertToFormat(QImage::Format_Mono);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint32_t pixel = set->colour[y * 16 + x];
+            const std::uint32_t wanted = expected.pixel(x, y);
+            QVERIFY2(pixel == wanted || (pixel >> 24 == 0 && wanted >> 24 == 0),
+                     qPrintable(QStringLiteral("colour %1,%2: %3 for %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(pixel, 8, 16)
+                                    .arg(wanted, 8, 16)));
+            const bool maskBit = (set->mask[y * 2 + x / 8] >> (7 - x % 8)) & 1;
+            QCOMPARE(maskBit, covered.pixelIndex(x, y) == 0);
+        }
+
+    // Gone once the shell has its copy: the icon and both bitmaps.
+    ICONINFO info{};
+    QVERIFY(!GetIconInfo(set->icon, &info));
+    QCOMPARE(gdiObjects(), gdiBefore);
+
+    host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
+    const RecordedCall* clear = recorder.last("SetOverlayIcon");
+    QVERIFY(clear != set);
+    QCOMPARE(clear->window, chats.handle);
+    QCOMPARE(clear->icon, nullptr);
+    QCOMPARE(clear->hasDescription, 0);
+    module.plugin->detach();
+    qInfo("GDI objects after an alert and its reading: %d (before: %d)", gdiObjects(), gdiBefore);
+}
+
+void tst_windows::contactListButtonThroughTheSettingsPage()
+{
+    HostPluginSystem host;
+    HostWindow contactList("kavor");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("wine"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+    host.raise("Core/Layers/Initialized");
+    QCOMPARE(recorder.functions().filter("Tab"), QStringList{"AddTab"});
+
+    QWidget* page = module.plugin->createSettingsPage();
+    page->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->setChecked(false);
+    module.plugin->storeSettings();
+    QCOMPARE(recorder.last("DeleteTab")->window, contactList.handle);
+    QVERIFY(recorder.last("DeleteTab")->isWindow);
+
+    // Windows keeps settings in the registry, one key for the organisation.
+    QSettings stored(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine", "dokksettings");
+    QCOMPARE(stored.value("main/showcl"), QVariant(false));
+    QProcess reg;
+    reg.start(QStringLiteral("reg"), {QStringLiteral("query"),
+                                      QStringLiteral("HKCU\\Software\\kavor/kavor.wine\\dokksettings\\main"),
+                                      QStringLiteral("/v"), QStringLiteral("showcl")});
+    QVERIFY(reg.waitForFinished(60000));
+    QVERIFY2(reg.readAllStandardOutput().contains("showcl"), "reg query found no showcl");
+
+    page->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->setChecked(true);
+    module.plugin->storeSettings();
+    QCOMPARE(recorder.last("AddTab")->window, contactList.handle);
+    module.plugin->destroySettingsPage();
+    module.plugin->detach();
+}
+
+void tst_windows::detachReleasesTheTaskbar()
+{
+    HostPluginSystem host;
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    QCOMPARE(recorder.liveObjects(), 1);
+    module.plugin->detach();
+    QVERIFY(recorder.last("Release"));
+    QCOMPARE(recorder.last("Release")->referencesLeft, 0ul);
+    QCOMPARE(recorder.liveObjects(), 0);
+}
+
+void tst_windows::argbBitmapReadsBack()
+{
+    const std::uint32_t pixels[4] = {0xff102030u, 0x80ff0000u, 0x00000000u, 0xffffffffu};
+    HBITMAP bitmap = dokkCreateArgbBitmap(2, 2, pixels);
+    QVERIFY(bitmap);
+    BITMAP info{};
+    QVERIFY(GetObject(bitmap, sizeof info, &info));
+    QCOMPARE(int(info.bmWidth), 2);
+    QCOMPARE(int(info.bmHeight), 2);
+    QCOMPARE(int(info.bmBitsPixel), 32);
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = 2;
+    header.bmiHeader.biHeight = -2;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::uint32_t back[4] = {};
+    HDC screen = GetDC(nullptr);
+    QCOMPARE(GetDIBits(screen, bitmap, 0, 2, back, &header, DIB_RGB_COLORS), 2);
+    ReleaseDC(nullptr, screen);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(back[i], pixels[i]); // top row first, straight alpha
+    QVERIFY(DeleteObject(bitmap));
+    QCOMPARE(GetObjectType(bitmap), DWORD(0));
+}
+
+QTEST_MAIN(tst_windows)
+#include "tst_windows.moc"

@@ -7,11 +7,16 @@
 #include "scenarioplayer.h"
 #include "taskbarview.h"
 
+#include <sim/winsim.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #ifndef DOKK_DEFAULT_PLUGIN
@@ -31,6 +36,8 @@ every `expect` held, 1 when one failed, 2 when the scenario has an error or the
 plugin cannot be loaded.
 
 Settings live in a fresh folder for each run unless --settings names one.
+Windows are always made on Qt's offscreen platform (QT_QPA_PLATFORM is not
+read): the simulated Windows needs a distinct native id for each of them.
 
 Scenario lines (# starts a comment; "double quotes" hold blanks):
   profile NAME                       windows vista|7|8|8.1|10|0xNN
@@ -44,14 +51,97 @@ Scenario lines (# starts a comment; "double quotes" hold blanks):
 WINDOW is common, chats, confs (or contactlist for expect); TYPE is chat, conf
 or a number from 0 to 255.)";
 
-bool readScenario(const QString& path, QString* text, QString* error)
+// A scenario is UTF-8 text. Read in pieces so that a stream of NUL bytes
+// (/dev/zero, say) is refused at once instead of read whole.
+bool readScenario(const QString& path, const QString& shownName, QString* text, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    *text = QString::fromUtf8(file.readAll());
+    QByteArray bytes;
+    auto lineAt = [&bytes](int offset) { return bytes.left(offset).count('\n') + 1; };
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(64 * 1024);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        const int nul = piece.indexOf('\0');
+        bytes += piece;
+        if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
+            *error = QStringLiteral("%1:1: error: a UTF-16 byte-order mark: a scenario is UTF-8 text")
+                         .arg(shownName);
+            return false;
+        }
+        if (nul >= 0) {
+            *error = QStringLiteral("%1:%2: error: a NUL byte: a scenario is UTF-8 text")
+                         .arg(shownName)
+                         .arg(lineAt(bytes.size() - piece.size() + nul));
+            return false;
+        }
+    }
+    *text = QString::fromUtf8(bytes);
+    if (text->toUtf8() != bytes) {
+        // Find the first line that does not survive the round trip.
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (int i = 0; i < lines.size(); ++i)
+            if (QString::fromUtf8(lines.at(i)).toUtf8() != lines.at(i)) {
+                *error = QStringLiteral("%1:%2: error: invalid UTF-8: a scenario is UTF-8 text")
+                             .arg(shownName)
+                             .arg(i + 1);
+                return false;
+            }
+    }
+    return true;
+}
+
+// The simulated Windows reads these itself; a typo there would go unnoticed.
+bool checkEnvironment(QString* error)
+{
+    const std::string version = qEnvironmentVariable("DOKK_SIM_WINVER").toStdString();
+    int parsed;
+    if (!version.empty() && !winsim::parseWindowsVersion(version, &parsed)) {
+        *error = QStringLiteral("DOKK_SIM_WINVER=%1 is not a Windows version: it takes vista, 7, 8, 8.1, 10 "
+                                "or a number such as 0x80")
+                     .arg(QString::fromStdString(version).left(40));
+        return false;
+    }
+    for (const QString& name :
+         qEnvironmentVariable("DOKK_SIM_FAIL").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        winsim::Failure kind;
+        if (!winsim::parseFailure(name.toStdString(), &kind)) {
+            *error = QStringLiteral("DOKK_SIM_FAIL names %1: it takes taskbar, hrinit, bitmap and icon, "
+                                    "separated by commas")
+                         .arg(name.left(40));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The settings folder must exist, or be made, and take files.
+bool checkSettingsFolder(const QString& path, QString* error)
+{
+    if (path.isEmpty()) {
+        *error = QStringLiteral("--settings needs a folder");
+        return false;
+    }
+    QFileInfo info(path);
+    if (info.exists() && !info.isDir()) {
+        *error = QStringLiteral("--settings %1: not a folder").arg(path);
+        return false;
+    }
+    if (!QDir().mkpath(path)) {
+        *error = QStringLiteral("--settings %1: cannot make the folder").arg(path);
+        return false;
+    }
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".dokk-host-XXXXXX")));
+    if (!probe.open()) {
+        *error = QStringLiteral("--settings %1: cannot write there: %2").arg(path, probe.errorString());
+        return false;
+    }
     return true;
 }
 
@@ -59,9 +149,13 @@ bool readScenario(const QString& path, QString* text, QString* error)
 
 int main(int argc, char** argv)
 {
-    // The host's windows are simulated like the rest of Windows: no screen needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The host's windows are simulated like the rest of Windows: no screen
+    // needed, and only the offscreen platform gives each a native id of its own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime folder and complains on every run without one.
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     // Qt's GUI takes some options for itself, --plugin among them: ours are
     // read here, and the application sees none of them.
     QStringList arguments;
@@ -100,7 +194,7 @@ int main(int argc, char** argv)
         err << parser.errorText() << "\n(dokk-host --help tells more)\n";
         return Error;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         out << parser.helpText();
         return Passed;
     }
@@ -113,7 +207,15 @@ int main(int argc, char** argv)
         parser.positionalArguments().value(0, QStringLiteral(":/host/examples/tour.scn"));
     const QString shownName = parser.positionalArguments().value(0, QStringLiteral("built-in example"));
     QString text, problem;
-    if (!readScenario(scenarioPath, &text, &problem)) {
+    if (!checkEnvironment(&problem)) {
+        err << problem << '\n';
+        return Error;
+    }
+    if (parser.isSet(settingsOption) && !checkSettingsFolder(parser.value(settingsOption), &problem)) {
+        err << problem << '\n';
+        return Error;
+    }
+    if (!readScenario(scenarioPath, shownName, &text, &problem)) {
         err << problem << '\n';
         return Error;
     }
@@ -134,7 +236,10 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 
     PluginHost host;
-    const QString pluginPath = parser.value(pluginOption);
+    // A relative path means the current folder, not Qt's library search path.
+    QString pluginPath = parser.value(pluginOption);
+    if (QFileInfo::exists(pluginPath))
+        pluginPath = QFileInfo(pluginPath).absoluteFilePath();
     if (!host.load(pluginPath, &problem)) {
         err << QStringLiteral("cannot load the plugin %1: %2").arg(pluginPath, problem) << '\n';
         return Error;

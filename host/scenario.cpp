@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <QRegularExpression>
+
 #include <sim/winsim.h>
 
 namespace {
@@ -20,6 +22,24 @@ QString choicesText(std::initializer_list<const char*> choices)
     return list.join(QLatin1String(", "));
 }
 
+// An offending word as an error quotes it: at most 40 characters, control
+// characters escaped, so that a huge or binary word cannot flood the terminal.
+QString quoted(const QString& word)
+{
+    QString shown;
+    const int limit = 40;
+    for (int i = 0; i < word.size() && i < limit; ++i) {
+        const QChar c = word.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    if (word.size() > limit)
+        shown += QStringLiteral("...");
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+}
+
 } // namespace
 
 QString checkScenarioCommand(const ScenarioCommand& command)
@@ -29,16 +49,16 @@ QString checkScenarioCommand(const ScenarioCommand& command)
     auto count = [&](int wanted) -> QString {
         if (args.size() == wanted)
             return QString();
-        return QStringLiteral("'%1' takes %2 word(s) after it, found %3")
-            .arg(verb)
+        return QStringLiteral("%1 takes %2 word(s) after it, found %3")
+            .arg(quoted(verb))
             .arg(wanted)
             .arg(args.size());
     };
     auto choice = [&](int index, std::initializer_list<const char*> choices, const char* what) -> QString {
         if (isOneOf(args.at(index), choices))
             return QString();
-        return QStringLiteral("unknown %1 '%2' (one of: %3)")
-            .arg(QLatin1String(what), args.at(index), choicesText(choices));
+        return QStringLiteral("unknown %1 %2 (one of: %3)")
+            .arg(QLatin1String(what), quoted(args.at(index)), choicesText(choices));
     };
 
     if (isOneOf(verb, {"attach", "contactlist", "layers", "detach", "unload"}))
@@ -51,8 +71,8 @@ QString checkScenarioCommand(const ScenarioCommand& command)
         int version;
         if (!winsim::parseWindowsVersion(args.at(0).toStdString(), &version))
             return QStringLiteral(
-                       "unknown Windows version '%1' (vista, 7, 8, 8.1, 10 or a number such as 0x80)")
-                .arg(args.at(0));
+                       "unknown Windows version %1 (vista, 7, 8, 8.1, 10 or a number such as 0x80)")
+                .arg(quoted(args.at(0)));
         return QString();
     }
     if (verb == QLatin1String("fail")) {
@@ -70,8 +90,8 @@ QString checkScenarioCommand(const ScenarioCommand& command)
             return problem;
         quint8 type;
         if (!parseItemType(args.at(0), &type))
-            return QStringLiteral("unknown tab type '%1' (chat, conf or a number from 0 to 255)")
-                .arg(args.at(0));
+            return QStringLiteral("unknown tab type %1 (chat, conf or a number from 0 to 255)")
+                .arg(quoted(args.at(0)));
         return QString();
     }
     if (verb == QLatin1String("showcl")) {
@@ -109,9 +129,10 @@ QString checkScenarioCommand(const ScenarioCommand& command)
                 return QStringLiteral("'expect leaks' takes none");
             return choice(1, {"none"}, "leak state");
         }
-        return QStringLiteral("cannot expect '%1' (attach, overlay, button, setting or leaks)").arg(what);
+        return QStringLiteral("cannot expect %1 (attach, overlay, button, setting or leaks)")
+            .arg(quoted(what));
     }
-    return QStringLiteral("unknown command '%1'").arg(verb);
+    return QStringLiteral("unknown command %1").arg(quoted(verb));
 }
 
 bool parseWindowName(const QString& word, HostWindowName* window)
@@ -200,11 +221,10 @@ bool parseScenario(const QString& text, const QString& fileName, Scenario* scena
 {
     scenario->fileName = fileName;
     scenario->commands.clear();
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Lines end in LF, CRLF or CR alone, whichever the editor wrote.
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (int index = 0; index < lines.size(); ++index) {
-        QString line = lines.at(index);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        const QString& line = lines.at(index);
         QStringList words;
         if (!splitWords(line, &words)) {
             *error = ScenarioError{index + 1, QStringLiteral("a double quote is not closed")};

@@ -1,5 +1,7 @@
 #include "taskbarview.h"
 
+#include <QFile>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
@@ -149,8 +151,19 @@ bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QS
                    QFontMetrics(font).elidedText(entry.title, Qt::ElideRight, text.width()));
     }
     p.end();
-    if (!image.save(fileName, "PNG")) {
-        *error = QStringLiteral("cannot write %1").arg(fileName);
+    // Every step checked, the flush included: a full disk must not pass for a picture.
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    if (!image.save(&file, "PNG") || !file.flush() || file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }
     return true;

@@ -25,6 +25,10 @@ private slots:
     void environmentSetsUpTheSimulatedWindows();
     void pictureHasOneButtonPerWindow();
     void unloadablePluginGivesExit2();
+    void badInputGivesExit2_data();
+    void badInputGivesExit2();
+    void inputsThatMustWork_data();
+    void inputsThatMustWork();
     void builtInExamplePasses();
 
 private:
@@ -35,6 +39,7 @@ private:
         QString err;
     };
     Run run(const QString& scenario, QStringList extra = {}, const QStringList& environment = {});
+    Run runBytes(const QByteArray& scenario, QStringList extra = {}, const QStringList& environment = {});
 
     QTemporaryDir dir;
     int runs = 0;
@@ -43,12 +48,18 @@ private:
 tst_dokkhost::Run tst_dokkhost::run(const QString& scenario, QStringList arguments,
                                     const QStringList& extraEnvironment)
 {
+    return runBytes(scenario.isNull() ? QByteArray() : scenario.toUtf8(), arguments, extraEnvironment);
+}
+
+tst_dokkhost::Run tst_dokkhost::runBytes(const QByteArray& scenario, QStringList arguments,
+                                         const QStringList& extraEnvironment)
+{
     if (!scenario.isNull()) {
         const QString path = dir.filePath(QStringLiteral("scenario%1.scn").arg(++runs));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {-1, QString(), file.errorString()};
-        file.write(scenario.toUtf8());
+        file.write(scenario);
         arguments.prepend(path);
     }
     QProcess process;
@@ -203,6 +214,84 @@ void tst_dokkhost::unloadablePluginGivesExit2()
     QVERIFY2(result.err.contains(QStringLiteral("cannot load the plugin")), qPrintable(result.err));
 }
 
+void tst_dokkhost::badInputGivesExit2_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("firstLine");
+    const QStringList none;
+    QTest::newRow("NUL byte") << QByteArray("attach\nexpect attach true\n\0\nexpect attach false\n", 48)
+                              << none << none << ".scn:3: error: a NUL byte: a scenario is UTF-8 text";
+    QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xff\xfe"
+                                                          "a\0t\0t\0a\0c\0h\0",
+                                                          14)
+                                            << none << none << ".scn:1: error: a UTF-16 byte-order mark";
+    QTest::newRow("invalid UTF-8") << QByteArray("attach\n\xc3\x28\n") << none << none
+                                   << ".scn:2: error: invalid UTF-8";
+    QTest::newRow("version with two prefixes") << QByteArray("windows 0x0x90\n") << none << none
+                                               << ".scn:1: error: unknown Windows version '0x0x90'";
+    QTest::newRow("version with a blank") << QByteArray("windows \"0x 10\"\n") << none << none
+                                          << ".scn:1: error: unknown Windows version '0x 10'";
+    QTest::newRow("huge word quoted short")
+        << (QByteArray(100000, 'w') + '\n') << none << none
+        << ".scn:1: error: unknown command '" + QString(40, QLatin1Char('w')) + "...'";
+    QTest::newRow("control bytes escaped")
+        << QByteArray("\x1b[31mred\n") << none << none << ".scn:1: error: unknown command '\\x1b[31mred'";
+    QTest::newRow("empty settings folder")
+        << QByteArray("attach\n") << QStringList{"--settings", ""} << none << "--settings needs a folder";
+    QTest::newRow("settings folder is a file")
+        << QByteArray("attach\n") << QStringList{"--settings", QStringLiteral(DOKK_HOST_PATH)} << none
+        << "not a folder";
+    QTest::newRow("picture on a full disk")
+        << QByteArray("attach\n") << QStringList{"--png", "/dev/full"} << none << "cannot write /dev/full";
+    QTest::newRow("version typo in the environment")
+        << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_WINVER=11"}
+        << "DOKK_SIM_WINVER=11 is not a Windows version";
+    QTest::newRow("failure typo in the environment")
+        << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_FAIL=icon,taskbr"}
+        << "DOKK_SIM_FAIL names taskbr";
+}
+
+void tst_dokkhost::badInputGivesExit2()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, firstLine);
+    const Run result = runBytes(scenario, arguments, environment);
+    QCOMPARE(result.status, 2);
+    const QString first = result.err.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(first.contains(firstLine), qPrintable(result.err.left(300)));
+    QVERIFY2(first.size() < 200, "the error line quotes too much");
+}
+
+void tst_dokkhost::inputsThatMustWork_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    const QByteArray twoWindows("attach\nopen chats\nopen confs\nalert conf r me x\n"
+                                "expect overlay confs message\nexpect overlay chats none\n");
+    QTest::newRow("CR line endings") << QByteArray(twoWindows).replace('\n', '\r') << QStringList{}
+                                     << QStringList{};
+    QTest::newRow("CRLF line endings")
+        << QByteArray(twoWindows).replace("\n", "\r\n") << QStringList{} << QStringList{};
+    QTest::newRow("another Qt platform asked for")
+        << twoWindows << QStringList{} << QStringList{"QT_QPA_PLATFORM=minimal"};
+    QTest::newRow("no runtime folder") << twoWindows << QStringList{} << QStringList{"XDG_RUNTIME_DIR="};
+}
+
+void tst_dokkhost::inputsThatMustWork()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    const Run result = runBytes(scenario, arguments, environment);
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(result.err));
+}
+
 void tst_dokkhost::builtInExamplePasses()
 {
     const Run result = run(QString());
@@ -211,6 +300,19 @@ void tst_dokkhost::builtInExamplePasses()
     const Run help = run(QString(), {"--help"});
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.contains(QStringLiteral("--png")));
+    const Run helpAll = run(QString(), {"--help-all"});
+    QCOMPARE(helpAll.status, 0);
+    QVERIFY(helpAll.out.contains(QStringLiteral("--png")));
+    QVERIFY(!helpAll.out.contains(QStringLiteral("Playing")));
+
+    // A plugin named relative to the current folder is found there.
+    QProcess process;
+    process.setWorkingDirectory(QFileInfo(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH"))).path());
+    process.start(QStringLiteral(DOKK_HOST_PATH),
+                  {QStringLiteral("--quiet"), QStringLiteral("--plugin"),
+                   QFileInfo(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH"))).fileName()});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 }
 
 QTEST_MAIN(tst_dokkhost)

@@ -4,6 +4,8 @@
 #include "machine.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -13,8 +15,12 @@ namespace {
 int versionFromEnvironment()
 {
     int version = 0xc0;
-    if (const char* text = std::getenv("DOKK_SIM_WINVER"))
-        parseWindowsVersion(text, &version);
+    const char* text = std::getenv("DOKK_SIM_WINVER");
+    if (text && *text && !parseWindowsVersion(text, &version))
+        std::fprintf(stderr,
+                     "simulated Windows: DOKK_SIM_WINVER=%s is not a version (vista, 7, 8, 8.1, 10 or 0xNN); "
+                     "running as Windows 10\n",
+                     text);
     return version;
 }
 
@@ -29,6 +35,11 @@ void failuresFromEnvironment(bool* permanent)
         Failure kind;
         if (parseFailure(name, &kind))
             permanent[static_cast<int>(kind)] = true;
+        else if (!name.empty())
+            std::fprintf(stderr,
+                         "simulated Windows: DOKK_SIM_FAIL names '%s', which is none of taskbar, hrinit, "
+                         "bitmap, icon; ignored\n",
+                         name.c_str());
     }
 }
 
@@ -119,15 +130,15 @@ bool parseWindowsVersion(const std::string& text, int* version)
             *version = entry.second;
             return true;
         }
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        char* end = nullptr;
-        long value = std::strtol(text.c_str() + 2, &end, 16);
-        if (*end == '\0' && value >= 0 && value <= 0xffff) {
-            *version = static_cast<int>(value);
-            return true;
-        }
-    }
-    return false;
+    // 0x and one to four hex digits, nothing else: strtol alone would take
+    // "0x0x90" or "0x 10".
+    if (text.size() < 3 || text.size() > 6 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return false;
+    for (std::size_t i = 2; i < text.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    *version = static_cast<int>(std::strtol(text.c_str() + 2, nullptr, 16));
+    return true;
 }
 
 int liveBitmaps()

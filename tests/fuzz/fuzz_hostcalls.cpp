@@ -133,17 +133,8 @@ public:
     // The simulated Windows against the model: every window's badge and button.
     void compareWithModel(const QString& line)
     {
-        std::set<HWND> now;
-        for (HWND window : winsim::windows())
-            now.insert(window);
-        for (HWND window : knownWindows)
-            if (!now.count(window))
-                model.windowDestroyed(window);
-        for (HWND window : now)
-            if (!knownWindows.count(window))
-                model.windowCreated(window);
-        knownWindows = now;
-        for (HWND window : now) {
+        syncWindows();
+        for (HWND window : knownWindows) {
             const bool badge = winsim::overlay(window).has_value(), button = winsim::hasButton(window);
             if (badge == model.badge(window) && button == model.button(window))
                 continue;
@@ -182,8 +173,25 @@ private:
         return failed;
     }
 
+    // Windows the host made or destroyed since the last look, before anything
+    // the plugin does to them is booked: a host makes a window, then tells.
+    void syncWindows()
+    {
+        std::set<HWND> now;
+        for (HWND window : winsim::windows())
+            now.insert(window);
+        for (HWND window : knownWindows)
+            if (!now.count(window))
+                model.windowDestroyed(window);
+        for (HWND window : now)
+            if (!knownWindows.count(window))
+                model.windowCreated(window);
+        knownWindows = now;
+    }
+
     void tellModel(const kavor_sdk_0_2::HostEvent& event)
     {
+        syncWindows();
         model.delivered(system, event, nativeIconFailed(), storedOption());
     }
 

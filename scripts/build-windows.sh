@@ -52,12 +52,12 @@ build_qt() {
         fail "could not fetch or unpack Debian's qtbase-opensource-src; see $log"
 
     phase "Qt: configure for x86_64-w64-mingw32"
-    local spec=$work/src/mkspecs/win32-g++-posix
-    cp -r "$work/src/mkspecs/win32-g++" "$spec"
+    local mkspec=$work/src/mkspecs/win32-g++-posix
+    cp -r "$work/src/mkspecs/win32-g++" "$mkspec"
     # The posix-threads compilers: Qt needs std::thread and friends.
     sed -i -e 's/^\(QMAKE_CC *=.*\)gcc$/\1gcc-posix/' -e 's/^\(QMAKE_CXX *=.*\)g++$/\1g++-posix/' \
         -e 's/^\(QMAKE_LINK *=.*\)g++$/\1g++-posix/' -e 's/^\(QMAKE_LINK_C *=.*\)gcc$/\1gcc-posix/' \
-        "$spec/qmake.conf"
+        "$mkspec/qmake.conf"
     mkdir -p "$work/build"
     (cd "$work/build" && MAKEFLAGS=-j$jobs ../src/configure -prefix "$qt_prefix" \
         -xplatform win32-g++-posix -device-option CROSS_COMPILE=x86_64-w64-mingw32- \

@@ -75,11 +75,14 @@ QString CallTrace::format(const winsim::Call& call)
 
 QStringList CallTrace::takeNewCalls()
 {
-    const auto& calls = winsim::calls();
     QStringList lines;
-    if (seen > calls.size())
-        seen = 0; // the log was cleared
-    for (; seen < calls.size(); ++seen)
-        lines << format(calls[seen]);
+    for (const winsim::Call& call : winsim::calls()) {
+        lines << format(call);
+        // A freed handle's number may come back for a new object.
+        const bool freed = (call.function == "DeleteObject" || call.function == "DestroyIcon") && call.result;
+        if (freed)
+            names.remove(call.args.at(0));
+    }
+    winsim::clearCalls();
     return lines;
 }

@@ -15,17 +15,17 @@ public:
     using WindowNamer = std::function<QString(std::uintptr_t)>;
     explicit CallTrace(WindowNamer windowName) : windowName(std::move(windowName)) {}
 
-    // The lines for every call made since the last take.
+    // The lines for every call made since the last take. The calls leave the
+    // simulated Windows' log, and a freed handle's name is forgotten, so that a
+    // long run keeps only one line's calls.
     QStringList takeNewCalls();
-    void skipToEnd() { seen = winsim::calls().size(); }
-    void restart() { seen = 0; }
+    void dropCalls() { winsim::clearCalls(); }
 
 private:
     QString handleName(const char* kind, std::uintptr_t handle);
     QString format(const winsim::Call& call);
 
     WindowNamer windowName;
-    std::size_t seen = 0;
     QHash<std::uintptr_t, QString> names;
     int bitmaps = 0;
     int icons = 0;

@@ -5,6 +5,7 @@
 #include "pluginhost.h"
 #include "scenario.h"
 #include "scenarioplayer.h"
+#include "scenarioreader.h"
 #include "taskbarview.h"
 
 #include <sim/winsim.h>
@@ -31,9 +32,13 @@ const char* const kHelp = R"(Plays SCENARIO (or, without one, the built-in examp
 as the kavor messenger would drive it, on a simulated Windows taskbar.
 
 Each scenario line is printed as it is played, and under it every Windows call
-that it caused; at the end comes a table of the taskbar. Exit status: 0 when
-every `expect` held, 1 when one failed, 2 when the scenario has an error or the
-plugin cannot be loaded.
+that it caused, and a note when the plugin cannot have heard of it; at the end
+comes a table of the taskbar. All that goes to standard output. Every error
+and every failed `expect` goes to standard error, one line each, as
+FILE:LINE: error: ... or FILE:LINE: expected ..., found ...
+Exit status: 0 when every `expect` held, 1 when one failed, 2 for every input
+error (a bad scenario, option or environment variable) or when the plugin
+cannot be loaded. A scenario is UTF-8 text, checked whole before it is played.
 
 Settings live in a fresh folder for each run unless --settings names one.
 Windows are always made on Qt's offscreen platform (QT_QPA_PLATFORM is not
@@ -51,50 +56,26 @@ Scenario lines (# starts a comment; "double quotes" hold blanks):
 WINDOW is common, chats, confs (or contactlist for expect); TYPE is chat, conf
 or a number from 0 to 255.)";
 
-// A scenario is UTF-8 text. Read in pieces so that a stream of NUL bytes
-// (/dev/zero, say) is refused at once instead of read whole.
-bool readScenario(const QString& path, const QString& shownName, QString* text, QString* error)
+// Checks every line before any is played; keeps nothing but the position.
+bool checkScenario(ScenarioReader& reader, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QByteArray bytes;
-    auto lineAt = [&bytes](int offset) { return bytes.left(offset).count('\n') + 1; };
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(64 * 1024);
-        if (piece.isEmpty() && file.error() != QFileDevice::NoError) {
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    QString line;
+    int number = 0;
+    ScenarioCommand command;
+    for (;;) {
+        switch (reader.next(&line, &number, error)) {
+        case ScenarioReader::Result::End:
+            return reader.rewind(error);
+        case ScenarioReader::Result::Error:
             return false;
+        case ScenarioReader::Result::Line:
+            break;
         }
-        const int nul = piece.indexOf('\0');
-        bytes += piece;
-        if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
-            *error = QStringLiteral("%1:1: error: a UTF-16 byte-order mark: a scenario is UTF-8 text")
-                         .arg(shownName);
-            return false;
-        }
-        if (nul >= 0) {
-            *error = QStringLiteral("%1:%2: error: a NUL byte: a scenario is UTF-8 text")
-                         .arg(shownName)
-                         .arg(lineAt(bytes.size() - piece.size() + nul));
+        if (const QString problem = parseScenarioLine(line, number, &command); !problem.isEmpty()) {
+            *error = QStringLiteral("%1:%2: error: %3").arg(reader.fileName()).arg(number).arg(problem);
             return false;
         }
     }
-    *text = QString::fromUtf8(bytes);
-    if (text->toUtf8() != bytes) {
-        // Find the first line that does not survive the round trip.
-        const QList<QByteArray> lines = bytes.split('\n');
-        for (int i = 0; i < lines.size(); ++i)
-            if (QString::fromUtf8(lines.at(i)).toUtf8() != lines.at(i)) {
-                *error = QStringLiteral("%1:%2: error: invalid UTF-8: a scenario is UTF-8 text")
-                             .arg(shownName)
-                             .arg(i + 1);
-                return false;
-            }
-    }
-    return true;
 }
 
 // The simulated Windows reads these itself; a typo there would go unnoticed.
@@ -181,7 +162,7 @@ int main(int argc, char** argv)
                                  QStringLiteral("Draw the taskbar at the end into FILE."),
                                  QStringLiteral("FILE"));
     QCommandLineOption quietOption(QStringLiteral("quiet"),
-                                   QStringLiteral("Print only failures and the final table."));
+                                   QStringLiteral("Print only the final table, errors and failures."));
     QCommandLineOption settingsOption(
         QStringLiteral("settings"),
         QStringLiteral("Keep the simulated user's settings in DIR (default: a fresh folder for each run)."),
@@ -206,7 +187,7 @@ int main(int argc, char** argv)
     const QString scenarioPath =
         parser.positionalArguments().value(0, QStringLiteral(":/host/examples/tour.scn"));
     const QString shownName = parser.positionalArguments().value(0, QStringLiteral("built-in example"));
-    QString text, problem;
+    QString problem;
     if (!checkEnvironment(&problem)) {
         err << problem << '\n';
         return Error;
@@ -215,15 +196,9 @@ int main(int argc, char** argv)
         err << problem << '\n';
         return Error;
     }
-    if (!readScenario(scenarioPath, shownName, &text, &problem)) {
+    ScenarioReader reader(scenarioPath, shownName);
+    if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
         err << problem << '\n';
-        return Error;
-    }
-    Scenario scenario;
-    ScenarioError parseError;
-    if (!parseScenario(text, shownName, &scenario, &parseError)) {
-        err << QStringLiteral("%1:%2: error: %3").arg(shownName).arg(parseError.line).arg(parseError.reason)
-            << '\n';
         return Error;
     }
 
@@ -249,8 +224,27 @@ int main(int argc, char** argv)
         out << QStringLiteral("Playing %1 on %2").arg(shownName, pluginPath) << "\n\n";
     host.setProfile(QStringLiteral("default")); // a host always has a profile; `profile` replaces it
 
-    ScenarioPlayer player(host, out, quiet);
-    const ScenarioPlayer::Outcome outcome = player.play(scenario);
+    ScenarioPlayer player(host, out, err, shownName, quiet);
+    player.start();
+    QString line;
+    int number = 0;
+    ScenarioCommand command;
+    for (bool playing = true; playing;) {
+        switch (reader.next(&line, &number, &problem)) {
+        case ScenarioReader::Result::Line:
+            parseScenarioLine(line, number, &command); // checked above
+            playing = player.play(command);
+            break;
+        case ScenarioReader::Result::End:
+            playing = false;
+            break;
+        case ScenarioReader::Result::Error: // the file changed since it was checked
+            out.flush();
+            err << problem << '\n';
+            return Error;
+        }
+    }
+    const ScenarioPlayer::Outcome outcome = player.outcome();
     out.flush();
 
     const QList<TaskbarEntry> entries = taskbarEntries(host);
@@ -268,7 +262,8 @@ int main(int argc, char** argv)
     if (outcome == ScenarioPlayer::Outcome::Error)
         return Error;
     if (outcome == ScenarioPlayer::Outcome::ExpectFailed) {
-        out << player.failedExpectations() << " expectation(s) failed\n";
+        out.flush();
+        err << player.failedExpectations() << " expectation(s) failed\n";
         return ExpectFailed;
     }
     return Passed;

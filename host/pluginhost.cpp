@@ -99,6 +99,8 @@ bool PluginHost::restart(QString* error)
         delete widget;
     }
     windows.clear();
+    toldOf.clear();
+    attached = false;
     profileName.clear();
     attachResult = false;
     pluginSystem.clear();
@@ -117,6 +119,8 @@ void PluginHost::unload()
     loader->unload();
     loader.reset();
     plugin = nullptr;
+    attached = false;
+    toldOf.clear();
 }
 
 QObject* PluginHost::pluginObject() const
@@ -133,7 +137,9 @@ void PluginHost::setProfile(const QString& name)
 
 bool PluginHost::attach()
 {
+    toldOf.clear(); // attaching starts the plugin's bookkeeping afresh
     attachResult = plugin && plugin->attach(&pluginSystem);
+    attached = attachResult;
     return attachResult;
 }
 
@@ -141,6 +147,8 @@ void PluginHost::detach()
 {
     if (plugin)
         plugin->detach();
+    attached = false;
+    toldOf.clear();
 }
 
 QWidget* PluginHost::makeWindow(HostWindowName window)
@@ -161,6 +169,8 @@ void PluginHost::openWindow(HostWindowName window)
     if (!slot)
         slot = makeWindow(window);
     pluginSystem.raise(eventName(createdEvent(window)), {slot});
+    if (attached)
+        toldOf.insert(window);
 }
 
 void PluginHost::closeWindow(HostWindowName window)
@@ -168,6 +178,7 @@ void PluginHost::closeWindow(HostWindowName window)
     if (window == HostWindowName::ContactList)
         return;
     pluginSystem.raise(eventName(deletedEvent(window)));
+    toldOf.remove(window);
     if (QWidget* widget = windows.take(window)) {
         winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));
         delete widget;
@@ -181,6 +192,8 @@ void PluginHost::loadContactList()
         slot = makeWindow(HostWindowName::ContactList);
     // This event carries the native handle itself, not the widget.
     pluginSystem.raise(eventName(hostevents::ContactListLoaded), {reinterpret_cast<void*>(slot->winId())});
+    if (attached)
+        toldOf.insert(HostWindowName::ContactList);
 }
 
 void PluginHost::initializeLayers()
@@ -200,6 +213,19 @@ void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, con
                                    : event == TabEvent::Activated ? hostevents::TabActivatedByUser
                                                                   : hostevents::TabClosed;
     pluginSystem.raise(eventName(name), {&item});
+}
+
+bool PluginHost::alertWindowFor(quint8 type, HostWindowName* window) const
+{
+    if (toldOf.contains(HostWindowName::Common))
+        *window = HostWindowName::Common;
+    else if (type == kavor_sdk_0_2::TabItem::ChatItem)
+        *window = HostWindowName::Chats;
+    else if (type == kavor_sdk_0_2::TabItem::ConferenceItem)
+        *window = HostWindowName::Confs;
+    else
+        return false;
+    return true;
 }
 
 void PluginHost::setShowContactList(bool show)

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QPluginLoader>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -57,6 +58,16 @@ public:
     QString windowTitle(HostWindowName window) const;
     bool storedShowContactList() const;
 
+    // Attached and not detached since: a plugin that is not attached does
+    // nothing with what it is told.
+    bool isAttached() const { return attached; }
+    // Whether the plugin was told of the window since it last attached.
+    bool pluginKnowsWindow(HostWindowName window) const { return toldOf.contains(window); }
+    // The window where the plugin would badge an alert of this tab type: the
+    // common window when it knows one, else chats or conferences by the type.
+    // False when the type is neither and there is no common window.
+    bool alertWindowFor(quint8 type, HostWindowName* window) const;
+
     HostPluginSystem& system() { return pluginSystem; }
     const HostPluginSystem& system() const { return pluginSystem; }
     kavor_sdk_0_2::SimplePluginInterface* pluginInterface() const { return plugin; }
@@ -74,4 +85,6 @@ private:
     QString profileName;
     bool attachResult = false;
     QMap<HostWindowName, QWidget*> windows;
+    QSet<HostWindowName> toldOf;
+    bool attached = false;
 };

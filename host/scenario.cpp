@@ -1,7 +1,5 @@
 #include "scenario.h"
 
-#include <QRegularExpression>
-
 #include <sim/winsim.h>
 
 namespace {
@@ -217,37 +215,22 @@ bool splitWords(const QString& line, QStringList* words)
     return true;
 }
 
-bool parseScenario(const QString& text, const QString& fileName, Scenario* scenario, ScenarioError* error)
+QString parseScenarioLine(const QString& line, int number, ScenarioCommand* command)
 {
-    scenario->fileName = fileName;
-    scenario->commands.clear();
-    // Lines end in LF, CRLF or CR alone, whichever the editor wrote.
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    for (int index = 0; index < lines.size(); ++index) {
-        const QString& line = lines.at(index);
-        QStringList words;
-        if (!splitWords(line, &words)) {
-            *error = ScenarioError{index + 1, QStringLiteral("a double quote is not closed")};
-            return false;
-        }
-        if (words.isEmpty())
-            continue;
-        ScenarioCommand command;
-        command.line = index + 1;
-        command.verb = words.takeFirst();
-        command.args = words;
-        QStringList shown{command.verb};
-        for (const QString& word : command.args)
-            shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
-                          ? QLatin1Char('"') + word + QLatin1Char('"')
-                          : word);
-        command.text = shown.join(QLatin1Char(' '));
-        const QString problem = checkScenarioCommand(command);
-        if (!problem.isEmpty()) {
-            *error = ScenarioError{command.line, problem};
-            return false;
-        }
-        scenario->commands.append(command);
-    }
-    return true;
+    *command = ScenarioCommand();
+    QStringList words;
+    if (!splitWords(line, &words))
+        return QStringLiteral("a double quote is not closed");
+    if (words.isEmpty())
+        return QString();
+    command->line = number;
+    command->verb = words.takeFirst();
+    command->args = words;
+    QStringList shown{command->verb};
+    for (const QString& word : command->args)
+        shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
+                      ? QLatin1Char('"') + word + QLatin1Char('"')
+                      : word);
+    command->text = shown.join(QLatin1Char(' '));
+    return checkScenarioCommand(*command);
 }

@@ -1,33 +1,25 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
-// A scenario: one host action or check a line. Parsing checks every line, so
-// a scenario with an error plays nothing at all.
+// A scenario: one host action or check a line. Each line is checked before
+// any is played, so a scenario with an error plays nothing at all.
 struct ScenarioCommand
 {
     int line = 0;
-    QString verb;
+    QString verb; // empty for a blank line or a comment
     QStringList args;
     QString text; // the line as written, without its comment
 };
 
-struct Scenario
-{
-    QString fileName;
-    QVector<ScenarioCommand> commands;
-};
-
-struct ScenarioError
-{
-    int line = 0;
-    QString reason;
-};
-
 // The four windows a scenario can name, and the tab types.
 enum class HostWindowName { Common, Chats, Confs, ContactList };
+inline uint qHash(HostWindowName window, uint seed = 0)
+{
+    return ::qHash(static_cast<int>(window), seed);
+}
 bool parseWindowName(const QString& word, HostWindowName* window);
 QString windowWord(HostWindowName window);
 bool parseItemType(const QString& word, quint8* type);
@@ -39,4 +31,5 @@ bool splitWords(const QString& line, QStringList* words);
 // Why a command is not well formed, or an empty text when it is.
 QString checkScenarioCommand(const ScenarioCommand& command);
 
-bool parseScenario(const QString& text, const QString& fileName, Scenario* scenario, ScenarioError* error);
+// Parses one line: why it is not well formed, or an empty text when it is.
+QString parseScenarioLine(const QString& line, int number, ScenarioCommand* command);

@@ -2,8 +2,10 @@
 
 #include "taskbarview.h"
 
-ScenarioPlayer::ScenarioPlayer(PluginHost& host, QTextStream& out, bool quiet)
-    : host(host), out(out), quiet(quiet), trace([this](std::uintptr_t handle) { return windowName(handle); })
+ScenarioPlayer::ScenarioPlayer(PluginHost& host, QTextStream& out, QTextStream& err, const QString& fileName,
+                               bool quiet)
+    : host(host), out(out), err(err), fileName(fileName), quiet(quiet),
+      trace([this](std::uintptr_t handle) { return windowName(handle); })
 {
 }
 
@@ -19,36 +21,78 @@ QString ScenarioPlayer::windowName(std::uintptr_t handle) const
     return title.empty() ? QStringLiteral("a window that is gone") : QString::fromStdString(title);
 }
 
-ScenarioPlayer::Outcome ScenarioPlayer::play(const Scenario& scenario)
+void ScenarioPlayer::start()
 {
-    trace.skipToEnd();
-    for (const ScenarioCommand& command : scenario.commands) {
-        if (!quiet)
-            out << QStringLiteral("%1  %2").arg(command.line, 4).arg(command.text) << '\n';
-        if (command.verb == QLatin1String("expect")) {
-            QString expected, found;
-            if (!check(command, &expected, &found)) {
-                ++failures;
-                out << QStringLiteral("%1:%2: expected %3, found %4")
-                           .arg(scenario.fileName)
-                           .arg(command.line)
-                           .arg(expected, found)
-                    << '\n';
-            }
-            continue;
+    trace.dropCalls();
+}
+
+void ScenarioPlayer::report(const ScenarioCommand& command, const QString& message)
+{
+    // The two streams may share a terminal: what was played comes first.
+    out.flush();
+    err << QStringLiteral("%1:%2: %3").arg(fileName).arg(command.line).arg(message) << '\n';
+    err.flush();
+}
+
+QString ScenarioPlayer::noteOn(const ScenarioCommand& command) const
+{
+    static const QStringList events{QStringLiteral("open"),        QStringLiteral("close"),
+                                    QStringLiteral("contactlist"), QStringLiteral("layers"),
+                                    QStringLiteral("alert"),       QStringLiteral("activate"),
+                                    QStringLiteral("closetab")};
+    if (!events.contains(command.verb))
+        return QString();
+    if (!host.isAttached())
+        return QStringLiteral("dokk is not attached, so it is not told of this");
+    quint8 type = 0;
+    HostWindowName window;
+    if (command.verb != QLatin1String("alert") || !parseItemType(command.args.at(0), &type))
+        return QString();
+    if (!host.alertWindowFor(type, &window))
+        return QStringLiteral("no window takes a tab of type %1 but the common one, and dokk knows none")
+            .arg(type);
+    if (host.pluginKnowsWindow(window))
+        return QString();
+    if (host.windowHandle(window))
+        return QStringLiteral("the %1 window opened while dokk was not attached, so dokk does not know it")
+            .arg(windowWord(window));
+    return QStringLiteral("no %1 window is open, so no button shows this alert").arg(windowWord(window));
+}
+
+bool ScenarioPlayer::play(const ScenarioCommand& command)
+{
+    if (command.verb.isEmpty() || stopped)
+        return !stopped;
+    if (!quiet)
+        out << QStringLiteral("%1  %2").arg(command.line, 4).arg(command.text) << '\n';
+    if (command.verb == QLatin1String("expect")) {
+        QString expected, found;
+        if (!check(command, &expected, &found)) {
+            ++failures;
+            report(command, QStringLiteral("expected %1, found %2").arg(expected, found));
         }
-        QString problem;
-        const bool done = perform(command, &problem);
-        const QStringList calls = trace.takeNewCalls();
-        if (!quiet)
-            for (const QString& call : calls)
-                out << "        " << call << '\n';
-        if (!done) {
-            out << QStringLiteral("%1:%2: error: %3").arg(scenario.fileName).arg(command.line).arg(problem)
-                << '\n';
-            return Outcome::Error;
-        }
+        return true;
     }
+    QString problem;
+    const bool done = perform(command, &problem);
+    const QStringList calls = trace.takeNewCalls();
+    if (!quiet) {
+        for (const QString& call : calls)
+            out << "        " << call << '\n';
+        if (const QString note = done ? noteOn(command) : QString(); !note.isEmpty())
+            out << "        note: " << note << '\n';
+    }
+    if (!done) {
+        report(command, QStringLiteral("error: ") + problem);
+        stopped = true;
+    }
+    return done;
+}
+
+ScenarioPlayer::Outcome ScenarioPlayer::outcome() const
+{
+    if (stopped)
+        return Outcome::Error;
     return failures ? Outcome::ExpectFailed : Outcome::Passed;
 }
 

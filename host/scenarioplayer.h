@@ -6,17 +6,21 @@
 
 #include <QTextStream>
 
-// Plays a scenario on a host: each line is carried out, the Windows calls it
-// caused are printed under it, and every `expect` is checked.
+// Plays a scenario on a host a line at a time. The play goes to `out`: each
+// line, the Windows calls it caused and notes on it. Every failed `expect` and
+// every error goes to `err`, one line each, "FILE:LINE: ...".
 class ScenarioPlayer
 {
 public:
     enum class Outcome { Passed, ExpectFailed, Error };
 
-    ScenarioPlayer(PluginHost& host, QTextStream& out, bool quiet);
+    ScenarioPlayer(PluginHost& host, QTextStream& out, QTextStream& err, const QString& fileName, bool quiet);
 
-    // Stops at the first line that cannot be carried out (an Error).
-    Outcome play(const Scenario& scenario);
+    // Forgets the Windows calls made so far, so that the first line shows its own.
+    void start();
+    // Plays one line; false when it cannot be carried out, and the play stops.
+    bool play(const ScenarioCommand& command);
+    Outcome outcome() const;
     int failedExpectations() const { return failures; }
 
     // One line on its own, as the fuzzer plays them. perform is for actions:
@@ -27,10 +31,16 @@ public:
 
 private:
     QString windowName(std::uintptr_t handle) const;
+    // Why the plugin cannot have heard of what the line did, or nothing.
+    QString noteOn(const ScenarioCommand& command) const;
+    void report(const ScenarioCommand& command, const QString& message);
 
     PluginHost& host;
     QTextStream& out;
+    QTextStream& err;
+    QString fileName;
     bool quiet;
     CallTrace trace;
     int failures = 0;
+    bool stopped = false;
 };

@@ -6,5 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DDOKK_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" --target bench_dokk
+cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" --target bench_dokk bench_host_memory
 build-bench/bench/bench_dokk "$@"
+build-bench/bench/bench_host_memory

@@ -21,6 +21,9 @@ private slots:
     void badLineGivesExit2WithItsLine();
     void lineThatCannotBePlayedStopsThePlay();
     void failedExpectGivesExit1AndPlaysOn();
+    void notesUnderLinesThePluginCannotHaveHeardOf_data();
+    void notesUnderLinesThePluginCannotHaveHeardOf();
+    void scenarioFromAPipe();
     void environmentSetsUpTheSimulatedWindows_data();
     void environmentSetsUpTheSimulatedWindows();
     void pictureHasOneButtonPerWindow();
@@ -145,8 +148,8 @@ void tst_dokkhost::lineThatCannotBePlayedStopsThePlay()
 {
     const Run result = run(QStringLiteral("attach\nunload\nattach\nlayers\n"));
     QCOMPARE(result.status, 2);
-    QVERIFY2(result.out.contains(QStringLiteral(".scn:3: error: the plugin has been unloaded")),
-             qPrintable(result.out));
+    QVERIFY2(result.err.contains(QStringLiteral(".scn:3: error: the plugin has been unloaded")),
+             qPrintable(result.err));
     QVERIFY(!result.out.contains(QStringLiteral("   4  layers")));
 }
 
@@ -156,21 +159,72 @@ void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
                                           "expect overlay chats none\nexpect overlay confs none\n"
                                           "expect setting showcl true\n"));
     QCOMPARE(result.status, 1);
-    QVERIFY2(result.out.contains(QStringLiteral(".scn:2: expected attach false, found attach true")),
-             qPrintable(result.out));
-    QVERIFY(result.out.contains(
+    // Failures go to stderr, each on its own line; the play goes to stdout.
+    const QStringList failures = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(failures.size(), 4);
+    QVERIFY2(failures.at(0).endsWith(QStringLiteral(".scn:2: expected attach false, found attach true")),
+             qPrintable(result.err));
+    QVERIFY(failures.at(1).endsWith(
         QStringLiteral(".scn:5: expected overlay chats none, found overlay chats message")));
-    QVERIFY(
-        result.out.contains(QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
-    QVERIFY(!result.out.contains(QStringLiteral(".scn:7:")));
+    QVERIFY(failures.at(2).endsWith(
+        QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
+    QCOMPARE(failures.at(3), QStringLiteral("3 expectation(s) failed"));
+    QVERIFY(!result.out.contains(QStringLiteral("expected")));
     QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1) -> S_OK")));
     QVERIFY(!result.out.contains(QStringLiteral("0x"))); // no internal pointers
 
     const Run quiet = run(QStringLiteral("attach\nexpect attach false\nopen chats\n"), {"--quiet"});
     QCOMPARE(quiet.status, 1);
-    QVERIFY(quiet.out.contains(QStringLiteral("expected attach false")));
+    QVERIFY(quiet.err.contains(QStringLiteral("expected attach false")));
     QVERIFY(!quiet.out.contains(QStringLiteral("CoCreateInstance")));
     QVERIFY(quiet.out.contains(QStringLiteral("Taskbar at the end:")));
+}
+
+void tst_dokkhost::notesUnderLinesThePluginCannotHaveHeardOf_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("note"); // under the last line; empty: no note at all
+    const QString notAttached = QStringLiteral("dokk is not attached, so it is not told of this");
+    QTest::newRow("window before attach") << "open chats" << notAttached;
+    QTest::newRow("tab event after detach") << "attach\nopen chats\ndetach\nalert chat a b c" << notAttached;
+    QTest::newRow("refused attach") << "windows vista\nattach\nlayers" << notAttached;
+    QTest::newRow("alert before any window") << "attach\nalert conf r o m"
+                                             << "no confs window is open, so no button shows this alert";
+    QTest::newRow("alert in a window opened before attach")
+        << "open chats\nattach\nalert chat a b c"
+        << "the chats window opened while dokk was not attached, so dokk does not know it";
+    QTest::newRow("a type only the common window takes")
+        << "attach\nalert 7 a b c"
+        << "no window takes a tab of type 7 but the common one, and dokk knows none";
+    QTest::newRow("what dokk hears") << "attach\nopen common\nalert 7 a b c\nactivate chat x y z"
+                                     << "";
+}
+
+void tst_dokkhost::notesUnderLinesThePluginCannotHaveHeardOf()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, note);
+    const Run result = run(scenario + QLatin1Char('\n'));
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(QLatin1Char('\n'));
+    const int last = scenario.count(QLatin1Char('\n')) + 1;
+    int at = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines.at(i).startsWith(QStringLiteral("%1  ").arg(last, 4)))
+            at = i;
+    QVERIFY2(at >= 0, qPrintable(result.out));
+    if (note.isEmpty()) {
+        QVERIFY2(!result.out.contains(QStringLiteral("note:")), qPrintable(result.out));
+        return;
+    }
+    // The note follows the line and its calls, before the next line.
+    int i = at + 1;
+    while (i < lines.size() && lines.at(i).startsWith(QStringLiteral("        ")) &&
+           !lines.at(i).contains(QStringLiteral("note:")))
+        ++i;
+    QVERIFY2(i < lines.size(), qPrintable(result.out));
+    QCOMPARE(lines.at(i), QStringLiteral("        note: ") + note);
+    QVERIFY(!run(scenario + QLatin1Char('\n'), {"--quiet"}).out.contains(QStringLiteral("note:")));
 }
 
 void tst_dokkhost::environmentSetsUpTheSimulatedWindows_data()
@@ -277,6 +331,11 @@ void tst_dokkhost::inputsThatMustWork_data()
                                      << QStringList{};
     QTest::newRow("CRLF line endings")
         << QByteArray(twoWindows).replace("\n", "\r\n") << QStringList{} << QStringList{};
+    // The reader takes 64 KiB at a time: a CRLF split between two reads is one line end.
+    QByteArray straddling = QByteArray("# ") + QByteArray(64 * 1024 - 3, 'x') + "\r\n" + twoWindows;
+    QTest::newRow("CRLF across two reads")
+        << straddling.replace("\n", "\r\n").replace("\r\r", "\r") << QStringList{} << QStringList{};
+    QTest::newRow("UTF-8 byte-order mark") << "\xef\xbb\xbf" + twoWindows << QStringList{} << QStringList{};
     QTest::newRow("another Qt platform asked for")
         << twoWindows << QStringList{} << QStringList{"QT_QPA_PLATFORM=minimal"};
     QTest::newRow("no runtime folder") << twoWindows << QStringList{} << QStringList{"XDG_RUNTIME_DIR="};
@@ -290,6 +349,28 @@ void tst_dokkhost::inputsThatMustWork()
     const Run result = runBytes(scenario, arguments, environment);
     QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
     QVERIFY2(!result.err.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(result.err));
+}
+
+void tst_dokkhost::scenarioFromAPipe()
+{
+    // A pipe is read once, yet the whole scenario is still checked before play.
+    QProcess process;
+    process.start(QStringLiteral(DOKK_HOST_PATH), {QStringLiteral("/dev/stdin")});
+    QVERIFY(process.waitForStarted());
+    process.write("attach\nopen chats\nalert chat a b c\nexpect overlay chats message\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    QProcess broken;
+    broken.start(QStringLiteral(DOKK_HOST_PATH), {QStringLiteral("/dev/stdin")});
+    QVERIFY(broken.waitForStarted());
+    broken.write("attach\nwave\n");
+    broken.closeWriteChannel();
+    QVERIFY(broken.waitForFinished(60000));
+    QCOMPARE(broken.exitCode(), 2);
+    QVERIFY(!broken.readAllStandardOutput().contains("attach -> "));
+    QVERIFY(broken.readAllStandardError().startsWith("/dev/stdin:2: error: unknown command 'wave'"));
 }
 
 void tst_dokkhost::builtInExamplePasses()

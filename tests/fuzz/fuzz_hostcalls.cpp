@@ -80,7 +80,7 @@ class FaultyHost
 public:
     // One host for the whole process, with the module loaded once; each input
     // starts it afresh.
-    FaultyHost() : host(&system, true), player(host, sink, true)
+    FaultyHost() : host(&system, true), player(host, sink, sink, QStringLiteral("fuzz input"), true)
     {
         QString error;
         if (!host.load(pluginPath(), &error))

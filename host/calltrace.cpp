@@ -48,9 +48,10 @@ QString CallTrace::format(const winsim::Call& call)
     if (f == "AddTab" || f == "DeleteTab")
         return QStringLiteral("ITaskbarList3::%1(%2) -> %3").arg(f, windowName(a.at(0)), resultName(hr));
     if (f == "SetOverlayIcon")
-        return QStringLiteral("ITaskbarList3::SetOverlayIcon(%1, %2) -> %3")
+        return QStringLiteral("ITaskbarList3::SetOverlayIcon(%1, %2%3) -> %4")
             .arg(windowName(a.at(0)),
-                 a.at(1) ? handleName("icon", a.at(1)) : QStringLiteral("no icon: clear"), resultName(hr));
+                 a.at(1) ? handleName("icon", a.at(1)) : QStringLiteral("no icon: clear"),
+                 a.at(2) ? QStringLiteral(", described") : QString(), resultName(hr));
     if (f == "CreateBitmap")
         return QStringLiteral("CreateBitmap(%1x%2, %3 bit) -> %4")
             .arg(a.at(0))
@@ -70,6 +71,37 @@ QString CallTrace::format(const winsim::Call& call)
         return QStringLiteral("DeleteObject(%1) -> %2").arg(handleName("bitmap", a.at(0)), ok(call.result));
     if (f == "DestroyIcon")
         return QStringLiteral("DestroyIcon(%1) -> %2").arg(handleName("icon", a.at(0)), ok(call.result));
+    if (f == "RegisterWindowMessageW") {
+        const QString name = QString::fromStdString(call.text);
+        if (call.result)
+            messageNames.insert(static_cast<quint32>(call.result), name);
+        return QStringLiteral("RegisterWindowMessageW(\"%1\") -> %2")
+            .arg(name, call.result ? QStringLiteral("its message") : QStringLiteral("failed"));
+    }
+    if (f == "ChangeWindowMessageFilterEx")
+        return QStringLiteral("ChangeWindowMessageFilterEx(%1, %2, %3) -> %4")
+            .arg(windowName(a.at(0)),
+                 messageNames.value(static_cast<quint32>(a.at(1)), QStringLiteral("another message")),
+                 a.at(2) == 1 ? QStringLiteral("MSGFLT_ALLOW") : QString::number(a.at(2)), ok(call.result));
+    if (f == "GetDpiForWindow")
+        return QStringLiteral("GetDpiForWindow(%1) -> %2").arg(windowName(a.at(0))).arg(call.result);
+    if (f == "GetSystemMetricsForDpi" || f == "GetSystemMetrics") {
+        const QString index = a.at(0) == 49 ? QStringLiteral("SM_CXSMICON") : QString::number(a.at(0));
+        return f == "GetSystemMetrics"
+                   ? QStringLiteral("GetSystemMetrics(%1) -> %2").arg(index).arg(call.result)
+                   : QStringLiteral("GetSystemMetricsForDpi(%1, %2) -> %3")
+                         .arg(index)
+                         .arg(a.at(1))
+                         .arg(call.result);
+    }
+    if (f == "GetModuleHandleW")
+        return QStringLiteral("GetModuleHandleW(\"%1\") -> %2")
+            .arg(QString::fromStdString(call.text),
+                 call.result ? QStringLiteral("found") : QStringLiteral("null"));
+    if (f == "GetProcAddress")
+        return QStringLiteral("GetProcAddress(\"%1\") -> %2")
+            .arg(QString::fromStdString(call.text),
+                 call.result ? QStringLiteral("found") : QStringLiteral("null"));
     return QStringLiteral("%1(...) -> %2").arg(f).arg(call.result);
 }
 

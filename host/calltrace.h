@@ -27,6 +27,7 @@ private:
 
     WindowNamer windowName;
     QHash<std::uintptr_t, QString> names;
+    QHash<quint32, QString> messageNames; // registered messages, by id
     int bitmaps = 0;
     int icons = 0;
 };

@@ -17,7 +17,10 @@ constexpr quint16 kEventIdStep = 7;
 HostPluginSystem::HostPluginSystem()
 {
     initHostResources();
-    messageIcon = QIcon(QStringLiteral(":/host/icons/message.png"));
+    // Drawn for each size the shell asks at 100 % to 200 % display scaling.
+    messageIcon.addFile(QStringLiteral(":/host/icons/message.png"), QSize(16, 16));
+    for (int size : {20, 24, 28, 32})
+        messageIcon.addFile(QStringLiteral(":/host/icons/message-%1.png").arg(size), QSize(size, size));
 }
 
 void HostPluginSystem::clear()

@@ -49,12 +49,15 @@ Scenario lines (# starts a comment; "double quotes" hold blanks):
   fail taskbar|hrinit|bitmap|icon    attach | detach | unload
   open WINDOW | close WINDOW         contactlist | layers
   alert|activate|closetab TYPE TEXT1 TEXT2 TEXT3
-  showcl on|off
+  showcl on|off                      explorer restart
+  scale 100|125|150|175|200          (display scaling for every window, from then on)
   expect attach true|false           expect overlay WINDOW message|none
+  expect overlay-size WINDOW N|none  expect description WINDOW TEXT|none
   expect button WINDOW present|absent
   expect setting showcl true|false   expect leaks none
 WINDOW is common, chats, confs (or contactlist for expect); TYPE is chat, conf
-or a number from 0 to 255.)";
+or a number from 0 to 255. `explorer restart` makes every taskbar button anew,
+as when Explorer restarts, and sends each window "TaskbarButtonCreated".)";
 
 // Checks every line before any is played; keeps nothing but the position.
 bool checkScenario(ScenarioReader& reader, QString* error)

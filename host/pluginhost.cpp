@@ -6,6 +6,7 @@
 #include <plugininterface.h>
 #include <sim/winsim.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QSettings>
 #include <QWidget>
@@ -226,6 +227,22 @@ bool PluginHost::alertWindowFor(quint8 type, HostWindowName* window) const
     else
         return false;
     return true;
+}
+
+QList<HWND> PluginHost::restartExplorer()
+{
+    const winsim::ExplorerRestart restart = winsim::restartExplorer();
+    QList<HWND> reached;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return reached;
+    for (HWND window : restart.reached) {
+        reached << window;
+        MSG message{window, restart.buttonCreatedMessage, 0, 0, 0, {0, 0}};
+        long result = 0;
+        dispatcher->filterNativeEvent(QByteArrayLiteral("windows_generic_MSG"), &message, &result);
+    }
+    return reached;
 }
 
 void PluginHost::setShowContactList(bool show)

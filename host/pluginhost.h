@@ -53,6 +53,11 @@ public:
     void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
                   const QString& text3);
     void setShowContactList(bool show); // the settings page round trip
+    // Explorer restarts: the simulated shell makes every button anew, and the
+    // host's message loop hands "TaskbarButtonCreated" to the native event
+    // filters, for each window it reaches, as Qt's windows platform does.
+    // Returns the windows the message reached.
+    QList<HWND> restartExplorer();
 
     HWND windowHandle(HostWindowName window) const; // zero when it is not open
     QString windowTitle(HostWindowName window) const;

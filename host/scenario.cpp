@@ -97,9 +97,20 @@ QString checkScenarioCommand(const ScenarioCommand& command)
             return problem;
         return choice(0, {"on", "off"}, "setting");
     }
+    if (verb == QLatin1String("explorer")) {
+        if (QString problem = count(1); !problem.isEmpty())
+            return problem;
+        return choice(0, {"restart"}, "explorer action");
+    }
+    if (verb == QLatin1String("scale")) {
+        if (QString problem = count(1); !problem.isEmpty())
+            return problem;
+        return choice(0, {"100", "125", "150", "175", "200"}, "display scaling");
+    }
     if (verb == QLatin1String("expect")) {
         if (args.isEmpty())
-            return QStringLiteral("'expect' needs what to check: attach, overlay, button, setting or leaks");
+            return QStringLiteral("'expect' needs what to check: attach, overlay, overlay-size, description, "
+                                  "button, setting or leaks");
         const QString& what = args.at(0);
         if (what == QLatin1String("attach")) {
             if (args.size() != 2)
@@ -115,6 +126,21 @@ QString checkScenarioCommand(const ScenarioCommand& command)
             return what == QLatin1String("overlay") ? choice(2, {"message", "none"}, "overlay")
                                                     : choice(2, {"present", "absent"}, "button state");
         }
+        if (isOneOf(what, {"overlay-size", "description"})) {
+            if (args.size() != 3)
+                return QStringLiteral("'expect %1' takes a window and %2")
+                    .arg(what, what == QLatin1String("description") ? "a text or none" : "a size in pixels");
+            if (QString problem = choice(1, {"common", "chats", "confs", "contactlist"}, "window");
+                !problem.isEmpty())
+                return problem;
+            bool number = false;
+            args.at(2).toUInt(&number);
+            if (what == QLatin1String("overlay-size") && args.at(2) != QLatin1String("none") &&
+                (!number || args.at(2).startsWith(QLatin1Char('+'))))
+                return QStringLiteral("'expect overlay-size' takes a number of pixels or none, found %1")
+                    .arg(quoted(args.at(2)));
+            return QString();
+        }
         if (what == QLatin1String("setting")) {
             if (args.size() != 3)
                 return QStringLiteral("'expect setting' takes showcl and true or false");
@@ -127,7 +153,8 @@ QString checkScenarioCommand(const ScenarioCommand& command)
                 return QStringLiteral("'expect leaks' takes none");
             return choice(1, {"none"}, "leak state");
         }
-        return QStringLiteral("cannot expect %1 (attach, overlay, button, setting or leaks)")
+        return QStringLiteral("cannot expect %1 (attach, overlay, overlay-size, description, button, setting "
+                              "or leaks)")
             .arg(quoted(what));
     }
     return QStringLiteral("unknown command %1").arg(quoted(verb));

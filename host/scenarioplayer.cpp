@@ -2,6 +2,29 @@
 
 #include "taskbarview.h"
 
+namespace {
+
+bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
+{
+    for (const char* choice : choices)
+        if (word == QLatin1String(choice))
+            return true;
+    return false;
+}
+
+// Words as a scenario writes them: in double quotes when empty or with blanks.
+QString quotedWords(const QStringList& words)
+{
+    QStringList shown;
+    for (const QString& word : words)
+        shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
+                      ? QLatin1Char('"') + word + QLatin1Char('"')
+                      : word);
+    return shown.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 ScenarioPlayer::ScenarioPlayer(PluginHost& host, QTextStream& out, QTextStream& err, const QString& fileName,
                                bool quiet)
     : host(host), out(out), err(err), fileName(fileName), quiet(quiet),
@@ -139,6 +162,15 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         host.tabEvent(event, type, args.at(1), args.at(2), args.at(3));
     } else if (verb == QLatin1String("showcl")) {
         host.setShowContactList(args.at(0) == QLatin1String("on"));
+    } else if (verb == QLatin1String("explorer")) {
+        QStringList names;
+        for (HWND window : host.restartExplorer())
+            names << windowName(reinterpret_cast<std::uintptr_t>(window));
+        if (!quiet)
+            out << "        Explorer: every button made anew, \"TaskbarButtonCreated\" sent to "
+                << (names.isEmpty() ? QStringLiteral("no window") : names.join(QLatin1String(", "))) << '\n';
+    } else if (verb == QLatin1String("scale")) {
+        winsim::setDisplayScale(args.at(0).toInt());
     } else if (verb == QLatin1String("detach")) {
         host.detach();
     } else if (verb == QLatin1String("unload")) {
@@ -153,20 +185,28 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
 bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QString* found)
 {
     const QString& what = command.args.at(0);
-    *expected = QStringList(command.args.mid(0)).join(QLatin1Char(' '));
+    *expected = quotedWords(command.args);
     if (what == QLatin1String("attach")) {
         *found = QStringLiteral("attach %1").arg(host.lastAttachResult() ? "true" : "false");
-    } else if (what == QLatin1String("overlay") || what == QLatin1String("button")) {
+    } else if (isOneOf(what, {"overlay", "button", "overlay-size", "description"})) {
         HostWindowName window;
         parseWindowName(command.args.at(1), &window);
         const HWND handle = host.windowHandle(window);
         const QString prefix = what + QLatin1Char(' ') + command.args.at(1) + QLatin1Char(' ');
-        if (!handle || !winsim::isWindow(handle))
+        if (!handle || !winsim::isWindow(handle)) {
             *found = QStringLiteral("no %1 window").arg(command.args.at(1));
-        else if (what == QLatin1String("overlay"))
+        } else if (what == QLatin1String("overlay")) {
             *found = prefix + overlayState(host, handle);
-        else
+        } else if (what == QLatin1String("overlay-size")) {
+            const auto overlay = winsim::overlay(handle);
+            *found = prefix + (overlay ? QString::number(overlay->width) : QStringLiteral("none"));
+        } else if (what == QLatin1String("description")) {
+            const auto description = winsim::overlayDescription(handle);
+            *found = prefix + (description ? quotedWords({QString::fromStdWString(*description)})
+                                           : QStringLiteral("none"));
+        } else {
             *found = prefix + (winsim::hasButton(handle) ? "present" : "absent");
+        }
     } else if (what == QLatin1String("setting")) {
         *found = QStringLiteral("setting showcl %1").arg(host.storedShowContactList() ? "true" : "false");
     } else {

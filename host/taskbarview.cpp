@@ -47,7 +47,10 @@ QString overlayState(PluginHost& host, HWND window)
     const auto overlay = winsim::overlay(window);
     if (!overlay)
         return QStringLiteral("none");
-    const QPixmap message = host.system().iconByName(QStringLiteral("message")).pixmap(16, 16);
+    // The host's icon at the size the overlay was made: at 150 % scaling a
+    // 16 px picture blown up would not pass for it.
+    const QPixmap message =
+        host.system().iconByName(QStringLiteral("message")).pixmap(overlay->width, overlay->height);
     const QImage expected = message.toImage().convertToFormat(QImage::Format_ARGB32);
     if (!overlay->color || overlay->width != expected.width() || overlay->height != expected.height())
         return QStringLiteral("another icon");
@@ -138,8 +141,11 @@ bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QS
 
         const QRect icon(button.left() + 8, button.top() + 6, 24, 24);
         drawWindowIcon(p, icon, entry.name);
+        // Overlays at their own size, their lower right corner on the icon's.
         if (entry.overlayImage)
-            p.drawImage(QPoint(icon.right() - 9, icon.bottom() - 9), imageOf(*entry.overlayImage));
+            p.drawImage(QPoint(icon.right() + 7 - entry.overlayImage->width,
+                               icon.bottom() + 7 - entry.overlayImage->height),
+                        imageOf(*entry.overlayImage));
 
         p.setPen(Qt::white);
         QFont font = p.font();

@@ -1,10 +1,12 @@
 #include "dokklayer.h"
 
+#include <buttoncreatedfilter.h>
 #include <dokksettings.h>
 #include <dokktaskbar.h>
 #include <pluginsysteminterface.h>
 #include <settingsstore.h>
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QWidget>
 
@@ -71,7 +73,12 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
             system->subscribeEvent(QString::fromLatin1(kEventNames[event]), this, kSubscriptionPriority);
     subscribed = true;
     layersInitialized = false;
-    commonWindow = chatsWindow = confsWindow = nullptr;
+    commonWindow = chatsWindow = confsWindow = contactListWindow = nullptr;
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        buttonFilter = new ButtonCreatedFilter(controller->buttonCreatedMessage(),
+                                               [this](HWND handle) { restoreButton(handle); });
+        application->installNativeEventFilter(buttonFilter);
+    }
     return true;
 }
 
@@ -81,9 +88,26 @@ void dokklayer::detach()
         return;
     // Nothing would take our badges off once we are gone; the contact list's
     // button stays as the user chose it.
+    if (buttonFilter) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeNativeEventFilter(buttonFilter);
+        delete buttonFilter;
+        buttonFilter = nullptr;
+    }
     controller->clearBadges();
     delete controller;
     controller = nullptr;
+}
+
+void dokklayer::restoreButton(HWND handle)
+{
+    if (!controller || !handle)
+        return;
+    controller->restoreBadge(handle);
+    // The shell gives every window its button back; the stored option decides
+    // again once it has been applied since attach.
+    if (handle == contactListWindow && layersInitialized)
+        applyStoredSettings();
 }
 
 QString dokklayer::pluginName()
@@ -205,7 +229,8 @@ void dokklayer::handleEvent(HostEvent& event)
         break;
     case ContactListLoaded:
         // The argument is the contact list's native handle itself, not a widget.
-        controller->setWindow(static_cast<HWND>(first), ContactListWindow);
+        contactListWindow = static_cast<HWND>(first);
+        controller->setWindow(contactListWindow, ContactListWindow);
         // A contact list that comes after the layers would otherwise keep its
         // button against the stored option until the user saves the page.
         if (layersInitialized && first)

@@ -11,6 +11,7 @@
 
 #include <array>
 
+class ButtonCreatedFilter;
 class dokksettings;
 class dokktaskbar;
 class QIcon;
@@ -46,6 +47,9 @@ public:
     void handleEvent(HostEvent& event) override;
 
     void applyStoredSettings();
+    // The shell made the window's taskbar button anew: put back what dokk had
+    // set on it, the badge and, on the contact list, the stored option.
+    void restoreButton(HWND handle);
 
     // The subscribed events, in subscription order; the dispatch tests them in this order.
     enum Event {
@@ -65,6 +69,7 @@ public:
 
     // For tests: what the plugin holds.
     dokktaskbar* taskbar() const { return controller; }
+    ButtonCreatedFilter* buttonCreatedFilter() const { return buttonFilter; }
     bool showContactList() const { return contactListOption; }
     HWND windowHandle(int kind) const
     {
@@ -90,4 +95,6 @@ private:
     HWND chatsWindow = nullptr;
     HWND confsWindow = nullptr;
     dokktaskbar* controller = nullptr;
+    HWND contactListWindow = nullptr;
+    ButtonCreatedFilter* buttonFilter = nullptr; // installed on the host's application while attached
 };

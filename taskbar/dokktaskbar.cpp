@@ -5,6 +5,7 @@
 #include <hostevent.h>
 #include <systemscity.h>
 
+#include <QCoreApplication>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -46,11 +47,36 @@ bool dokktaskbar::connectTaskbar()
         taskbarList = nullptr;
         return false;
     }
+    overlaySize = OverlaySize::lookUp();
+    buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    for (HWND handle : qAsConst(windows))
+        allowButtonCreated(handle);
     return true;
+}
+
+void dokktaskbar::allowButtonCreated(HWND handle)
+{
+    // A non-elevated Explorer cannot post to an elevated messenger's windows
+    // unless they allow it.
+    if (taskbarList && handle && buttonCreated)
+        ChangeWindowMessageFilterEx(handle, buttonCreated, MSGFLT_ALLOW, nullptr);
+}
+
+void dokktaskbar::restoreBadge(HWND handle)
+{
+    if (!handle)
+        return;
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
+        if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty()) {
+            setOverlay(handle, QStringLiteral("message"));
+            return; // one badge per button, however many kinds share the window
+        }
 }
 
 void dokktaskbar::setWindow(HWND handle, int kind)
 {
+    if (handle && windows.value(kind, nullptr) != handle)
+        allowButtonCreated(handle);
     windows.insert(kind, handle);
     // A window that is gone takes its alerts with it: a tab read later in a new
     // window of that kind must not count against it.
@@ -127,15 +153,18 @@ void dokktaskbar::setOverlay(HWND handle, QString iconName)
 {
     if (!taskbarList)
         return;
-    HICON icon = nullptr;
-    if (!iconName.isEmpty()) {
-        // Nothing is cached: the host's icon may change between alerts.
-        icon = iconToHicon(kavor_sdk_0_2::iconFromHost(iconName), 16, 16);
-        if (!icon)
-            return; // no picture to show: the badge already there is still right
+    if (iconName.isEmpty()) {
+        taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
+        return;
     }
-    taskbarList->SetOverlayIcon(handle, icon, nullptr);
-    // The shell keeps its own copy.
-    if (icon)
-        DestroyIcon(icon);
+    // Nothing is cached: the host's icon may change between alerts, and the
+    // window may have moved to a screen of another DPI.
+    const int size = overlaySize.forWindow(handle);
+    HICON icon = iconToHicon(kavor_sdk_0_2::iconFromHost(iconName), size, size);
+    if (!icon)
+        return; // no picture to show: the badge already there is still right
+    // What a screen reader says of the badge.
+    const std::wstring description = QCoreApplication::translate("dokk", "Unread messages").toStdWString();
+    taskbarList->SetOverlayIcon(handle, icon, description.c_str());
+    DestroyIcon(icon); // the shell keeps its own copy
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlaysize.h"
 #include "windowkind.h"
 
 #include <windows_api.h>
@@ -39,7 +40,12 @@ public:
     dokktaskbar& operator=(const dokktaskbar&) = delete;
 
     bool connectTaskbar();
+    // Lets the shell's "TaskbarButtonCreated" through to the window, even into
+    // an elevated messenger, once the taskbar is connected.
     void setWindow(HWND handle, int kind);
+    // The window's button was made anew (Explorer restarted, or the button came
+    // late): it has no overlay, so the badge goes back on if its tabs hold alerts.
+    void restoreBadge(HWND handle);
     void showContactListButton(int kind, bool show);
     void updateTabAlert(const kavor_sdk_0_2::TabItem& item, bool alert);
     // Takes off every badge that the alerts put on, before the controller goes:
@@ -47,6 +53,8 @@ public:
     void clearBadges();
 
     bool isConnected() const { return taskbarList != nullptr; }
+    // The shell's "TaskbarButtonCreated" message, known once connected.
+    UINT buttonCreatedMessage() const { return buttonCreated; }
     const QHash<int, HWND>& registeredWindows() const { return windows; }
     // Alerted tabs per kind; a kind without any has no entry.
     QHash<int, int> pendingCounts() const
@@ -60,9 +68,12 @@ public:
 
 private:
     void setOverlay(HWND handle, QString iconName);
+    void allowButtonCreated(HWND handle);
     bool chooseKind(const kavor_sdk_0_2::TabItem& item, int* kind) const;
 
     ITaskbarList3* taskbarList = nullptr;
+    UINT buttonCreated = 0;
+    OverlaySize overlaySize;
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> alertedTabs;
 };

@@ -128,6 +128,14 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                      << "unknown failure 'network'";
     QTest::newRow("unknown setting state") << "showcl maybe"
                                            << "unknown setting 'maybe'";
+    QTest::newRow("scaling nobody has") << "scale 110"
+                                        << "unknown display scaling '110'";
+    QTest::newRow("explorer does what") << "explorer crash"
+                                        << "unknown explorer action 'crash'";
+    QTest::newRow("overlay size in words") << "expect overlay-size chats big"
+                                           << "takes a number of pixels or none, found 'big'";
+    QTest::newRow("description without a text") << "expect description chats"
+                                                << "takes a window and a text or none";
     QTest::newRow("open quote") << "alert chat \"a b c"
                                 << "double quote is not closed";
 }
@@ -170,7 +178,7 @@ void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
         QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
     QCOMPARE(failures.at(3), QStringLiteral("3 expectation(s) failed"));
     QVERIFY(!result.out.contains(QStringLiteral("expected")));
-    QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1) -> S_OK")));
+    QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1, described) -> S_OK")));
     QVERIFY(!result.out.contains(QStringLiteral("0x"))); // no internal pointers
 
     const Run quiet = run(QStringLiteral("attach\nexpect attach false\nopen chats\n"), {"--quiet"});

@@ -9,6 +9,7 @@
 #include <sim/winsim.h>
 #include <simcalls.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QIcon>
 #include <QLibrary>
@@ -86,6 +87,14 @@ void deliver(EventHandler* handler, quint16 id, QVector<void*> args = {})
     handler->handleEvent(event);
 }
 
+// What the host's message loop does with a message for one of its windows.
+void postNativeMessage(HWND window, UINT message, const QByteArray& eventType = "windows_generic_MSG")
+{
+    MSG msg{window, message, 0, 0, 0, {0, 0}};
+    long result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent(eventType, &msg, &result);
+}
+
 } // namespace
 
 class tst_plugin : public QObject
@@ -132,6 +141,9 @@ private slots:
     void eventsWithoutTheirArgumentAreIgnored();
     void settingsCallsOutOfOrder();
     void secondAttach();
+    void buttonMadeAnewGetsBackWhatDokkSet_data();
+    void buttonMadeAnewGetsBackWhatDokkSet();
+    void buttonMessagesReachDokkOnlyWhileAttached();
 
 private:
     QTemporaryDir configDir;
@@ -269,7 +281,9 @@ void tst_plugin::attachSubscribesElevenEvents()
     }
     QCOMPARE(names, expected);
     QCOMPARE(host.hostServiceCalls(), 1);
-    QCOMPARE(calledFunctions(), (QStringList{"CoCreateInstance", "HrInit"}));
+    // The taskbar, then what it takes to size and restore badges later.
+    QCOMPARE(calledFunctions(), (QStringList{"CoCreateInstance", "HrInit", "GetModuleHandleW",
+                                             "GetProcAddress", "GetProcAddress", "RegisterWindowMessageW"}));
 
     module.plugin->detach();
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
@@ -498,7 +512,8 @@ void tst_plugin::contactListNeedsLoadedAndApplied()
     winsim::clearCalls();
 
     host.raise("Core/ContactList/Loaded", {contactList.handle}); // before the layers: recorded only
-    QVERIFY(winsim::calls().empty());
+    QCOMPARE(calledFunctions(), QStringList{"ChangeWindowMessageFilterEx"});
+    winsim::clearCalls();
 
     host.raise("Core/Layers/Initialized");
     QCOMPARE(calledFunctions(), QStringList{stored ? "AddTab" : "DeleteTab"});
@@ -576,6 +591,7 @@ void tst_plugin::eventsWithoutTheirArgumentAreIgnored()
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
     HostWindow contactList("Contacts");
+    winsim::clearCalls();
     for (const char* name :
          {"Core/ChatWindow/TabbedCommonWindowCreated", "Core/ChatWindow/TabbedChatsWindowCreated",
           "Core/ChatWindow/TabbedConfsWindowCreated", "Core/ChatWindow/TabAlert",
@@ -587,7 +603,7 @@ void tst_plugin::eventsWithoutTheirArgumentAreIgnored()
     dokktaskbar* taskbar = module.layer()->taskbar();
     QVERIFY(taskbar->registeredWindows().isEmpty());
     QVERIFY(taskbar->pendingCounts().isEmpty());
-    QCOMPARE(winsim::calls().size(), std::size_t(2)); // CoCreateInstance and HrInit
+    QVERIFY(winsim::calls().empty());
 
     // For the contact list a null argument is a handle like any other: no window.
     host.raise("Core/ContactList/Loaded", {contactList.handle});
@@ -739,6 +755,101 @@ void tst_plugin::earlierPageInTheHostsDialogStays()
     QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
     delete module.instance;
     QVERIFY(first); // still the dialog's
+}
+
+void tst_plugin::buttonMadeAnewGetsBackWhatDokkSet_data()
+{
+    QTest::addColumn<QString>("window"); // the one whose button is made anew
+    QTest::addColumn<bool>("alerted");
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<bool>("badge");
+    QTest::addColumn<bool>("button");
+    QTest::newRow("alerted chats window") << "chats" << true << true << true << true;
+    QTest::newRow("chats window without alerts") << "chats" << false << true << false << true;
+    QTest::newRow("alerted conferences window") << "confs" << true << true << true << true;
+    QTest::newRow("alerted common window") << "common" << true << true << true << true;
+    QTest::newRow("contact list, option off: removed again")
+        << "contactlist" << true << false << false << false;
+    QTest::newRow("contact list, option on: kept") << "contactlist" << true << true << false << true;
+}
+
+void tst_plugin::buttonMadeAnewGetsBackWhatDokkSet()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, alerted);
+    QFETCH(bool, option);
+    QFETCH(bool, badge);
+    QFETCH(bool, button);
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.restart", "dokksettings")
+        .setValue("main/showcl", option);
+    HostPluginSystem host;
+    HostWindow contactList("Contacts"), tabbed("Tabbed");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("restart"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+    host.raise("Core/Layers/Initialized");
+    const bool isContactList = window == QLatin1String("contactlist");
+    const QString created = window == QLatin1String("common")  ? "TabbedCommonWindowCreated"
+                            : window == QLatin1String("confs") ? "TabbedConfsWindowCreated"
+                                                               : "TabbedChatsWindowCreated";
+    host.raise("Core/ChatWindow/" + created, {&tabbed.widget});
+    TabItem item =
+        tab(window == QLatin1String("confs") ? TabItem::ConferenceItem : TabItem::ChatItem, "dana");
+    if (alerted)
+        host.raise("Core/ChatWindow/TabAlert", {&item});
+
+    const winsim::ExplorerRestart restart = winsim::restartExplorer();
+    QCOMPARE(winsim::hasButton(contactList.handle), true); // the shell gives every button back
+    QVERIFY(!winsim::overlay(tabbed.handle).has_value());
+    const HWND madeAnew = isContactList ? contactList.handle : tabbed.handle;
+    postNativeMessage(madeAnew, restart.buttonCreatedMessage);
+    QCOMPARE(winsim::overlay(madeAnew).has_value(), badge);
+    if (badge)
+        QCOMPARE(winsim::overlayDescription(madeAnew), std::optional<std::wstring>(L"Unread messages"));
+    QCOMPARE(winsim::hasButton(madeAnew), button);
+    if (!isContactList) // only the window named was restored
+        QVERIFY(winsim::hasButton(contactList.handle));
+    module.plugin->detach();
+}
+
+void tst_plugin::buttonMessagesReachDokkOnlyWhileAttached()
+{
+    HostPluginSystem host;
+    HostWindow chats("Chats"), stranger("Another program's window");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    TabItem item = tab(TabItem::ChatItem, "dana");
+    host.raise("Core/ChatWindow/TabAlert", {&item});
+    const UINT message = winsim::restartExplorer().buttonCreatedMessage;
+
+    winsim::clearCalls();
+    postNativeMessage(stranger.handle, message);                     // a window dokk does not know
+    postNativeMessage(chats.handle, message + 1);                    // another message
+    postNativeMessage(chats.handle, message, "xcb_generic_event_t"); // not a Windows message at all
+    QVERIFY(winsim::calls().empty());
+    QVERIFY(!winsim::overlay(chats.handle).has_value());
+
+    postNativeMessage(chats.handle, message);
+    QVERIFY(winsim::overlay(chats.handle).has_value());
+
+    // Detached, dokk has nothing to restore and must not be called at all.
+    module.plugin->detach();
+    winsim::restartExplorer();
+    winsim::clearCalls();
+    postNativeMessage(chats.handle, message);
+    QVERIFY(winsim::calls().empty());
+    QVERIFY(!winsim::overlay(chats.handle).has_value());
+
+    // Attached again, it hears again.
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/ChatWindow/TabAlert", {&item});
+    winsim::restartExplorer();
+    postNativeMessage(chats.handle, message);
+    QVERIFY(winsim::overlay(chats.handle).has_value());
+    module.plugin->detach();
 }
 
 QTEST_MAIN(tst_plugin)

@@ -11,6 +11,7 @@
 #include <QBitmap>
 #include <QIcon>
 #include <QImage>
+#include <QTranslator>
 #include <QtTest>
 
 using kavor_sdk_0_2::TabItem;
@@ -99,14 +100,16 @@ QString countsText(const QHash<int, int>& counts)
 }
 
 // "HANDLE message" or "HANDLE clear" for each SetOverlayIcon, handles in hex.
+// A badge goes with its text for screen readers, a clear request without one.
 QStringList overlayRequests()
 {
     QStringList requests;
     for (const auto& call : winsim::calls())
         if (call.function == "SetOverlayIcon") {
-            requests << QString::number(call.args.at(0), 16) + (call.args.at(1) ? " message" : " clear");
-            if (call.args.at(2))
-                requests << QStringLiteral("with a description");
+            const bool badge = call.args.at(1), described = call.args.at(2);
+            requests << QString::number(call.args.at(0), 16) +
+                            (badge ? (described ? " message" : " message without a description")
+                                   : (described ? " clear with a description" : " clear"));
         }
     return requests;
 }
@@ -136,6 +139,12 @@ private slots:
     void overlayHasTheHostsMessagePicture();
     void unconvertibleIconKeepsTheBadge();
     void clearBadgesTakesOffWhatAlertsPutOn();
+    void overlaySizeFollowsTheWindowsDpi_data();
+    void overlaySizeFollowsTheWindowsDpi();
+    void restoreBadgeOnAButtonMadeAnew_data();
+    void restoreBadgeOnAButtonMadeAnew();
+    void descriptionIsTranslated();
+    void windowsLetTheButtonMessageThrough();
     void connectFailures_data();
     void connectFailures();
     void secondConnectKeepsTheFirstObject();
@@ -261,7 +270,7 @@ void tst_taskbar::overlayHasTheHostsMessagePicture()
             transparent += overlay->mask.maskBit(x, y);
         }
     QVERIFY(transparent > 0); // the host's picture has see-through corners
-    QVERIFY(!winsim::overlayDescription(chats).has_value());
+    QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(L"Unread messages"));
 
     // Each request made its own icon and destroyed it once the shell had it.
     play(taskbar, "alert chat a b c");
@@ -369,7 +378,8 @@ void tst_taskbar::contactListButton()
     taskbar.showContactListButton(ContactListWindow, false);
     taskbar.showContactListButton(ContactListWindow, true);
     QVERIFY(winsim::hasButton(contactList));
-    QCOMPARE(calledFunctions(), (QStringList{"DeleteTab", "DeleteTab", "AddTab"}));
+    QCOMPARE(calledFunctions(),
+             (QStringList{"ChangeWindowMessageFilterEx", "DeleteTab", "DeleteTab", "AddTab"}));
 
     dokktaskbar unconnected;
     unconnected.setWindow(contactList, ContactListWindow);
@@ -397,6 +407,142 @@ void tst_taskbar::destructionOnlyReleases()
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
     QVERIFY(winsim::overlay(chats).has_value()); // what was set stays set
     QVERIFY(!winsim::hasButton(contactList));
+}
+
+void tst_taskbar::overlaySizeFollowsTheWindowsDpi_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("perWindow"); // asked GetDpiForWindow rather than the system
+    QTest::newRow("10 at 100 %") << 0xc0 << 100 << 16 << true;
+    QTest::newRow("10 at 125 %") << 0xc0 << 125 << 20 << true;
+    QTest::newRow("10 at 150 %") << 0xc0 << 150 << 24 << true;
+    QTest::newRow("10 at 175 %") << 0xc0 << 175 << 28 << true;
+    QTest::newRow("10 at 200 %") << 0xc0 << 200 << 32 << true;
+    QTest::newRow("7 at 100 %: the system's size") << 0x90 << 100 << 16 << false;
+    QTest::newRow("8.1 at 150 %: the system's size") << 0xb0 << 150 << 24 << false;
+}
+
+void tst_taskbar::overlaySizeFollowsTheWindowsDpi()
+{
+    QFETCH(int, version);
+    QFETCH(int, scale);
+    QFETCH(int, size);
+    QFETCH(bool, perWindow);
+    winsim::setWindowsVersion(version);
+    QVERIFY(winsim::setDisplayScale(scale));
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    winsim::clearCalls();
+    play(taskbar, "win chats 20; alert chat a b c");
+
+    const auto overlay = winsim::overlay(chats);
+    QVERIFY(overlay.has_value());
+    QCOMPARE(overlay->width, size);
+    QCOMPARE(overlay->height, size);
+    // The host's own picture at that size, not a smaller one blown up.
+    const QImage expected =
+        system.host.iconByName("message").pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(expected.width(), size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            QCOMPARE(overlay->color->argb(x, y), std::uint32_t(expected.pixel(x, y)));
+    QCOMPARE(calledFunctions().contains("GetDpiForWindow"), perWindow);
+    QCOMPARE(calledFunctions().contains("GetSystemMetrics"), !perWindow);
+}
+
+void tst_taskbar::restoreBadgeOnAButtonMadeAnew_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<quintptr>("madeAnew");
+    QTest::addColumn<QStringList>("requests"); // after the button was made anew
+    QTest::newRow("alerted chats window")
+        << "win chats 20; alert chat a b c" << quintptr(0x20) << QStringList{"20 message"};
+    QTest::newRow("alerted conferences window")
+        << "win confs 30; alert conf r o m" << quintptr(0x30) << QStringList{"30 message"};
+    QTest::newRow("alerted common window")
+        << "win common 10; alert 7 a b c" << quintptr(0x10) << QStringList{"10 message"};
+    QTest::newRow("window without alerts")
+        << "win chats 20; win confs 30; alert conf r o m" << quintptr(0x20) << QStringList{};
+    QTest::newRow("alerts read before")
+        << "win chats 20; alert chat a b c; read chat a b c" << quintptr(0x20) << QStringList{};
+    QTest::newRow("a window dokk does not know")
+        << "win chats 20; alert chat a b c" << quintptr(0x99) << QStringList{};
+    QTest::newRow("the window closed since")
+        << "win chats 20; alert chat a b c; win chats 0" << quintptr(0x20) << QStringList{};
+}
+
+void tst_taskbar::restoreBadgeOnAButtonMadeAnew()
+{
+    QFETCH(QString, steps);
+    QFETCH(quintptr, madeAnew);
+    QFETCH(QStringList, requests);
+    for (std::uintptr_t handle : {0x10, 0x20, 0x30, 0x99})
+        winsim::createWindow(reinterpret_cast<HWND>(handle), "window");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    play(taskbar, steps);
+    const QHash<int, int> pendingBefore = taskbar.pendingCounts();
+    winsim::restartExplorer();
+    winsim::clearCalls();
+    taskbar.restoreBadge(reinterpret_cast<HWND>(madeAnew));
+    QCOMPARE(overlayRequests(), requests);
+    QCOMPARE(winsim::overlay(reinterpret_cast<HWND>(madeAnew)).has_value(), !requests.isEmpty());
+    QCOMPARE(taskbar.pendingCounts(), pendingBefore); // restoring books nothing
+}
+
+void tst_taskbar::descriptionIsTranslated()
+{
+    // A translator that knows dokk's context only.
+    class Translator final : public QTranslator
+    {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* text, const char*, int) const override
+        {
+            return qstrcmp(context, "dokk") == 0 && qstrcmp(text, "Unread messages") == 0
+                       ? QStringLiteral("Ungelesene Nachrichten")
+                       : QString();
+        }
+    } german;
+    QCoreApplication::installTranslator(&german);
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    play(taskbar, "win chats 20; alert chat a b c");
+    QCoreApplication::removeTranslator(&german);
+    QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(L"Ungelesene Nachrichten"));
+    play(taskbar, "read chat a b c");
+    QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>());
+}
+
+void tst_taskbar::windowsLetTheButtonMessageThrough()
+{
+    // An elevated messenger hears a non-elevated Explorer only through the filter.
+    winsim::setElevated(true);
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    HWND contactList = reinterpret_cast<HWND>(std::uintptr_t(0x50));
+    winsim::createWindow(chats, "Chats");
+    winsim::createWindow(contactList, "Contacts");
+    dokktaskbar taskbar;
+    taskbar.setWindow(contactList, ContactListWindow); // known before the connection
+    QCOMPARE(taskbar.buttonCreatedMessage(), 0u);
+    QVERIFY(taskbar.connectTaskbar());
+    const UINT message = taskbar.buttonCreatedMessage();
+    QCOMPARE(message, RegisterWindowMessageW(L"TaskbarButtonCreated"));
+    play(taskbar, "win chats 20");
+    QCOMPARE(winsim::messageFilter(chats, message), DWORD(MSGFLT_ALLOW));
+    QCOMPARE(winsim::messageFilter(contactList, message), DWORD(MSGFLT_ALLOW));
+    QCOMPARE(winsim::restartExplorer().reached, (std::vector<HWND>{chats, contactList}));
+
+    dokktaskbar unconnected; // no shell, nothing to restore: nothing asked of Windows
+    winsim::clearCalls();
+    unconnected.setWindow(chats, ChatsWindow);
+    QVERIFY(winsim::calls().empty());
 }
 
 QTEST_MAIN(tst_taskbar)

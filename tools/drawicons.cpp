@@ -1,5 +1,7 @@
-// Draws the project's two pictures: the plugin's logo and the host stand-in's
-// "message" icon. Run it from the source root when they should change:
+// Draws the project's pictures: the plugin's logo and the host stand-in's
+// "message" icon, at 16 px and at the sizes the shell asks for at higher
+// display scaling (MESSAGE-20.png ... MESSAGE-32.png beside MESSAGE.png).
+// Run it from the source root when they should change:
 //   dokk-drawicons resources/icons/logo.png host/icons/message.png
 
 #include <QGuiApplication>
@@ -29,12 +31,15 @@ QImage drawLogo()
     return image;
 }
 
-QImage drawMessage()
+// Drawn on a 16-unit grid, scaled to the size: each size is sharp, not a
+// blown-up 16 px picture.
+QImage drawMessage(int size)
 {
-    QImage image(16, 16, QImage::Format_ARGB32);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
     // A speech bubble: round body, a tail at the lower left, three dots.
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(0.5, 1.5, 15, 10), 4, 4);
@@ -62,7 +67,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s LOGO.png MESSAGE.png\n", argv[0]);
         return 2;
     }
-    bool ok = drawLogo().save(QString::fromLocal8Bit(argv[1]), "PNG") &&
-              drawMessage().save(QString::fromLocal8Bit(argv[2]), "PNG");
+    const QString message = QString::fromLocal8Bit(argv[2]);
+    bool ok = drawLogo().save(QString::fromLocal8Bit(argv[1]), "PNG") && drawMessage(16).save(message, "PNG");
+    for (int size : {20, 24, 28, 32}) {
+        QString name = message;
+        name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("-%1").arg(size));
+        ok = ok && drawMessage(size).save(name, "PNG");
+    }
     return ok ? 0 : 1;
 }

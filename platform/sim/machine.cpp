@@ -78,6 +78,9 @@ void reset()
     m.windows.clear();
     m.calls.clear();
     m.staleUses = 0;
+    m.registeredMessages.clear();
+    m.scalePercent = 100;
+    m.elevated = false;
     std::fill(std::begin(m.pendingFailures), std::end(m.pendingFailures), 0);
     std::fill(std::begin(m.permanentFailures), std::end(m.permanentFailures), false);
     m.version = versionFromEnvironment();
@@ -178,9 +181,9 @@ void createWindow(HWND handle, const std::string& title)
 {
     Machine& m = machine();
     if (Window* existing = m.window(handle))
-        *existing = Window{title, true, std::nullopt, std::nullopt};
+        *existing = Window{title, true, std::nullopt, std::nullopt, {}};
     else
-        m.windows.emplace_back(handle, Window{title, true, std::nullopt, std::nullopt});
+        m.windows.emplace_back(handle, Window{title, true, std::nullopt, std::nullopt, {}});
 }
 
 void destroyWindow(HWND handle)

@@ -14,6 +14,7 @@ class TaskbarList;
 
 constexpr int kFailureKinds = 4;
 constexpr std::uintptr_t kFirstHandle = 0x1000;
+constexpr UINT kFirstRegisteredMessage = 0xC000; // registered messages take 0xC000 to 0xFFFF
 
 struct Window
 {
@@ -21,6 +22,7 @@ struct Window
     bool button = true;
     std::optional<IconImage> overlay;
     std::optional<std::wstring> overlayDescription;
+    std::map<UINT, DWORD> messageFilter; // message -> MSGFLT_ALLOW or MSGFLT_DISALLOW
 };
 
 struct Machine
@@ -38,6 +40,9 @@ struct Machine
     std::vector<TaskbarList*> releasedTaskbarObjects;
     int staleUses = 0;
     std::vector<std::pair<HWND, Window>> windows;
+    std::vector<std::wstring> registeredMessages; // index k has the id kFirstRegisteredMessage + k
+    int scalePercent = 100;
+    bool elevated = false;
 
     Window* window(HWND handle)
     {
@@ -82,9 +87,10 @@ struct Machine
         return false;
     }
 
-    std::intptr_t record(const char* function, std::vector<std::uintptr_t> args, std::intptr_t result)
+    std::intptr_t record(const char* function, std::vector<std::uintptr_t> args, std::intptr_t result,
+                         std::string text = std::string())
     {
-        calls.push_back(Call{function, std::move(args), result});
+        calls.push_back(Call{function, std::move(args), result, std::move(text)});
         return result;
     }
 };

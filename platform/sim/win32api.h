@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #define DOKK_PLATFORM_API __attribute__((visibility("default")))
+#define WINAPI
 
 typedef int BOOL;
 typedef std::int32_t HRESULT;
@@ -15,12 +16,21 @@ typedef std::uint32_t UINT;
 typedef std::uint16_t WORD;
 typedef void* HGDIOBJ;
 
+typedef std::uintptr_t WPARAM;
+typedef std::intptr_t LPARAM;
+typedef std::intptr_t LRESULT;
+typedef const wchar_t* LPCWSTR;
+typedef const char* LPCSTR;
+
 struct HWND__;
 struct HICON__;
 struct HBITMAP__;
+struct HINSTANCE__;
 typedef HWND__* HWND;
 typedef HICON__* HICON;
 typedef HBITMAP__* HBITMAP;
+typedef HINSTANCE__* HMODULE;
+typedef std::intptr_t (*FARPROC)();
 
 #define TRUE 1
 #define FALSE 0
@@ -96,7 +106,51 @@ struct BITMAP
     void* bmBits;
 };
 
+struct POINT
+{
+    LONG x;
+    LONG y;
+};
+
+// A window message as the message loop hands it out.
+struct MSG
+{
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+struct CHANGEFILTERSTRUCT
+{
+    DWORD cbSize;
+    DWORD ExtStatus;
+};
+typedef CHANGEFILTERSTRUCT* PCHANGEFILTERSTRUCT;
+
+#define MSGFLT_RESET 0
+#define MSGFLT_ALLOW 1
+#define MSGFLT_DISALLOW 2
+
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define USER_DEFAULT_SCREEN_DPI 96
+
 extern "C" {
+// user32. GetDpiForWindow and GetSystemMetricsForDpi came with Windows 10
+// (1607): GetProcAddress finds them only when the machine is Windows 10.
+DOKK_PLATFORM_API UINT RegisterWindowMessageW(LPCWSTR lpString);
+DOKK_PLATFORM_API BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action,
+                                                   PCHANGEFILTERSTRUCT pChangeFilterStruct);
+DOKK_PLATFORM_API int GetSystemMetrics(int nIndex);
+DOKK_PLATFORM_API UINT GetDpiForWindow(HWND hwnd);
+DOKK_PLATFORM_API int GetSystemMetricsForDpi(int nIndex, UINT dpi);
+// kernel32: only user32.dll is loaded in the simulated process.
+DOKK_PLATFORM_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+DOKK_PLATFORM_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+
 DOKK_PLATFORM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
                                            REFIID riid, void** ppv);
 DOKK_PLATFORM_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,

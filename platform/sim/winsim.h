@@ -21,6 +21,7 @@ struct Call
     std::string function;
     std::vector<std::uintptr_t> args;
     std::intptr_t result = 0;
+    std::string text; // a string argument, such as a registered message's name, in UTF-8
 };
 
 struct DOKK_PLATFORM_API Bitmap
@@ -86,5 +87,31 @@ DOKK_PLATFORM_API std::optional<IconImage> overlay(HWND handle);
 // The overlay's text for screen readers, as given with it; none when it was
 // given without one (or there is no overlay).
 DOKK_PLATFORM_API std::optional<std::wstring> overlayDescription(HWND handle);
+
+// Display scaling for every window, from now on: 100, 125, 150, 175 or 200 %
+// (96, 120, 144, 168 or 192 dots per inch). Windows 7 and 8 have one setting
+// for the whole system; Windows 10 answers it per window.
+DOKK_PLATFORM_API bool setDisplayScale(int percent);
+DOKK_PLATFORM_API int displayScale();
+
+// A process running elevated gets a message from a non-elevated Explorer only
+// when its window allows it (ChangeWindowMessageFilterEx).
+DOKK_PLATFORM_API void setElevated(bool elevated);
+// What ChangeWindowMessageFilterEx last said for this window and message:
+// MSGFLT_ALLOW, MSGFLT_DISALLOW, or MSGFLT_RESET when it said nothing.
+DOKK_PLATFORM_API DWORD messageFilter(HWND handle, UINT message);
+// Whether a message sent from outside the process (Explorer) reaches the window.
+DOKK_PLATFORM_API bool messageReaches(HWND handle, UINT message);
+
+// Explorer restarts: every taskbar button is made anew, so every overlay is
+// gone and every top-level window has its button again. The shell then sends
+// each its registered "TaskbarButtonCreated" message; delivering it is the
+// caller's (the host's message loop).
+struct ExplorerRestart
+{
+    UINT buttonCreatedMessage = 0;
+    std::vector<HWND> reached; // the windows the message gets through to, in the order they were made
+};
+DOKK_PLATFORM_API ExplorerRestart restartExplorer();
 
 } // namespace winsim

@@ -1,0 +1,194 @@
+// The simulated Windows' window messages, display scaling and the shell's
+// restart: registered messages, the message filter of an elevated process,
+// per-window DPI and small-icon metrics, and finding user32's newer functions.
+
+#include "machine.h"
+
+#include <cwctype>
+
+namespace winsim {
+namespace {
+
+constexpr int kWindows10 = 0xc0;
+const HMODULE kUser32 = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff00000));
+
+int dpiOfScale(int percent)
+{
+    return USER_DEFAULT_SCREEN_DPI * percent / 100;
+}
+
+// MulDiv's rounding: the small icon is 16 px at 96 dpi.
+int smallIconAt(int dpi)
+{
+    return (16 * dpi + USER_DEFAULT_SCREEN_DPI / 2) / USER_DEFAULT_SCREEN_DPI;
+}
+
+bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::towupper(a[i]) != std::towupper(b[i]))
+            return false;
+    return i == a.size() && !b[i];
+}
+
+std::string narrow(const wchar_t* text)
+{
+    std::string result;
+    for (; text && *text; ++text)
+        result += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return result;
+}
+
+} // namespace
+
+bool setDisplayScale(int percent)
+{
+    if (percent != 100 && percent != 125 && percent != 150 && percent != 175 && percent != 200)
+        return false;
+    machine().scalePercent = percent;
+    return true;
+}
+
+int displayScale()
+{
+    return machine().scalePercent;
+}
+
+void setElevated(bool elevated)
+{
+    machine().elevated = elevated;
+}
+
+DWORD messageFilter(HWND handle, UINT message)
+{
+    Window* window = machine().window(handle);
+    if (!window)
+        return MSGFLT_RESET;
+    auto found = window->messageFilter.find(message);
+    return found == window->messageFilter.end() ? MSGFLT_RESET : found->second;
+}
+
+bool messageReaches(HWND handle, UINT message)
+{
+    Machine& m = machine();
+    if (!m.window(handle))
+        return false;
+    // Registered messages are above WM_USER, where the filter blocks by default.
+    return !m.elevated || messageFilter(handle, message) == MSGFLT_ALLOW;
+}
+
+ExplorerRestart restartExplorer()
+{
+    Machine& m = machine();
+    for (auto& entry : m.windows) {
+        entry.second.button = true;
+        entry.second.overlay.reset();
+        entry.second.overlayDescription.reset();
+    }
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    m.calls.pop_back(); // Explorer's own call, not the process's
+    ExplorerRestart restart;
+    restart.buttonCreatedMessage = created;
+    for (const auto& entry : m.windows)
+        if (messageReaches(entry.first, created))
+            restart.reached.push_back(entry.first);
+    return restart;
+}
+
+} // namespace winsim
+
+using namespace winsim;
+
+extern "C" {
+
+UINT RegisterWindowMessageW(LPCWSTR lpString)
+{
+    Machine& m = machine();
+    const std::string shown = narrow(lpString);
+    if (!lpString || !*lpString)
+        return static_cast<UINT>(m.record("RegisterWindowMessageW", {}, 0, shown));
+    // One id per name, whatever its case, for the life of the session.
+    for (std::size_t i = 0; i < m.registeredMessages.size(); ++i)
+        if (sameNameIgnoringCase(m.registeredMessages[i], lpString))
+            return static_cast<UINT>(
+                m.record("RegisterWindowMessageW", {}, kFirstRegisteredMessage + i, shown));
+    if (m.registeredMessages.size() > 0xFFFF - kFirstRegisteredMessage)
+        return static_cast<UINT>(m.record("RegisterWindowMessageW", {}, 0, shown));
+    m.registeredMessages.emplace_back(lpString);
+    return static_cast<UINT>(m.record("RegisterWindowMessageW", {},
+                                      kFirstRegisteredMessage + m.registeredMessages.size() - 1, shown));
+}
+
+BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action,
+                                 PCHANGEFILTERSTRUCT pChangeFilterStruct)
+{
+    Machine& m = machine();
+    std::vector<std::uintptr_t> args{reinterpret_cast<std::uintptr_t>(hwnd), message, action};
+    Window* window = m.window(hwnd);
+    const bool validAction = action == MSGFLT_RESET || action == MSGFLT_ALLOW || action == MSGFLT_DISALLOW;
+    const bool validStruct =
+        !pChangeFilterStruct || pChangeFilterStruct->cbSize == sizeof(CHANGEFILTERSTRUCT);
+    if (!window || !validAction || !validStruct)
+        return static_cast<BOOL>(m.record("ChangeWindowMessageFilterEx", args, FALSE));
+    if (action == MSGFLT_RESET)
+        window->messageFilter.erase(message);
+    else
+        window->messageFilter[message] = action;
+    if (pChangeFilterStruct)
+        pChangeFilterStruct->ExtStatus = 0; // MSGFLTINFO_NONE
+    return static_cast<BOOL>(m.record("ChangeWindowMessageFilterEx", args, TRUE));
+}
+
+int GetSystemMetrics(int nIndex)
+{
+    Machine& m = machine();
+    // The system's DPI: the scaling setting (the process is DPI aware).
+    const int value =
+        nIndex == SM_CXSMICON || nIndex == SM_CYSMICON ? smallIconAt(dpiOfScale(m.scalePercent)) : 0;
+    return static_cast<int>(m.record("GetSystemMetrics", {static_cast<std::uintptr_t>(nIndex)}, value));
+}
+
+UINT GetDpiForWindow(HWND hwnd)
+{
+    Machine& m = machine();
+    const UINT dpi = m.window(hwnd) ? static_cast<UINT>(dpiOfScale(m.scalePercent)) : 0;
+    return static_cast<UINT>(m.record("GetDpiForWindow", {reinterpret_cast<std::uintptr_t>(hwnd)}, dpi));
+}
+
+int GetSystemMetricsForDpi(int nIndex, UINT dpi)
+{
+    Machine& m = machine();
+    const int value =
+        (nIndex == SM_CXSMICON || nIndex == SM_CYSMICON) && dpi ? smallIconAt(static_cast<int>(dpi)) : 0;
+    return static_cast<int>(
+        m.record("GetSystemMetricsForDpi", {static_cast<std::uintptr_t>(nIndex), dpi}, value));
+}
+
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName)
+{
+    Machine& m = machine();
+    const bool user32 = lpModuleName && (sameNameIgnoringCase(L"user32.dll", lpModuleName) ||
+                                         sameNameIgnoringCase(L"user32", lpModuleName));
+    return reinterpret_cast<HMODULE>(m.record("GetModuleHandleW", {},
+                                              reinterpret_cast<std::intptr_t>(user32 ? kUser32 : nullptr),
+                                              narrow(lpModuleName)));
+}
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
+{
+    Machine& m = machine();
+    FARPROC found = nullptr;
+    const std::string name = lpProcName ? lpProcName : "";
+    if (hModule == kUser32 && m.version >= kWindows10) {
+        if (name == "GetDpiForWindow")
+            found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetDpiForWindow));
+        else if (name == "GetSystemMetricsForDpi")
+            found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetSystemMetricsForDpi));
+    }
+    m.record("GetProcAddress", {reinterpret_cast<std::uintptr_t>(hModule)},
+             reinterpret_cast<std::intptr_t>(found), name);
+    return found;
+}
+
+} // extern "C"

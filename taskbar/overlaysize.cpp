@@ -1,0 +1,36 @@
+#include "overlaysize.h"
+
+namespace {
+
+constexpr int kDefaultSmallIcon = 16;
+
+} // namespace
+
+OverlaySize OverlaySize::lookUp()
+{
+    // Both came with Windows 10 (1607); a module that imported them would not
+    // load on Windows 7.
+    OverlaySize size;
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+        // Through a generic function pointer, as GetProcAddress's callers must.
+        size.dpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
+        size.metricsForDpi = reinterpret_cast<GetSystemMetricsForDpiFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+    }
+    if (!size.dpiForWindow || !size.metricsForDpi)
+        size.dpiForWindow = nullptr, size.metricsForDpi = nullptr;
+    return size;
+}
+
+int OverlaySize::forWindow(HWND window) const
+{
+    int size = 0;
+    if (dpiForWindow) {
+        if (const UINT dpi = dpiForWindow(window))
+            size = metricsForDpi(SM_CXSMICON, dpi);
+    }
+    if (size <= 0)
+        size = GetSystemMetrics(SM_CXSMICON);
+    return size > 0 ? size : kDefaultSmallIcon;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <windows_api.h>
+
+// The size in pixels at which the shell draws an overlay on a window's button:
+// the small-icon size at the window's DPI (16 at 100 % scaling, 20 at 125 %,
+// 24 at 150 %, 32 at 200 %). Windows before 10 have no per-window DPI; there it
+// is the system's small-icon size.
+class OverlaySize
+{
+public:
+    // Finds the per-window functions of Windows 10, when the system has them.
+    static OverlaySize lookUp();
+
+    int forWindow(HWND window) const;
+
+private:
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
+
+    GetDpiForWindowFunction dpiForWindow = nullptr;
+    GetSystemMetricsForDpiFunction metricsForDpi = nullptr;
+};

@@ -27,7 +27,7 @@ echo "== The Windows module (build-windows/): dokk.dll built with MinGW-w64, its
 phase_start=$SECONDS
 scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure
-grep -hE "^(== as Windows|Totals:|QINFO)" build-windows/Testing/Temporary/LastTest.log
+grep -hE "^(== as Windows|== at|Totals:|QINFO|SKIP)" build-windows/Testing/Temporary/LastTest.log
 echo "(the Windows module took $((SECONDS - phase_start)) s)"
 
 echo "== The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"

@@ -59,6 +59,11 @@ private slots:
     void releasedTaskbarObjectRejectsCalls();
     void windowsVersionNames_data();
     void windowsVersionNames();
+    void registeredMessagesHaveOneIdPerName();
+    void messageFilterIsKeptPerWindow();
+    void smallIconFollowsTheScaling_data();
+    void smallIconFollowsTheScaling();
+    void explorerRestartMakesEveryButtonAnew();
 };
 
 void tst_winsim::monoBitmapRowsArePaddedTo16Bits_data()
@@ -283,3 +288,111 @@ void tst_winsim::windowsVersionNames()
 
 QTEST_GUILESS_MAIN(tst_winsim)
 #include "tst_winsim.moc"
+
+void tst_winsim::registeredMessagesHaveOneIdPerName()
+{
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    QVERIFY(created >= 0xC000 && created <= 0xFFFF);
+    QCOMPARE(RegisterWindowMessageW(L"TaskbarButtonCreated"), created);
+    QCOMPARE(RegisterWindowMessageW(L"taskbarbuttoncreated"), created); // names ignore case
+    const UINT other = RegisterWindowMessageW(L"TaskbarCreated");
+    QVERIFY(other >= 0xC000 && other != created);
+    QCOMPARE(RegisterWindowMessageW(L""), 0u);
+    QCOMPARE(winsim::calls().back().text, std::string(""));
+    QCOMPARE(winsim::calls().front().text, std::string("TaskbarButtonCreated"));
+}
+
+void tst_winsim::messageFilterIsKeptPerWindow()
+{
+    HWND window = fakeWindow(0x40), other = fakeWindow(0x44);
+    winsim::createWindow(window, "Chats");
+    winsim::createWindow(other, "Other");
+    const UINT message = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    winsim::setElevated(true);
+    QVERIFY(!winsim::messageReaches(window, message)); // above WM_USER: blocked by default
+
+    CHANGEFILTERSTRUCT status{sizeof(CHANGEFILTERSTRUCT), 99};
+    QVERIFY(ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, &status));
+    QCOMPARE(status.ExtStatus, DWORD(0));
+    QCOMPARE(winsim::messageFilter(window, message), DWORD(MSGFLT_ALLOW));
+    QVERIFY(winsim::messageReaches(window, message));
+    QVERIFY(!winsim::messageReaches(other, message)); // per window
+    QVERIFY(ChangeWindowMessageFilterEx(window, message, MSGFLT_RESET, nullptr));
+    QVERIFY(!winsim::messageReaches(window, message));
+    winsim::setElevated(false);
+    QVERIFY(winsim::messageReaches(other, message)); // not elevated: nothing blocks
+
+    QVERIFY(!ChangeWindowMessageFilterEx(fakeWindow(0x999), message, MSGFLT_ALLOW, nullptr));
+    QVERIFY(!ChangeWindowMessageFilterEx(window, message, 7, nullptr));
+    CHANGEFILTERSTRUCT wrongSize{3, 0};
+    QVERIFY(!ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, &wrongSize));
+}
+
+void tst_winsim::smallIconFollowsTheScaling_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<UINT>("dpi");
+    QTest::addColumn<int>("size");
+    QTest::newRow("100 %") << 100 << 96u << 16;
+    QTest::newRow("125 %") << 125 << 120u << 20;
+    QTest::newRow("150 %") << 150 << 144u << 24;
+    QTest::newRow("175 %") << 175 << 168u << 28;
+    QTest::newRow("200 %") << 200 << 192u << 32;
+}
+
+void tst_winsim::smallIconFollowsTheScaling()
+{
+    QFETCH(int, scale);
+    QFETCH(UINT, dpi);
+    QFETCH(int, size);
+    HWND window = fakeWindow(0x40);
+    winsim::createWindow(window, "Chats");
+    QVERIFY(winsim::setDisplayScale(scale));
+    QCOMPARE(GetDpiForWindow(window), dpi);
+    QCOMPARE(GetDpiForWindow(fakeWindow(0x999)), 0u); // not a window
+    QCOMPARE(GetSystemMetricsForDpi(SM_CXSMICON, dpi), size);
+    QCOMPARE(GetSystemMetrics(SM_CXSMICON), size);
+    QCOMPARE(GetSystemMetrics(SM_CYSMICON), size);
+    QVERIFY(!winsim::setDisplayScale(110));
+    QCOMPARE(winsim::displayScale(), scale);
+
+    // Only Windows 10 has the per-window functions.
+    HMODULE user32 = GetModuleHandleW(L"USER32.DLL");
+    QVERIFY(user32);
+    QVERIFY(GetProcAddress(user32, "GetDpiForWindow"));
+    QVERIFY(GetProcAddress(user32, "GetSystemMetricsForDpi"));
+    QVERIFY(!GetProcAddress(user32, "NoSuchFunction"));
+    QVERIFY(!GetModuleHandleW(L"shcore.dll"));
+    winsim::setWindowsVersion(0xb0);
+    QVERIFY(!GetProcAddress(user32, "GetDpiForWindow"));
+}
+
+void tst_winsim::explorerRestartMakesEveryButtonAnew()
+{
+    HWND chats = fakeWindow(0x40), contactList = fakeWindow(0x44);
+    winsim::createWindow(chats, "Chats");
+    winsim::createWindow(contactList, "Contacts");
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar && SUCCEEDED(taskbar->HrInit()));
+    HICON icon = makeIcon(16, 0xff112233u);
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(chats, icon, L"Unread messages")));
+    DestroyIcon(icon);
+    QVERIFY(SUCCEEDED(taskbar->DeleteTab(contactList)));
+    const UINT message = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    QVERIFY(ChangeWindowMessageFilterEx(chats, message, MSGFLT_ALLOW, nullptr));
+    winsim::clearCalls();
+
+    winsim::setElevated(true);
+    const winsim::ExplorerRestart restart = winsim::restartExplorer();
+    QCOMPARE(restart.buttonCreatedMessage, message);
+    QVERIFY(!winsim::overlay(chats).has_value());
+    QVERIFY(!winsim::overlayDescription(chats).has_value());
+    QVERIFY(winsim::hasButton(contactList));
+    // Only the window that let the message in hears of it.
+    QCOMPARE(restart.reached, std::vector<HWND>{chats});
+    QVERIFY(winsim::calls().empty()); // the shell's doing, not the process's
+    // The process's taskbar object still works afterwards.
+    QVERIFY(SUCCEEDED(taskbar->DeleteTab(contactList)));
+    QVERIFY(!winsim::hasButton(contactList));
+    taskbar->Release();
+}

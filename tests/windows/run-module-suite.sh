@@ -2,7 +2,7 @@
 # Runs the module's Windows suite under Wine, headless, in a private prefix that
 # it sets up (null graphics driver, the recording taskbar registered under the
 # shell's class id) and removes at the end. The suite runs once as Windows 10,
-# and its version test again as Vista, 7, 8 and 8.1.
+# its version test again as Vista, 7, 8 and 8.1, and its DPI test at 144 dpi.
 # Usage: run-module-suite.sh WINE PREFIX SUITE.exe DOKK.dll RECORDER.dll QT_BIN QT_PLUGINS
 set -euo pipefail
 wine=$1 prefix=$2 suite=$3 module=$4 recorder=$5 qt_bin=$6 qt_plugins=$7
@@ -50,3 +50,9 @@ run_as win10 0xc0
 for version in vista:0x80 win7:0x90 win8:0xa0 win81:0xb0; do
     run_as "${version%%:*}" "${version##*:}" versionAndAttach
 done
+# 150 % display scaling: the overlay must come at 24 px.
+reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
+"$wineserver" -k >/dev/null 2>&1 || true
+"$wineserver" -w >/dev/null 2>&1 || true
+echo "== at 144 dpi (LogPixels)"
+DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi

@@ -127,6 +127,8 @@ private slots:
     void contactListButtonThroughTheSettingsPage();
     void detachReleasesTheTaskbar();
     void argbBitmapReadsBack();
+    void buttonCreatedRestoresWhatDokkSet();
+    void overlayFollowsTheDpi();
 };
 
 void tst_windows::initTestCase()
@@ -241,7 +243,8 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     QVERIFY(set->icon);
     QCOMPARE(set->iconWidth, 16);
     QCOMPARE(set->iconHeight, 16);
-    QCOMPARE(set->hasDescription, 0);
+    QCOMPARE(set->hasDescription, 1);
+    QCOMPARE(QString::fromWCharArray(set->description), QStringLiteral("Unread messages"));
 
     // The host's "message" icon, pixel for pixel with straight alpha, and a
     // mask bit 1 exactly where it is fully transparent.
@@ -352,3 +355,86 @@ void tst_windows::argbBitmapReadsBack()
 
 QTEST_MAIN(tst_windows)
 #include "tst_windows.moc"
+
+void tst_windows::buttonCreatedRestoresWhatDokkSet()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine-restart", "dokksettings")
+        .setValue("main/showcl", false);
+    HostPluginSystem host;
+    HostWindow chats("Chats"), contactList("kavor"), stranger("Another program");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("wine-restart"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ContactList/Loaded", {contactList.handle});
+    host.raise("Core/Layers/Initialized");
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    TabItem bob = chatTab("bob@example.org");
+    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    QVERIFY(recorder.last("SetOverlayIcon"));
+
+    // What Explorer sends each window once it has made the button anew; it
+    // reaches the module through Qt's window procedure and native event filters.
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    QVERIFY(created >= 0xC000);
+    recorder.reset();
+    SendMessageW(stranger.handle, created, 0, 0);
+    QCOMPARE(recorder.functions(), QStringList{});
+    SendMessageW(chats.handle, created, 0, 0);
+    QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
+    const RecordedCall* restored = recorder.last("SetOverlayIcon");
+    QCOMPARE(restored->window, chats.handle);
+    QVERIFY(restored->icon);
+    QCOMPARE(QString::fromWCharArray(restored->description), QStringLiteral("Unread messages"));
+
+    recorder.reset();
+    SendMessageW(contactList.handle, created, 0, 0); // the option is off: removed again
+    QCOMPARE(recorder.functions(), QStringList{"DeleteTab"});
+    QCOMPARE(recorder.last("DeleteTab")->window, contactList.handle);
+
+    module.plugin->detach();
+    recorder.reset();
+    SendMessageW(chats.handle, created, 0, 0);
+    QCOMPARE(recorder.count(), 0); // the filter left with detach
+}
+
+void tst_windows::overlayFollowsTheDpi()
+{
+    HostPluginSystem host;
+    HostWindow chats("Chats");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    TabItem bob = chatTab("bob@example.org");
+    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    const RecordedCall* set = recorder.last("SetOverlayIcon");
+    QVERIFY(set);
+
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using MetricsForDpi = int(WINAPI*)(int, UINT);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto dpiForWindow = resolve<DpiForWindow>(user32, "GetDpiForWindow");
+    auto metricsForDpi = resolve<MetricsForDpi>(user32, "GetSystemMetricsForDpi");
+    QVERIFY(dpiForWindow && metricsForDpi);
+    const UINT dpi = dpiForWindow(chats.handle);
+    const int size = metricsForDpi(SM_CXSMICON, dpi);
+    qInfo("window DPI %u, small icon %d px, overlay %dx%d", dpi, size, set->iconWidth, set->iconHeight);
+    QCOMPARE(set->iconWidth, size);
+    QCOMPARE(set->iconHeight, size);
+    const QByteArray wanted = qgetenv("DOKK_EXPECT_DPI");
+    module.plugin->detach();
+    if (!wanted.isEmpty() && dpi != wanted.toUInt())
+        QSKIP("Wine did not give the window the DPI set in LogPixels");
+    if (!wanted.isEmpty())
+        QVERIFY(size > 16);
+    // The host's picture at that size, pixel for pixel.
+    const QImage expected = host.iconByName(QStringLiteral("message"))
+                                .pixmap(size, size)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(expected.width(), size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const std::uint32_t pixel = set->colour[y * size + x], want = expected.pixel(x, y);
+            QVERIFY(pixel == want || (pixel >> 24 == 0 && want >> 24 == 0));
+        }
+}

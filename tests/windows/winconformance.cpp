@@ -225,6 +225,46 @@ void iconFromBitmaps()
     DestroyIcon(mono);
 }
 
+void windowMessagesAndMetrics()
+{
+    std::printf("window messages and metrics: RegisterWindowMessageW, ChangeWindowMessageFilterEx, "
+                "GetSystemMetrics, GetDpiForWindow, GetSystemMetricsForDpi\n");
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    CHECK(created >= 0xC000 && created <= 0xFFFF);
+    CHECK(RegisterWindowMessageW(L"TaskbarButtonCreated") == created);
+    CHECK(RegisterWindowMessageW(L"TASKBARBUTTONCREATED") == created); // names ignore case
+    CHECK(RegisterWindowMessageW(L"dokk conformance, another name") != created);
+
+    HWND window = makeTopLevelWindow();
+    CHECK(window != nullptr);
+    CHECK(ChangeWindowMessageFilterEx(window, created, MSGFLT_ALLOW, nullptr));
+    CHANGEFILTERSTRUCT status = {sizeof status, 0};
+    CHECK(ChangeWindowMessageFilterEx(window, created, MSGFLT_ALLOW, &status));
+
+    // A fresh session at 100 % scaling.
+    CHECK(GetSystemMetrics(SM_CXSMICON) == 16);
+    CHECK(GetSystemMetrics(SM_CYSMICON) == 16);
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using MetricsForDpi = int(WINAPI*)(int, UINT);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    CHECK(user32 != nullptr);
+    auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
+    auto metricsForDpi = reinterpret_cast<MetricsForDpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+    CHECK(dpiForWindow != nullptr); // Windows 10 has both
+    CHECK(metricsForDpi != nullptr);
+    CHECK(GetProcAddress(user32, "dokkNoSuchFunction") == nullptr);
+    if (dpiForWindow && metricsForDpi) {
+        CHECK(dpiForWindow(window) == 96);
+        const UINT dpis[] = {96, 120, 144, 168, 192};
+        const int sizes[] = {16, 20, 24, 28, 32};
+        for (int i = 0; i < 5; ++i)
+            CHECK(metricsForDpi(SM_CXSMICON, dpis[i]) == sizes[i]);
+    }
+    destroyTopLevelWindow(window);
+}
+
 } // namespace
 
 int main()
@@ -239,6 +279,7 @@ int main()
     monochromeRows();
     colourBitmap();
     iconFromBitmaps();
+    windowMessagesAndMetrics();
     stopCom();
     std::printf("%d checks, %d failed\n", checks, failures);
     return failures ? 1 : 0;

@@ -161,6 +161,25 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
     }
 }
 
+void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool storedOption)
+{
+    // The shell's doing: new buttons, no overlays.
+    for (auto& entry : badges)
+        entry.second = false;
+    for (auto& entry : buttons)
+        entry.second = true;
+    if (!attachedNow)
+        return;
+    // What the plugin puts back on each window that hears of it.
+    for (HWND window : reached) {
+        for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
+            if (it.value() == window && !tabs.value(it.key()).isEmpty())
+                badges[window] = true;
+        if (window == windowOf(ContactList) && layersSeen)
+            applyOption(storedOption);
+    }
+}
+
 void BadgeModel::windowCreated(HWND window)
 {
     badges.erase(window);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 namespace kavor_sdk_0_2 {
 struct HostEvent;
@@ -31,6 +32,12 @@ public:
     // make a native icon during it, which no plugin can help.
     void delivered(const HostPluginSystem& system, const kavor_sdk_0_2::HostEvent& event, bool iconFailed,
                    bool storedOption);
+
+    // Explorer restarted: every button made anew, without its overlay, and
+    // "TaskbarButtonCreated" sent to the windows in `reached`, in that order.
+    void explorerRestarted(const std::vector<HWND>& reached, bool storedOption);
+    // Windows could not make the icon that was to restore this window's badge.
+    void badgeNotRestored(HWND window) { badges[window] = false; }
 
     // Windows that appeared or went in the simulated Windows since the last look.
     void windowCreated(HWND window);

@@ -207,6 +207,21 @@ private:
             model.settingsStored(storedOption());
         else if (verb == QLatin1String("profile"))
             pluginProfile = command.args.value(0);
+        else if (verb == QLatin1String("explorer"))
+            explorerRestarted();
+    }
+
+    // Nothing here runs elevated: the shell's message reaches every window.
+    void explorerRestarted()
+    {
+        syncWindows();
+        const std::vector<HWND> reached = winsim::windows();
+        model.explorerRestarted(reached, storedOption());
+        // A badge that Windows could not make an icon for stays off.
+        if (nativeIconFailed())
+            for (HWND window : reached)
+                if (model.badge(window) && !winsim::overlay(window))
+                    model.badgeNotRestored(window);
     }
 
     // The texts every state must answer with, and the icon once attached.

@@ -1,6 +1,9 @@
-// What one host event costs the plugin, measured against its floor, and what
-// a long session costs in memory. Built with the host stand-in, on the real
-// module and the simulated Windows.
+// What one host event costs the plugin, measured against the least work it
+// cannot avoid, and what a long session costs in memory. Built with the host
+// stand-in, on the real module and the simulated Windows. Every timed figure
+// is the median of its repetitions, and the ratios are taken between figures
+// of the same run: on a shared machine absolute times vary twofold from run to
+// run, ratios much less.
 
 #include <eventhandler.h>
 #include <hostevent.h>
@@ -12,18 +15,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QLibrary>
 #include <QPixmap>
 #include <QPluginLoader>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <vector>
 
 using kavor_sdk_0_2::EventHandler;
 using kavor_sdk_0_2::HostEvent;
@@ -88,27 +96,164 @@ void alertEndToEnd(benchmark::State& state)
     }
 }
 
-// What every alert must do at the least, since nothing may be cached: get the
-// host's icon and render its 16x16 picture.
-void alertFloor(benchmark::State& state)
+// The floor: what an alert cannot avoid, since nothing may be cached (the
+// host's icon may change, the window may move to a screen of another DPI),
+// written as the leanest code that does it. The tab is booked in a hash set;
+// the window's small-icon size is asked; the host's icon is fetched and its
+// picture at that size taken; one direct pass over the pixels fills prepared
+// buffers with the mask (1 where alpha is below half, as Qt's mask has it) and
+// the straight-alpha colours; then the same native calls as the plugin's.
+struct Floor
+{
+    struct Tab
+    {
+        quint8 type;
+        QString text1, text2, text3;
+        bool operator==(const Tab& o) const
+        {
+            return type == o.type && text1 == o.text1 && text2 == o.text2 && text3 == o.text3;
+        }
+    };
+    friend uint qHash(const Tab& tab, uint seed = 0)
+    {
+        return qHash(tab.text1, seed) ^ qHash(tab.text2) ^ qHash(tab.text3) ^ tab.type;
+    }
+
+    ITaskbarList3* taskbar = nullptr;
+    QSet<Tab> booked;
+    std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(32 * 4);
+    std::vector<std::uint32_t> colour = std::vector<std::uint32_t>(32 * 32);
+
+    Floor()
+    {
+        CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                         reinterpret_cast<void**>(&taskbar));
+        taskbar->HrInit();
+    }
+    ~Floor() { taskbar->Release(); }
+
+    static int smallIconSize(HWND window)
+    {
+        return GetSystemMetricsForDpi(SM_CXSMICON, GetDpiForWindow(window));
+    }
+
+    // The pixels into the two buffers: one pass, nothing allocated.
+    void convert(const QImage& image)
+    {
+        const int size = image.width(), rowBytes = (size + 15) / 16 * 2;
+        std::memset(mask.data(), 0, static_cast<std::size_t>(rowBytes) * size);
+        for (int y = 0; y < size; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            std::uint8_t* maskRow = mask.data() + y * rowBytes;
+            std::uint32_t* colourRow = colour.data() + y * size;
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = qUnpremultiply(line[x]);
+                colourRow[x] = pixel;
+                if (qAlpha(pixel) < 128)
+                    maskRow[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+            }
+            for (int x = size; x < rowBytes * 8; ++x)
+                maskRow[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+        }
+    }
+
+    void nativeCalls(HWND window, int size)
+    {
+        ICONINFO info{TRUE, 0, 0, CreateBitmap(size, size, 1, 1, mask.data()),
+                      dokkCreateArgbBitmap(size, size, colour.data())};
+        HICON icon = CreateIconIndirect(&info);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        taskbar->SetOverlayIcon(window, icon, L"Unread messages");
+        DestroyIcon(icon);
+    }
+
+    void alert(PluginHost& host, HWND window, const TabItem& item)
+    {
+        booked.insert(Tab{item.itemType, item.text1, item.text2, item.text3});
+        const int size = smallIconSize(window);
+        const QImage image = host.system()
+                                 .iconByName(QStringLiteral("message"))
+                                 .pixmap(size, size)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        convert(image);
+        nativeCalls(window, size);
+    }
+};
+
+void alertHonestFloor(benchmark::State& state)
 {
     AttachedPlugin plugin;
+    Floor floor;
+    const HWND window = plugin.host.windowHandle(HostWindowName::Chats);
+    TabItem item = tab(QStringLiteral("alice@example.org"));
+    std::size_t i = 0;
     for (auto _ : state) {
-        QIcon icon = plugin.host.system().iconByName(QStringLiteral("message"));
-        QPixmap pixmap = icon.pixmap(16, 16);
-        QImage image = pixmap.toImage();
-        benchmark::DoNotOptimize(image.constBits());
+        floor.alert(plugin.host, window, item);
+        trimCallLog(++i);
     }
 }
 
-// The share of an alert that goes to making and freeing the native icon.
-void iconConversionOnly(benchmark::State& state)
+// The floor's native calls alone, from buffers made once.
+void floorNativeCallsOnly(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    Floor floor;
+    const HWND window = plugin.host.windowHandle(HostWindowName::Chats);
+    floor.convert(plugin.host.system()
+                      .iconByName(QStringLiteral("message"))
+                      .pixmap(16, 16)
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        floor.nativeCalls(window, 16);
+        trimCallLog(++i);
+    }
+}
+
+// What a clear request costs on the simulated Windows, which records it: the
+// share of an activation that is not ours.
+void clearRequestOnly(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    Floor floor;
+    const HWND window = plugin.host.windowHandle(HostWindowName::Chats);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        floor.taskbar->SetOverlayIcon(window, nullptr, nullptr);
+        trimCallLog(++i);
+    }
+}
+
+// The alert's parts, to see where it spends beyond the floor.
+void alertPartIconConversion(benchmark::State& state)
 {
     AttachedPlugin plugin;
     std::size_t i = 0;
     for (auto _ : state) {
         HICON icon = iconToHicon(plugin.host.system().iconByName(QStringLiteral("message")), 16, 16);
         DestroyIcon(icon);
+        trimCallLog(++i);
+    }
+}
+
+void alertPartDescription(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::wstring text = QCoreApplication::translate("dokk", "Unread messages").toStdWString();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
+void alertPartSizing(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    const HWND window = plugin.host.windowHandle(HostWindowName::Chats);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Floor::smallIconSize(window));
         trimCallLog(++i);
     }
 }
@@ -158,6 +303,29 @@ void newTabAlertWithPending(benchmark::State& state)
     }
 }
 
+// What the plugin's native event filter costs a host for a message that is
+// not "TaskbarButtonCreated", against the same delivery with no filter.
+void nativeMessage(benchmark::State& state, bool withDokk)
+{
+    AttachedPlugin plugin;
+    if (!withDokk)
+        plugin.host.detach(); // the filter goes with it
+    MSG message{plugin.host.windowHandle(HostWindowName::Chats), 0x0200 /* WM_MOUSEMOVE */, 0, 0, 0, {0, 0}};
+    const QByteArray type = QByteArrayLiteral("windows_generic_MSG");
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    long result = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dispatcher->filterNativeEvent(type, &message, &result));
+}
+void nativeMessageWithoutFilter(benchmark::State& state)
+{
+    nativeMessage(state, false);
+}
+void nativeMessageThroughDokksFilter(benchmark::State& state)
+{
+    nativeMessage(state, true);
+}
+
 void loadAndAttachDokk(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -167,6 +335,57 @@ void loadAndAttachDokk(benchmark::State& state)
         host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error);
         benchmark::DoNotOptimize(host.attach());
     } // the host unloads the module
+}
+
+// Its parts. Dynamic linking: the module mapped, relocated and unmapped.
+void loadPartLinking(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QLibrary library(QStringLiteral(DOKK_BENCH_PLUGIN));
+        benchmark::DoNotOptimize(library.load());
+        library.unload();
+    }
+}
+
+// Linking, Qt's check of the metadata and the plugin object, without attach.
+void loadPartInstance(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QPluginLoader loader(QStringLiteral(DOKK_BENCH_PLUGIN));
+        loader.setLoadHints(QLibrary::LoadHints());
+        benchmark::DoNotOptimize(loader.instance());
+        delete loader.instance();
+        loader.unload();
+    }
+}
+
+// The logo, ":/icons/logo" from the module's resources: without a suffix, Qt
+// reads the file to learn its type.
+void loadPartLogo(benchmark::State& state)
+{
+    QPluginLoader loader(QStringLiteral(DOKK_BENCH_PLUGIN));
+    benchmark::DoNotOptimize(loader.instance()); // its resources registered
+    for (auto _ : state) {
+        QIcon logo(QStringLiteral(":/icons/logo"));
+        benchmark::DoNotOptimize(logo.isNull());
+    }
+}
+
+// Attach's own work and detach's; the logo is made at the first attach only.
+void loadPartAttachAndDetach(benchmark::State& state)
+{
+    winsim::reset();
+    PluginHost host;
+    QString error;
+    host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error);
+    host.attach();
+    host.detach();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(host.attach());
+        host.detach();
+        trimCallLog(++i);
+    }
 }
 
 void loadTrivialPlugin(benchmark::State& state)
@@ -265,14 +484,35 @@ void memoryOverMixedEvents(benchmark::State& state)
     }
 }
 
-BENCHMARK(alertEndToEnd);
-BENCHMARK(alertFloor);
-BENCHMARK(iconConversionOnly);
-BENCHMARK(activationOfUnalertedTab);
-BENCHMARK(unknownEventId);
-BENCHMARK(newTabAlertWithPending)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(loadAndAttachDokk)->Unit(benchmark::kMicrosecond);
-BENCHMARK(loadTrivialPlugin)->Unit(benchmark::kMicrosecond);
+constexpr int kRepetitions = 5;
+// Repeated, reported as mean, median and spread; the ratios use the medians.
+void repeated(benchmark::internal::Benchmark* b)
+{
+    b->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+}
+void repeatedInMicroseconds(benchmark::internal::Benchmark* b)
+{
+    repeated(b);
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(alertEndToEnd)->Apply(repeated);
+BENCHMARK(alertHonestFloor)->Apply(repeated);
+BENCHMARK(floorNativeCallsOnly)->Apply(repeated);
+BENCHMARK(alertPartIconConversion)->Apply(repeated);
+BENCHMARK(alertPartDescription)->Apply(repeated);
+BENCHMARK(alertPartSizing)->Apply(repeated);
+BENCHMARK(activationOfUnalertedTab)->Apply(repeated);
+BENCHMARK(clearRequestOnly)->Apply(repeated);
+BENCHMARK(unknownEventId)->Apply(repeated);
+BENCHMARK(newTabAlertWithPending)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Apply(repeated);
+BENCHMARK(nativeMessageWithoutFilter)->Apply(repeated);
+BENCHMARK(nativeMessageThroughDokksFilter)->Apply(repeated);
+BENCHMARK(loadAndAttachDokk)->Apply(repeatedInMicroseconds);
+BENCHMARK(loadPartLinking)->Apply(repeatedInMicroseconds);
+BENCHMARK(loadPartInstance)->Apply(repeatedInMicroseconds);
+BENCHMARK(loadPartLogo)->Apply(repeatedInMicroseconds);
+BENCHMARK(loadPartAttachAndDetach)->Apply(repeatedInMicroseconds);
+BENCHMARK(loadTrivialPlugin)->Apply(repeatedInMicroseconds);
 BENCHMARK(memoryOverMixedEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Keeps each result's time per iteration so that the ratios can be printed
@@ -284,24 +524,70 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * unitToNanoseconds(run.time_unit);
+        // Medians where there were repetitions, else the one figure.
+        for (const Run& run : runs) {
+            const double ns = run.GetAdjustedRealTime() * unitToNanoseconds(run.time_unit);
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                nanoseconds[name] = ns;
+            else if (run.run_type == Run::RT_Iteration)
+                nanoseconds.emplace(name, ns);
+        }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    double figure(const char* name) const
+    {
+        auto found = nanoseconds.find(name);
+        return found == nanoseconds.end() ? -1 : found->second;
     }
 
     void printRatios() const
     {
-        auto ratio = [&](const char* a, const char* b) {
-            auto x = nanoseconds.find(a), y = nanoseconds.find(b);
-            if (x == nanoseconds.end() || y == nanoseconds.end() || y->second <= 0)
-                return;
-            std::printf("%-28s / %-28s = %.2f\n", a, b, x->second / y->second);
+        auto ratio = [&](const char* what, const char* a, const char* b, const char* goal) {
+            const double x = figure(a), y = figure(b);
+            if (x >= 0 && y > 0)
+                std::printf("  %-46s %8.2f     %s\n", what, x / y, goal);
         };
-        std::printf("\nRatios from this run:\n");
-        ratio("alertEndToEnd", "alertFloor");
-        ratio("iconConversionOnly", "alertEndToEnd");
-        ratio("newTabAlertWithPending/1000", "newTabAlertWithPending/1");
-        ratio("loadAndAttachDokk", "loadTrivialPlugin");
+        auto absolute = [&](const char* what, const char* name, const char* goal) {
+            const double x = figure(name);
+            if (x >= 0)
+                std::printf("  %-46s %8.1f ns  %s\n", what, x, goal);
+        };
+        auto share = [&](const char* what, const char* part, const char* whole) {
+            const double x = figure(part), y = figure(whole);
+            if (x >= 0 && y > 0)
+                std::printf("  %-46s %8.0f ns  %3.0f %%\n", what, x, 100 * x / y);
+        };
+        std::printf("\nRatios from this run (medians of %d repetitions):\n", kRepetitions);
+        ratio("alert end to end / its honest floor", "alertEndToEnd", "alertHonestFloor",
+              "goal: at most 2.0");
+        ratio("alert with 1,000 tabs pending / with 1", "newTabAlertWithPending/1000",
+              "newTabAlertWithPending/1", "goal: at most 1.2");
+        ratio("load and attach / load a trivial Qt plugin", "loadAndAttachDokk", "loadTrivialPlugin", "");
+        std::printf("Absolute, on this machine:\n");
+        absolute("an alert end to end", "alertEndToEnd", "");
+        absolute("its honest floor", "alertHonestFloor", "");
+        absolute("activation of a tab never alerted", "activationOfUnalertedTab", "");
+        absolute("  of which its clear request, in Windows", "clearRequestOnly", "");
+        const double activation = figure("activationOfUnalertedTab"), clear = figure("clearRequestOnly");
+        if (activation >= 0 && clear >= 0)
+            std::printf("  %-46s %8.1f ns  goal: at most 100 ns\n", "  and dokk's own part",
+                        activation - clear);
+        absolute("an event of no subscription", "unknownEventId", "");
+        absolute("a native message through dokk's filter", "nativeMessageThroughDokksFilter", "");
+        absolute("the same with no filter installed", "nativeMessageWithoutFilter", "");
+        std::printf("Of an alert:\n");
+        share("the icon and its conversion", "alertPartIconConversion", "alertEndToEnd");
+        share("the native calls alone (floor's)", "floorNativeCallsOnly", "alertEndToEnd");
+        share("the text for screen readers", "alertPartDescription", "alertEndToEnd");
+        share("the window's small-icon size", "alertPartSizing", "alertEndToEnd");
+        std::printf("Of loading and attaching:\n");
+        share("dynamic linking", "loadPartLinking", "loadAndAttachDokk");
+        share("linking, metadata check, plugin object", "loadPartInstance", "loadAndAttachDokk");
+        share("the logo, \":/icons/logo\"", "loadPartLogo", "loadAndAttachDokk");
+        share("attach and detach's own work", "loadPartAttachAndDetach", "loadAndAttachDokk");
     }
 
 private:
@@ -323,8 +609,20 @@ private:
 
 } // namespace
 
+// The interface's one warning, written whenever a plugin object goes before
+// any attach, as the load benchmarks do thousands of times.
+QtMessageHandler defaultMessageHandler = nullptr;
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg &&
+        message == QLatin1String("EventHandler: SystemsCity has no pointer to PluginSystemInterface"))
+        return;
+    defaultMessageHandler(type, context, message);
+}
+
 int main(int argc, char** argv)
 {
+    defaultMessageHandler = qInstallMessageHandler(filterMessages);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

@@ -110,27 +110,30 @@ bool dokktaskbar::chooseKind(const TabItem& item, int* kind) const
 
 void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
 {
-    const Tab tab{item.itemType, item.text1, item.text2, item.text3};
     int kind = 0;
     const bool chosen = chooseKind(item, &kind);
 
     if (alert) {
         if (!chosen)
             return;
-        alertedTabs[kind].insert(tab);
+        alertedTabs[kind].insert(Tab{item.itemType, item.text1, item.text2, item.text3});
         setOverlay(windows.value(kind, nullptr), QStringLiteral("message"));
         return;
     }
 
     // The tab is read wherever it was booked: the kind chosen now may differ
-    // from the one chosen at its alert.
+    // from the one chosen at its alert. With nothing booked there is nothing
+    // to look for, which is most readings.
     QVarLengthArray<int, 4> emptied;
-    for (auto it = alertedTabs.begin(); it != alertedTabs.end();) {
-        if (it.value().remove(tab) && it.value().isEmpty()) {
-            emptied.append(it.key());
-            it = alertedTabs.erase(it);
-        } else {
-            ++it;
+    if (!alertedTabs.isEmpty()) {
+        const Tab tab{item.itemType, item.text1, item.text2, item.text3};
+        for (auto it = alertedTabs.begin(); it != alertedTabs.end();) {
+            if (it.value().remove(tab) && it.value().isEmpty()) {
+                emptied.append(it.key());
+                it = alertedTabs.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     if (chosen && !alertedTabs.contains(kind) && !emptied.contains(kind))

@@ -7,11 +7,14 @@
 
 #include <eventhandler.h>
 #include <hostevent.h>
+#include <hostpluginsystem.h>
 #include <pluginhost.h>
 #include <plugininterface.h>
 #include <sim/winsim.h>
 
 #include <iconconversion.h>
+
+#include "nativefloor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,13 +162,7 @@ struct Floor
 
     void nativeCalls(HWND window, int size)
     {
-        ICONINFO info{TRUE, 0, 0, CreateBitmap(size, size, 1, 1, mask.data()),
-                      dokkCreateArgbBitmap(size, size, colour.data())};
-        HICON icon = CreateIconIndirect(&info);
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
-        taskbar->SetOverlayIcon(window, icon, L"Unread messages");
-        DestroyIcon(icon);
+        badgeFromBuffers(taskbar, window, size, mask.data(), colour.data());
     }
 
     void alert(PluginHost& host, HWND window, const TabItem& item)
@@ -326,18 +323,23 @@ void nativeMessageThroughDokksFilter(benchmark::State& state)
     nativeMessage(state, true);
 }
 
+// A host that is already running loads the module, attaches it, and at the
+// end unloads it: the plugin system is the host's and stays.
 void loadAndAttachDokk(benchmark::State& state)
 {
+    winsim::reset();
+    HostPluginSystem system;
+    std::size_t i = 0;
     for (auto _ : state) {
-        winsim::reset();
-        PluginHost host;
+        PluginHost host(&system);
         QString error;
         host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error);
         benchmark::DoNotOptimize(host.attach());
+        trimCallLog(++i);
     } // the host unloads the module
 }
 
-// Its parts. Dynamic linking: the module mapped, relocated and unmapped.
+// Its parts. // Dynamic linking: the module mapped, relocated and unmapped.
 void loadPartLinking(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -364,11 +366,16 @@ void loadPartInstance(benchmark::State& state)
 void loadPartLogo(benchmark::State& state)
 {
     QPluginLoader loader(QStringLiteral(DOKK_BENCH_PLUGIN));
+    loader.setLoadHints(QLibrary::LoadHints());
     benchmark::DoNotOptimize(loader.instance()); // its resources registered
     for (auto _ : state) {
         QIcon logo(QStringLiteral(":/icons/logo"));
         benchmark::DoNotOptimize(logo.isNull());
     }
+    // Unmapped again, as every other benchmark leaves it: a module left mapped
+    // would keep pointing at the plugin system of a host long gone.
+    delete loader.instance();
+    loader.unload();
 }
 
 // Attach's own work and detach's; the logo is made at the first attach only.
@@ -484,7 +491,7 @@ void memoryOverMixedEvents(benchmark::State& state)
     }
 }
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 9;
 // Repeated, reported as mean, median and spread; the ratios use the medians.
 void repeated(benchmark::internal::Benchmark* b)
 {
@@ -569,12 +576,8 @@ public:
         std::printf("Absolute, on this machine:\n");
         absolute("an alert end to end", "alertEndToEnd", "");
         absolute("its honest floor", "alertHonestFloor", "");
-        absolute("activation of a tab never alerted", "activationOfUnalertedTab", "");
-        absolute("  of which its clear request, in Windows", "clearRequestOnly", "");
-        const double activation = figure("activationOfUnalertedTab"), clear = figure("clearRequestOnly");
-        if (activation >= 0 && clear >= 0)
-            std::printf("  %-46s %8.1f ns  goal: at most 100 ns\n", "  and dokk's own part",
-                        activation - clear);
+        absolute("activation of a tab never alerted", "activationOfUnalertedTab", "goal: at most 100 ns");
+        absolute("  a clear request alone, in Windows", "clearRequestOnly", "");
         absolute("an event of no subscription", "unknownEventId", "");
         absolute("a native message through dokk's filter", "nativeMessageThroughDokksFilter", "");
         absolute("the same with no filter installed", "nativeMessageWithoutFilter", "");
@@ -628,7 +631,13 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of all benchmarks interleaved at random, so that a slow
+    // spell of a shared machine spreads over all of them, not one.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int benchmarkArgc = static_cast<int>(arguments.size());
+    benchmark::Initialize(&benchmarkArgc, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -1,0 +1,161 @@
+// The real dokk.dll on a real Win32 (here: Wine): an alert end to end against
+// the native floor alone, the calls any badge costs the system (the icon made
+// from prepared buffers, handed to the shell, destroyed). Side by side in one
+// run, in alternating rounds; the figures are medians of the rounds.
+// Usage: bench_windows.exe DOKK.dll [ROUNDS]
+
+#include <eventhandler.h>
+#include <hostevent.h>
+#include <hostevents.h>
+#include <hostpluginsystem.h>
+#include <plugininterface.h>
+#include <windows_api.h>
+
+#include "../nativefloor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
+#include <QPluginLoader>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using kavor_sdk_0_2::EventHandler;
+using kavor_sdk_0_2::HostEvent;
+using kavor_sdk_0_2::SimplePluginInterface;
+using kavor_sdk_0_2::TabItem;
+
+namespace {
+
+constexpr int kPerRound = 50;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The same native calls as an alert's, from buffers made once.
+struct NativeFloor
+{
+    ITaskbarList3* taskbar = nullptr;
+    std::vector<std::uint8_t> mask;
+    std::vector<std::uint32_t> colour;
+    int size = 16;
+
+    explicit NativeFloor(const QImage& picture)
+    {
+        CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                         reinterpret_cast<void**>(&taskbar));
+        if (taskbar)
+            taskbar->HrInit();
+        const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+        size = argb.width();
+        const int rowBytes = (size + 15) / 16 * 2;
+        mask.assign(static_cast<std::size_t>(rowBytes) * size, 0);
+        colour.resize(static_cast<std::size_t>(size) * size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = argb.pixel(x, y);
+                colour[static_cast<std::size_t>(y) * size + x] = pixel;
+                if (qAlpha(pixel) < 128)
+                    mask[static_cast<std::size_t>(y) * rowBytes + x / 8] |= std::uint8_t(0x80 >> (x % 8));
+            }
+    }
+    ~NativeFloor()
+    {
+        if (taskbar)
+            taskbar->Release();
+    }
+
+    void badge(HWND window) { badgeFromBuffers(taskbar, window, size, mask.data(), colour.data()); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_windows DOKK.dll [ROUNDS]\n");
+        return 2;
+    }
+    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 41;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // as the host has done
+
+    HostPluginSystem host;
+    QPluginLoader loader(QString::fromLocal8Bit(argv[1]));
+    auto* plugin = qobject_cast<SimplePluginInterface*>(loader.instance());
+    if (!plugin || !plugin->attach(&host)) {
+        std::fprintf(stderr, "cannot load and attach %s: %s\n", argv[1], qPrintable(loader.errorString()));
+        return 1;
+    }
+    auto* handler = static_cast<EventHandler*>(loader.instance()->qt_metacast("EventHandler"));
+    QWidget chats;
+    chats.setWindowTitle(QStringLiteral("Chats"));
+    chats.show();
+    const HWND window = reinterpret_cast<HWND>(chats.winId());
+    host.raise(QString::fromLatin1(hostevents::name(hostevents::ChatsWindowCreated)), {&chats});
+
+    TabItem item;
+    item.itemType = TabItem::ChatItem;
+    item.text1 = QStringLiteral("alice@example.org");
+    item.text2 = QStringLiteral("me@example.org");
+    item.text3 = QStringLiteral("jabber");
+    HostEvent alert;
+    alert.id = host.eventId(QString::fromLatin1(hostevents::name(hostevents::TabAlert)));
+    alert.args = {&item};
+
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    NativeFloor floor(host.iconByName(QStringLiteral("message")).pixmap(size, size).toImage());
+    if (!floor.taskbar) {
+        std::fprintf(stderr, "no taskbar object\n");
+        return 1;
+    }
+
+    // The window's small-icon size, which an alert asks every time and the
+    // floor does not: Windows 10's per-window functions.
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using MetricsForDpi = int(WINAPI*)(int, UINT);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
+    auto metricsForDpi = reinterpret_cast<MetricsForDpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+
+    std::vector<double> alerts, floors, sizings;
+    QElapsedTimer timer;
+    volatile int sink = 0;
+    for (int round = 0; round < rounds; ++round) {
+        timer.start();
+        for (int i = 0; i < kPerRound; ++i)
+            handler->handleEvent(alert);
+        alerts.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        timer.start();
+        for (int i = 0; i < kPerRound; ++i)
+            floor.badge(window);
+        floors.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        if (dpiForWindow && metricsForDpi) {
+            timer.start();
+            for (int i = 0; i < kPerRound; ++i)
+                sink = sink + metricsForDpi(SM_CXSMICON, dpiForWindow(window));
+            sizings.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        }
+    }
+    plugin->detach();
+
+    const double a = median(alerts), f = median(floors);
+    std::printf("The real module under Wine, %d px overlays, medians of %d rounds of %d:\n", size, rounds,
+                kPerRound);
+    std::printf("  an alert end to end                  %9.1f us\n", a / 1000);
+    std::printf("  the native floor alone               %9.1f us\n", f / 1000);
+    std::printf("  alert / native floor                 %9.3f    goal: at most 1.05\n", a / f);
+    if (!sizings.empty())
+        std::printf("  the alert's sizing calls alone       %9.1f us\n", median(sizings) / 1000);
+    std::fflush(stdout);
+    return 0;
+}

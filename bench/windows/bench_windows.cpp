@@ -8,15 +8,18 @@
 #include <hostevent.h>
 #include <hostevents.h>
 #include <hostpluginsystem.h>
+#include <iconconversion.h>
 #include <plugininterface.h>
 #include <windows_api.h>
 
 #include "../nativefloor.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QPluginLoader>
 #include <QWidget>
 
@@ -116,6 +119,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no taskbar object\n");
         return 1;
     }
+    // The floor works on exactly the pixels an alert hands to Windows: the
+    // mask as the plugin's conversion makes it.
+    {
+        HICON made = iconToHicon(host.iconByName(QStringLiteral("message")), size, size);
+        ICONINFO info{};
+        if (!made || !GetIconInfo(made, &info)) {
+            std::fprintf(stderr, "cannot convert the host's icon\n");
+            return 1;
+        }
+        GetBitmapBits(info.hbmMask, LONG(floor.mask.size()), floor.mask.data());
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+        DestroyIcon(made);
+    }
 
     // The window's small-icon size, which an alert asks every time and the
     // floor does not: Windows 10's per-window functions.
@@ -127,18 +144,48 @@ int main(int argc, char** argv)
     auto metricsForDpi = reinterpret_cast<MetricsForDpi>(
         reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
 
-    std::vector<double> alerts, floors, sizings;
+    std::vector<double> alerts, floors, sizings, conversions, qtSteps;
     QElapsedTimer timer;
     volatile int sink = 0;
-    for (int round = 0; round < rounds; ++round) {
+    auto timeAlerts = [&] {
         timer.start();
         for (int i = 0; i < kPerRound; ++i)
             handler->handleEvent(alert);
         alerts.push_back(double(timer.nsecsElapsed()) / kPerRound);
+    };
+    auto timeFloor = [&] {
         timer.start();
         for (int i = 0; i < kPerRound; ++i)
             floor.badge(window);
         floors.push_back(double(timer.nsecsElapsed()) / kPerRound);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        // Which goes first alternates: neither gains from the other's leftovers.
+        if (round % 2) {
+            timeFloor();
+            timeAlerts();
+        } else {
+            timeAlerts();
+            timeFloor();
+        }
+        // The plugin's conversion of the host's icon, native calls included,
+        // without the shell: where an alert spends beyond the floor.
+        timer.start();
+        for (int i = 0; i < kPerRound; ++i)
+            DestroyIcon(iconToHicon(host.iconByName(QStringLiteral("message")), size, size));
+        conversions.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        // Of the conversion, Qt's steps alone: the picture, its mask made 1-bit
+        // and inverted, its colours made straight ARGB; no native call.
+        timer.start();
+        for (int i = 0; i < kPerRound; ++i) {
+            const QIcon icon = host.iconByName(QStringLiteral("message"));
+            const QPixmap pixmap = icon.pixmap(icon.actualSize(QSize(size, size)));
+            QImage mask = pixmap.mask().toImage().convertToFormat(QImage::Format_Mono);
+            mask.invertPixels();
+            const QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            sink = sink + mask.constBits()[0] + argb.constBits()[0];
+        }
+        qtSteps.push_back(double(timer.nsecsElapsed()) / kPerRound);
         if (dpiForWindow && metricsForDpi) {
             timer.start();
             for (int i = 0; i < kPerRound; ++i)
@@ -154,6 +201,8 @@ int main(int argc, char** argv)
     std::printf("  an alert end to end                  %9.1f us\n", a / 1000);
     std::printf("  the native floor alone               %9.1f us\n", f / 1000);
     std::printf("  alert / native floor                 %9.3f    goal: at most 1.05\n", a / f);
+    std::printf("  of an alert, the icon's conversion   %9.1f us\n", median(conversions) / 1000);
+    std::printf("    of which Qt's steps, no native call %9.1f us\n", median(qtSteps) / 1000);
     if (!sizings.empty())
         std::printf("  the alert's sizing calls alone       %9.1f us\n", median(sizings) / 1000);
     std::fflush(stdout);

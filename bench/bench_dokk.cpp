@@ -10,6 +10,7 @@
 #include <hostpluginsystem.h>
 #include <pluginhost.h>
 #include <plugininterface.h>
+#include <quietwarning.h>
 #include <sim/winsim.h>
 
 #include <iconconversion.h>
@@ -612,20 +613,9 @@ private:
 
 } // namespace
 
-// The interface's one warning, written whenever a plugin object goes before
-// any attach, as the load benchmarks do thousands of times.
-QtMessageHandler defaultMessageHandler = nullptr;
-void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg &&
-        message == QLatin1String("EventHandler: SystemsCity has no pointer to PluginSystemInterface"))
-        return;
-    defaultMessageHandler(type, context, message);
-}
-
 int main(int argc, char** argv)
 {
-    defaultMessageHandler = qInstallMessageHandler(filterMessages);
+    silenceUnattachedPluginWarning();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

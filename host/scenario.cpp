@@ -2,8 +2,6 @@
 
 #include <sim/winsim.h>
 
-namespace {
-
 bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
 {
     for (const char* choice : choices)
@@ -11,6 +9,18 @@ bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
             return true;
     return false;
 }
+
+QString quotedWords(const QStringList& words)
+{
+    QStringList shown;
+    for (const QString& word : words)
+        shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
+                      ? QLatin1Char('"') + word + QLatin1Char('"')
+                      : word);
+    return shown.join(QLatin1Char(' '));
+}
+
+namespace {
 
 QString choicesText(std::initializer_list<const char*> choices)
 {
@@ -253,11 +263,6 @@ QString parseScenarioLine(const QString& line, int number, ScenarioCommand* comm
     command->line = number;
     command->verb = words.takeFirst();
     command->args = words;
-    QStringList shown{command->verb};
-    for (const QString& word : command->args)
-        shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
-                      ? QLatin1Char('"') + word + QLatin1Char('"')
-                      : word);
-    command->text = shown.join(QLatin1Char(' '));
+    command->text = quotedWords(QStringList{command->verb} + command->args);
     return checkScenarioCommand(*command);
 }

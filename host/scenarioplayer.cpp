@@ -2,29 +2,6 @@
 
 #include "taskbarview.h"
 
-namespace {
-
-bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
-{
-    for (const char* choice : choices)
-        if (word == QLatin1String(choice))
-            return true;
-    return false;
-}
-
-// Words as a scenario writes them: in double quotes when empty or with blanks.
-QString quotedWords(const QStringList& words)
-{
-    QStringList shown;
-    for (const QString& word : words)
-        shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
-                      ? QLatin1Char('"') + word + QLatin1Char('"')
-                      : word);
-    return shown.join(QLatin1Char(' '));
-}
-
-} // namespace
-
 ScenarioPlayer::ScenarioPlayer(PluginHost& host, QTextStream& out, QTextStream& err, const QString& fileName,
                                bool quiet)
     : host(host), out(out), err(err), fileName(fileName), quiet(quiet),
@@ -59,11 +36,8 @@ void ScenarioPlayer::report(const ScenarioCommand& command, const QString& messa
 
 QString ScenarioPlayer::noteOn(const ScenarioCommand& command) const
 {
-    static const QStringList events{QStringLiteral("open"),        QStringLiteral("close"),
-                                    QStringLiteral("contactlist"), QStringLiteral("layers"),
-                                    QStringLiteral("alert"),       QStringLiteral("activate"),
-                                    QStringLiteral("closetab")};
-    if (!events.contains(command.verb))
+    if (!isOneOf(command.verb,
+                 {"open", "close", "explorer", "contactlist", "layers", "alert", "activate", "closetab"}))
         return QString();
     if (!host.isAttached())
         return QStringLiteral("dokk is not attached, so it is not told of this");

@@ -15,6 +15,7 @@
 #include <hostevent.h>
 #include <pluginhost.h>
 #include <plugininterface.h>
+#include <quietwarning.h>
 #include <scenario.h>
 #include <scenarioplayer.h>
 #include <sim/winsim.h>
@@ -404,17 +405,6 @@ private:
 
 FaultyHost* faultyHost = nullptr;
 
-// The one warning of the interface, written whenever a plugin object goes
-// before any attach: expected, and thousands of times in a run.
-QtMessageHandler defaultMessageHandler = nullptr;
-void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg &&
-        message == QLatin1String("EventHandler: SystemsCity has no pointer to PluginSystemInterface"))
-        return;
-    defaultMessageHandler(type, context, message);
-}
-
 void requireNothingLeft(const QString& line)
 {
     if (winsim::liveBitmaps() == 0 && winsim::liveIcons() == 0 && winsim::staleHandleUses() == 0)
@@ -436,7 +426,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QTemporaryDir settings;
     (void)app;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    defaultMessageHandler = qInstallMessageHandler(filterMessages);
+    silenceUnattachedPluginWarning();
     faultyHost = new FaultyHost; // lives until the process ends
     (void)argc;
     return 0;

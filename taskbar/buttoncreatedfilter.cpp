@@ -4,9 +4,10 @@
 
 namespace {
 
-// What Qt's windows platform calls the MSG it hands to native event filters.
-const QByteArray kGenericMessage = QByteArrayLiteral("windows_generic_MSG");
-const QByteArray kDispatcherMessage = QByteArrayLiteral("windows_dispatcher_MSG");
+// What Qt 5's windows platform calls a MSG, in its window procedure (which
+// every message to a window reaches) and in its message loop (which a posted
+// one passes first, so that one is seen twice; restoring twice is harmless).
+const QByteArray kWindowMessage = QByteArrayLiteral("windows_generic_MSG");
 
 } // namespace
 
@@ -19,7 +20,7 @@ bool ButtonCreatedFilter::nativeEventFilter(const QByteArray& eventType, void* m
 {
     // Every native message of the host passes here, so this must stay cheap.
     // Other platforms hand over other structures: only a MSG may be read.
-    if (eventType != kGenericMessage && eventType != kDispatcherMessage)
+    if (eventType != kWindowMessage)
         return false;
     const auto* msg = static_cast<const MSG*>(message);
     if (msg && msg->message == buttonCreatedMessage && buttonCreatedMessage)

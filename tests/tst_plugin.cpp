@@ -825,9 +825,10 @@ void tst_plugin::buttonMessagesReachDokkOnlyWhileAttached()
     const UINT message = winsim::restartExplorer().buttonCreatedMessage;
 
     winsim::clearCalls();
-    postNativeMessage(stranger.handle, message);                     // a window dokk does not know
-    postNativeMessage(chats.handle, message + 1);                    // another message
-    postNativeMessage(chats.handle, message, "xcb_generic_event_t"); // not a Windows message at all
+    postNativeMessage(stranger.handle, message);                        // a window dokk does not know
+    postNativeMessage(chats.handle, message + 1);                       // another message
+    postNativeMessage(chats.handle, message, "xcb_generic_event_t");    // not a Windows message at all
+    postNativeMessage(chats.handle, message, "windows_dispatcher_MSG"); // a name Qt 5 does not give a MSG
     QVERIFY(winsim::calls().empty());
     QVERIFY(!winsim::overlay(chats.handle).has_value());
 

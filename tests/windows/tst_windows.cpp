@@ -386,6 +386,17 @@ void tst_windows::buttonCreatedRestoresWhatDokkSet()
     QVERIFY(restored->icon);
     QCOMPARE(QString::fromWCharArray(restored->description), QStringLiteral("Unread messages"));
 
+    // Posted, it passes Qt's message loop and then the window procedure, and
+    // the filter sees it at both: restored, maybe twice, and nothing else.
+    recorder.reset();
+    QVERIFY(PostMessageW(chats.handle, created, 0, 0));
+    QCoreApplication::processEvents();
+    QVERIFY(!recorder.functions().isEmpty());
+    QCOMPARE(recorder.functions().filter(QStringLiteral("SetOverlayIcon")), recorder.functions());
+    QCOMPARE(recorder.last("SetOverlayIcon")->window, chats.handle);
+    QVERIFY(recorder.last("SetOverlayIcon")->icon);
+    qInfo("a posted TaskbarButtonCreated restored the badge %d time(s)", int(recorder.functions().size()));
+
     recorder.reset();
     SendMessageW(contactList.handle, created, 0, 0); // the option is off: removed again
     QCOMPARE(recorder.functions(), QStringList{"DeleteTab"});

@@ -235,13 +235,18 @@ int main(int argc, char** argv)
     for (bool playing = true; playing;) {
         switch (reader.next(&line, &number, &problem)) {
         case ScenarioReader::Result::Line:
-            parseScenarioLine(line, number, &command); // checked above
+            // Checked above, unless the file changed since: then it stops here.
+            if (const QString bad = parseScenarioLine(line, number, &command); !bad.isEmpty()) {
+                out.flush();
+                err << QStringLiteral("%1:%2: error: %3").arg(shownName).arg(number).arg(bad) << '\n';
+                return Error;
+            }
             playing = player.play(command);
             break;
         case ScenarioReader::Result::End:
             playing = false;
             break;
-        case ScenarioReader::Result::Error: // the file changed since it was checked
+        case ScenarioReader::Result::Error:
             out.flush();
             err << problem << '\n';
             return Error;

@@ -87,6 +87,13 @@ void deliver(EventHandler* handler, quint16 id, QVector<void*> args = {})
     handler->handleEvent(event);
 }
 
+// What the settings page stores for a profile, as the user left it.
+void storeContactListOption(const QString& profile, bool shown)
+{
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profile, "dokksettings")
+        .setValue("main/showcl", shown);
+}
+
 // What the host's message loop does with a message for one of its windows.
 void postNativeMessage(HWND window, UINT message, const QByteArray& eventType = "windows_generic_MSG")
 {
@@ -399,8 +406,7 @@ void tst_plugin::settingsThroughThePlugin()
 
 void tst_plugin::storedOptionFollowsTheProfile()
 {
-    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.hidden", "dokksettings")
-        .setValue("main/showcl", false);
+    storeContactListOption(QStringLiteral("hidden"), false);
     HostPluginSystem host;
     HostWindow contactList("Contacts");
     LoadedModule module;
@@ -502,8 +508,7 @@ void tst_plugin::contactListNeedsLoadedAndApplied()
 {
     QFETCH(bool, stored);
     const QString profile = stored ? QStringLiteral("cl-on") : QStringLiteral("cl-off");
-    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profile, "dokksettings")
-        .setValue("main/showcl", stored);
+    storeContactListOption(profile, stored);
     HostPluginSystem host;
     HostWindow contactList("Contacts");
     LoadedModule module;
@@ -565,8 +570,7 @@ void tst_plugin::eventsOutsideAttachAreIgnored()
     LoadedModule module;
     HostWindow chats("Chats");
     TabItem item = tab(TabItem::ChatItem, "early");
-    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.early", "dokksettings")
-        .setValue("main/showcl", false);
+    storeContactListOption(QStringLiteral("early"), false);
     module.plugin->setProfile(QStringLiteral("early"));
     // Before attach every id is unset; 0 must not pass for the first row,
     // which would read the stored option.
@@ -681,8 +685,7 @@ void tst_plugin::secondAttach()
 
 void tst_plugin::contactListAfterTheLayers()
 {
-    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.late-list", "dokksettings")
-        .setValue("main/showcl", false);
+    storeContactListOption(QStringLiteral("late-list"), false);
     HostPluginSystem host;
     HostWindow contactList("Contacts");
     LoadedModule module;
@@ -699,8 +702,7 @@ void tst_plugin::contactListAfterTheLayers()
 
 void tst_plugin::detachTakesOffTheBadges()
 {
-    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.leaving", "dokksettings")
-        .setValue("main/showcl", false);
+    storeContactListOption(QStringLiteral("leaving"), false);
     HostPluginSystem host;
     HostWindow chats("Chats"), confs("Conferences"), contactList("Contacts");
     LoadedModule module;
@@ -780,8 +782,7 @@ void tst_plugin::buttonMadeAnewGetsBackWhatDokkSet()
     QFETCH(bool, option);
     QFETCH(bool, badge);
     QFETCH(bool, button);
-    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.restart", "dokksettings")
-        .setValue("main/showcl", option);
+    storeContactListOption(QStringLiteral("restart"), option);
     HostPluginSystem host;
     HostWindow contactList("Contacts"), tabbed("Tabbed");
     LoadedModule module;

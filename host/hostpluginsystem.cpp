@@ -14,13 +14,28 @@ constexpr quint16 kFirstEventId = 0x2a7;
 constexpr quint16 kEventIdStep = 7;
 } // namespace
 
+namespace {
+QString messagePictureFile(int size)
+{
+    return size == 16 ? QStringLiteral(":/host/icons/message.png")
+                      : QStringLiteral(":/host/icons/message-%1.png").arg(size);
+}
+} // namespace
+
 HostPluginSystem::HostPluginSystem()
 {
     initHostResources();
     // Drawn for each size the shell asks at 100 % to 200 % display scaling.
-    messageIcon.addFile(QStringLiteral(":/host/icons/message.png"), QSize(16, 16));
-    for (int size : {20, 24, 28, 32})
-        messageIcon.addFile(QStringLiteral(":/host/icons/message-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 20, 24, 28, 32})
+        messageIcon.addFile(messagePictureFile(size), QSize(size, size));
+}
+
+QImage HostPluginSystem::messagePicture(int size)
+{
+    initHostResources();
+    if (size != 16 && size != 20 && size != 24 && size != 28 && size != 32)
+        return QImage();
+    return QImage(messagePictureFile(size)).convertToFormat(QImage::Format_ARGB32);
 }
 
 void HostPluginSystem::clear()

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -36,6 +37,11 @@ public:
     void unsubscribeHandler(kavor_sdk_0_2::EventHandler* handler) override;
     QIcon iconByName(const QString& name) override;
     void* hostService() override;
+
+    // The picture the "message" icon was made from at that size in pixels
+    // (16, 20, 24, 28 or 32), read from its file: what a native icon of it at
+    // that size must show. A null image for any other size.
+    static QImage messagePicture(int size);
 
     // Delivers the event to every handler subscribed to it; returns how many got it.
     int raise(const QString& eventName, const QVector<void*>& args = {});

@@ -170,7 +170,7 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         if (!handle || !winsim::isWindow(handle)) {
             *found = QStringLiteral("no %1 window").arg(command.args.at(1));
         } else if (what == QLatin1String("overlay")) {
-            *found = prefix + overlayState(host, handle);
+            *found = prefix + overlayState(handle);
         } else if (what == QLatin1String("overlay-size")) {
             const auto overlay = winsim::overlay(handle);
             *found = prefix + (overlay ? QString::number(overlay->width) : QStringLiteral("none"));

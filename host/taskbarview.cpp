@@ -1,5 +1,7 @@
 #include "taskbarview.h"
 
+#include "hostpluginsystem.h"
+
 #include <QFile>
 
 #include <QFontMetrics>
@@ -42,17 +44,17 @@ void drawWindowIcon(QPainter& p, const QRect& r, const QString& name)
 
 } // namespace
 
-QString overlayState(PluginHost& host, HWND window)
+QString overlayState(HWND window)
 {
     const auto overlay = winsim::overlay(window);
     if (!overlay)
         return QStringLiteral("none");
-    // The host's icon at the size the overlay was made: at 150 % scaling a
-    // 16 px picture blown up would not pass for it.
-    const QPixmap message =
-        host.system().iconByName(QStringLiteral("message")).pixmap(overlay->width, overlay->height);
-    const QImage expected = message.toImage().convertToFormat(QImage::Format_ARGB32);
-    if (!overlay->color || overlay->width != expected.width() || overlay->height != expected.height())
+    // The host's picture at the size the overlay was made: at 150 % scaling a
+    // 16 px picture blown up would not pass for it. Read from the picture's
+    // file, not through QIcon, which a high-DPI Qt host scales.
+    const QImage expected = HostPluginSystem::messagePicture(overlay->width);
+    if (expected.isNull() || !overlay->color || overlay->width != expected.width() ||
+        overlay->height != expected.height())
         return QStringLiteral("another icon");
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
@@ -73,7 +75,7 @@ QList<TaskbarEntry> taskbarEntries(PluginHost& host)
             if (host.windowHandle(name) == window)
                 entry.name = windowWord(name);
         entry.button = winsim::hasButton(window);
-        entry.overlay = overlayState(host, window);
+        entry.overlay = overlayState(window);
         entry.overlayImage = winsim::overlay(window);
         entries.append(entry);
     }

@@ -18,8 +18,9 @@ struct TaskbarEntry
 };
 
 QList<TaskbarEntry> taskbarEntries(PluginHost& host);
-// "message" when the shell holds the host's "message" picture at 16x16.
-QString overlayState(PluginHost& host, HWND window);
+// "message" when the shell holds the host's "message" picture at the
+// overlay's size, "another icon" for any other picture, else "none".
+QString overlayState(HWND window);
 
 QStringList taskbarTable(const QList<TaskbarEntry>& entries);
 

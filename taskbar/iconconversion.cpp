@@ -1,37 +1,63 @@
 #include "iconconversion.h"
 
-#include <QBitmap>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
+
+namespace {
+
+// A host with Qt's high-DPI pixmaps on gets from QIcon::pixmap its picture at
+// the requested size times the screen's device pixel ratio. The overlay's size
+// is counted in device pixels already, so for this one fetch the icon is asked
+// as in a host without them; the attribute is back as the host set it before
+// any other code of the host runs again.
+class DevicePixelIconFetch
+{
+public:
+    DevicePixelIconFetch() : wasOn(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps))
+    {
+        if (wasOn)
+            QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, false);
+    }
+    ~DevicePixelIconFetch()
+    {
+        if (wasOn)
+            QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    }
+    DevicePixelIconFetch(const DevicePixelIconFetch&) = delete;
+    DevicePixelIconFetch& operator=(const DevicePixelIconFetch&) = delete;
+
+private:
+    const bool wasOn;
+};
+
+} // namespace
 
 HICON iconToHicon(const QIcon& icon, int width, int height)
 {
     if (icon.isNull())
         return nullptr;
-    const QSize size = icon.actualSize(QSize(width, height), QIcon::Normal, QIcon::Off);
-    const QPixmap pixmap = icon.pixmap(size, QIcon::Normal, QIcon::Off);
+    QPixmap pixmap;
+    {
+        const DevicePixelIconFetch devicePixels;
+        const QSize size = icon.actualSize(QSize(width, height), QIcon::Normal, QIcon::Off);
+        pixmap = icon.pixmap(size, QIcon::Normal, QIcon::Off);
+    }
     if (pixmap.isNull())
         return nullptr;
 
-    QBitmap mask = pixmap.mask();
-    if (mask.isNull()) {
-        // Every pixel covered. Made from an image filled whole, padding included:
-        // a filled QBitmap leaves its rows' padding unwritten, and Qt's own
-        // conversion to Format_Mono reads it.
-        QImage covered(pixmap.size(), QImage::Format_MonoLSB);
-        covered.setColorCount(2);
-        covered.setColor(0, qRgb(255, 255, 255)); // Qt::color0
-        covered.setColor(1, qRgb(0, 0, 0));       // Qt::color1
-        std::memset(covered.bits(), 0xff, static_cast<std::size_t>(covered.sizeInBytes()));
-        mask = QBitmap::fromImage(covered);
-    }
+    QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    // An icon engine of the host's own may paint more than it was asked for;
+    // the shell would crop or squeeze it, so it is brought down here.
+    if (argb.width() > width || argb.height() > height)
+        argb = argb.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32);
 
-    HBITMAP hbmMask = createIconMask(mask);
-    const QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    HBITMAP hbmMask = createIconMask(argb);
     HBITMAP hbmColor = dokkCreateArgbBitmap(argb.width(), argb.height(),
                                             reinterpret_cast<const std::uint32_t*>(argb.constBits()));
 
@@ -49,26 +75,32 @@ HICON iconToHicon(const QIcon& icon, int width, int height)
     return hicon;
 }
 
-HBITMAP createIconMask(const QBitmap& mask)
+HBITMAP createIconMask(const QImage& image)
 {
-    QImage image = mask.toImage().convertToFormat(QImage::Format_Mono);
+    if (image.format() != QImage::Format_ARGB32)
+        return createIconMask(image.convertToFormat(QImage::Format_ARGB32));
+    // Qt's own mask of a pixmap (QPixmap::mask) covers exactly the pixels
+    // whose alpha is not 0, and a pixmap without alpha is covered whole, as
+    // its ARGB32 pixels are all opaque. Read from the pixels that the colour
+    // bitmap needs anyway, in one pass, straight into Windows' rows: padded to
+    // 16 bits, leftmost pixel in the top bit, 0 where the colour shows.
     const int w = image.width();
     const int h = image.height();
-    // Windows wants rows padded to 16 bits, Qt pads its rows to 32.
     const int bpl = ((w + 15) / 16) * 2;
-    std::vector<uchar> bits(static_cast<std::size_t>(bpl) * h);
-    image.invertPixels(QImage::InvertRgb);
-    // Past the width Qt never wrote its row; those bits mean nothing to Windows,
-    // but they are set (transparent) so that the mask is the same every time.
-    const int usedBytes = (w + 7) / 8;
-    const uchar lastByteMask = w % 8 ? uchar(0xff00u >> (w % 8)) : uchar(0xff);
+    // Past the width the bits mean nothing to Windows; they are set
+    // (transparent) so that the mask is the same every time.
+    std::vector<uchar> bits(static_cast<std::size_t>(bpl) * h, 0xff);
     for (int y = 0; y < h; ++y) {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         uchar* row = bits.data() + static_cast<std::size_t>(y) * bpl;
-        if (usedBytes == 0)
-            continue;
-        std::memcpy(row, image.constScanLine(y), usedBytes);
-        row[usedBytes - 1] = uchar(row[usedBytes - 1] | ~lastByteMask);
-        std::memset(row + usedBytes, 0xff, bpl - usedBytes);
+        for (int x0 = 0; x0 < w; x0 += 8) {
+            const int count = std::min(8, w - x0);
+            uchar byte = 0xff;
+            for (int i = 0; i < count; ++i)
+                if (qAlpha(pixels[x0 + i]) != 0)
+                    byte &= uchar(~(0x80u >> i));
+            row[x0 / 8] = byte;
+        }
     }
     return CreateBitmap(w, h, 1, 1, bits.data());
 }

@@ -2,13 +2,15 @@
 
 #include <windows_api.h>
 
-class QBitmap;
 class QIcon;
+class QImage;
 
 // A new native icon of the icon at (or, when it has nothing that large, below)
-// the requested size, or null when the icon gives no picture. The caller owns it.
+// the requested size in device pixels, whatever the host's device pixel ratio,
+// or null when the icon gives no picture. The caller owns it.
 HICON iconToHicon(const QIcon& icon, int width, int height);
 
-// A new 1-bit native mask: bit 0 where the Qt mask covers a pixel, 1 elsewhere,
-// rows padded to 16 bits. The caller owns it.
-HBITMAP createIconMask(const QBitmap& mask);
+// A new 1-bit native mask of an ARGB32 picture: bit 0 where Qt's mask of it
+// covers a pixel (alpha above 0), 1 where it is fully transparent, rows padded
+// to 16 bits. The caller owns it.
+HBITMAP createIconMask(const QImage& image);

@@ -1,19 +1,28 @@
 // Qt icons turned into native icons: the 1-bit mask's layout and sense, the
 // colour bitmap's alpha, sizes, and no native object left behind.
 
+#include <hostpluginsystem.h>
 #include <iconconversion.h>
 #include <sim/winsim.h>
 #include <simcalls.h>
 
+#include <QApplication>
 #include <QBitmap>
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
+
+#ifdef DOKK_QT_SCALING
+constexpr qreal kQtScaling = DOKK_QT_SCALING;
+#else
+constexpr qreal kQtScaling = 1;
+#endif
 
 // Covered (opaque) where `covered` says so, fully transparent elsewhere.
 QIcon iconWithMask(int width, int height, const std::function<bool(int, int)>& covered)
@@ -51,6 +60,45 @@ public:
     QIconEngine* clone() const override { return new OffersTwelveEngine; }
 };
 
+// An engine that paints 48x48 whatever it is asked for.
+class PaintsLargeEngine final : public QIconEngine
+{
+public:
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override
+    {
+        QPixmap pixmap(48, 48);
+        pixmap.fill(Qt::darkRed);
+        return pixmap;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new PaintsLargeEngine; }
+};
+
+// A picture whose alpha comes from `alpha`, with colours that vary too.
+QImage pictureWithAlpha(int width, int height, const std::function<int(int, int)>& alpha)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x * 7 % 256, y * 11 % 256, 128, alpha(x, y)));
+    return image;
+}
+
+// Qt's own 1-bit mask of the picture as a pixmap: covered where true.
+QVector<bool> qtMask(const QImage& picture)
+{
+    const QBitmap mask = QPixmap::fromImage(picture).mask();
+    QVector<bool> covered(picture.width() * picture.height(), true); // no mask: all covered
+    if (!mask.isNull()) {
+        const QImage mono = mask.toImage().convertToFormat(QImage::Format_Mono);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                covered[y * picture.width() + x] = mono.pixelIndex(x, y) == 1;
+    }
+    return covered;
+}
+
 } // namespace
 
 class tst_iconconversion : public QObject
@@ -58,6 +106,7 @@ class tst_iconconversion : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init() { winsim::reset(); }
     void cleanup()
     {
@@ -65,6 +114,11 @@ private slots:
         QCOMPARE(winsim::liveIcons(), 0);
     }
 
+    void maskIsQtsOwnMask_data();
+    void maskIsQtsOwnMask();
+    void overlaySizesAreDevicePixels_data();
+    void overlaySizesAreDevicePixels();
+    void largerPictureIsBroughtDown();
     void maskRowsHoldEveryPixel_data();
     void maskRowsHoldEveryPixel();
     void opaquePixmapHasAllBitsZero_data();
@@ -78,6 +132,102 @@ private slots:
     void failedIconStillDeletesBothBitmaps();
     void failedMaskIsPassedOn();
 };
+
+void tst_iconconversion::initTestCase()
+{
+    // Built a second time as a host with Qt's high-DPI scaling on: make sure
+    // it really is one, or its rows would pass for the wrong reason.
+    QCOMPARE(qApp->devicePixelRatio(), kQtScaling);
+}
+
+void tst_iconconversion::maskIsQtsOwnMask_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("every alpha level") << pictureWithAlpha(16, 16, [](int x, int y) { return y * 16 + x; });
+    QTest::newRow("every alpha level, 17 wide")
+        << pictureWithAlpha(17, 16, [](int x, int y) { return (y * 17 + x) % 256; });
+    QTest::newRow("1x1 transparent") << pictureWithAlpha(1, 1, [](int, int) { return 0; });
+    QTest::newRow("1x1 alpha 1") << pictureWithAlpha(1, 1, [](int, int) { return 1; });
+    QTest::newRow("1x1 opaque") << pictureWithAlpha(1, 1, [](int, int) { return 255; });
+    QTest::newRow("opaque, no alpha channel")
+        << pictureWithAlpha(20, 3, [](int, int) { return 255; }).convertToFormat(QImage::Format_RGB32);
+    QRandomGenerator random(20261223);
+    for (int width : {15, 16, 17, 33})
+        QTest::addRow("random, %d wide", width) << pictureWithAlpha(width, 9, [&random](int, int) {
+            // Mostly the two ends, where a threshold's mistake shows.
+            const int pick = random.bounded(4);
+            return pick == 0 ? 0 : pick == 1 ? 255 : pick == 2 ? 1 + random.bounded(2) : random.bounded(256);
+        });
+    for (int picture = 0; picture < 40; ++picture) {
+        const int width = 1 + random.bounded(40), height = 1 + random.bounded(40);
+        QTest::addRow("random %d, %dx%d", picture, width, height) << pictureWithAlpha(
+            width, height, [&random](int, int) { return random.bounded(3) == 0 ? 0 : random.bounded(256); });
+    }
+}
+
+void tst_iconconversion::maskIsQtsOwnMask()
+{
+    QFETCH(QImage, picture);
+    const QVector<bool> covered = qtMask(picture);
+    HBITMAP native = createIconMask(picture);
+    QVERIFY(native);
+    const auto bitmap = winsim::bitmap(native);
+    QCOMPARE(bitmap->width, picture.width());
+    QCOMPARE(bitmap->widthBytes, ((picture.width() + 15) / 16) * 2);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            QVERIFY2(bitmap->maskBit(x, y) == !covered.at(y * picture.width() + x),
+                     qPrintable(QStringLiteral("pixel %1,%2 of alpha %3")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(qAlpha(picture.pixel(x, y)))));
+    DeleteObject(native);
+}
+
+void tst_iconconversion::overlaySizesAreDevicePixels_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 20, 24, 28, 32})
+        QTest::addRow("%d px", size) << size;
+}
+
+void tst_iconconversion::overlaySizesAreDevicePixels()
+{
+    // The host's icon, which has a picture for each of these sizes: the native
+    // icon is that picture, whatever Qt's device pixel ratio.
+    QFETCH(int, size);
+    HostPluginSystem host;
+    HICON icon = iconToHicon(host.iconByName(QStringLiteral("message")), size, size);
+    QVERIFY(icon);
+    const auto native = winsim::icon(icon);
+    QCOMPARE(native->width, size);
+    QCOMPARE(native->height, size);
+    const QImage expected = HostPluginSystem::messagePicture(size);
+    QCOMPARE(expected.size(), QSize(size, size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const std::uint32_t pixel = native->color->argb(x, y), wanted = expected.pixel(x, y);
+            QVERIFY2(
+                pixel == wanted || (pixel >> 24 == 0 && wanted >> 24 == 0),
+                qPrintable(
+                    QStringLiteral("%1,%2: %3 for %4").arg(x).arg(y).arg(pixel, 8, 16).arg(wanted, 8, 16)));
+            QCOMPARE(native->mask.maskBit(x, y), wanted >> 24 == 0);
+        }
+    DestroyIcon(icon);
+    // The host's setting is as it was.
+    QCOMPARE(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps), kQtScaling != 1);
+}
+
+void tst_iconconversion::largerPictureIsBroughtDown()
+{
+    HICON icon = iconToHicon(QIcon(new PaintsLargeEngine), 16, 16);
+    QVERIFY(icon);
+    const auto native = winsim::icon(icon);
+    QCOMPARE(native->width, 16);
+    QCOMPARE(native->height, 16);
+    QCOMPARE(native->color->argb(8, 8), QColor(Qt::darkRed).rgba());
+    DestroyIcon(icon);
+}
 
 void tst_iconconversion::maskRowsHoldEveryPixel_data()
 {
@@ -101,9 +251,8 @@ void tst_iconconversion::maskRowsHoldEveryPixel()
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, covered(x, y) ? 0xff000000u : 0u);
-    QBitmap mask = QPixmap::fromImage(image).mask();
 
-    HBITMAP native = createIconMask(mask);
+    HBITMAP native = createIconMask(image);
     QVERIFY(native);
     const auto bitmap = winsim::bitmap(native);
     QCOMPARE(bitmap->widthBytes, rowBytes);
@@ -248,5 +397,19 @@ void tst_iconconversion::failedMaskIsPassedOn()
     QCOMPARE(calls.at(2).args.at(1), std::uintptr_t(0)); // handed on as it is
 }
 
+#ifndef DOKK_QT_SCALING
 QTEST_MAIN(tst_iconconversion)
+#else
+// As a Qt 5 host that turns Qt's high-DPI support on, on a scaled screen.
+int main(int argc, char** argv)
+{
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(DOKK_QT_SCALING));
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication app(argc, argv);
+    tst_iconconversion test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#endif
 #include "tst_iconconversion.moc"

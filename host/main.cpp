@@ -43,6 +43,8 @@ cannot be loaded. A scenario is UTF-8 text, checked whole before it is played.
 Settings live in a fresh folder for each run unless --settings names one.
 Windows are always made on Qt's offscreen platform (QT_QPA_PLATFORM is not
 read): the simulated Windows needs a distinct native id for each of them.
+Qt's own scaling is off, as in most Qt 5 hosts, unless --qt-scaling turns it
+on (Qt's QT_SCALE_FACTOR and related variables are not read).
 
 Scenario lines (# starts a comment; "double quotes" hold blanks):
   profile NAME                       windows vista|7|8|8.1|10|0xNN
@@ -129,6 +131,31 @@ bool checkSettingsFolder(const QString& path, QString* error)
     return true;
 }
 
+// A Qt scale factor as a Qt 5 host may run with: from 1 to 4.
+bool parseQtScaling(const QString& text, qreal* factor)
+{
+    bool ok = false;
+    *factor = text.toDouble(&ok);
+    return ok && *factor >= 1 && *factor <= 4;
+}
+
+// The value of --qt-scaling, read before the application is made: Qt's
+// high-DPI scaling must be chosen then, as a real messenger does in main().
+QString qtScalingArgument(const QStringList& arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--qt-scaling") || argument == QLatin1String("-qt-scaling"))
+            return arguments.value(i + 1);
+        for (const char* prefix : {"--qt-scaling=", "-qt-scaling="})
+            if (argument.startsWith(QLatin1String(prefix)))
+                return argument.mid(int(qstrlen(prefix)));
+    }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +172,19 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // As a Qt 5 messenger with Qt's high-DPI support on: every QIcon::pixmap
+    // then comes at the device pixel ratio.
+    // Without it, Qt's scaling variables are not read either: a run is one of
+    // the two kinds of host, whatever the environment says.
+    for (const char* variable : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
+        qunsetenv(variable);
+    qreal qtScaling = 1;
+    if (parseQtScaling(qtScalingArgument(arguments), &qtScaling)) {
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(qtScaling));
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("dokk-host"));
@@ -170,8 +210,14 @@ int main(int argc, char** argv)
         QStringLiteral("settings"),
         QStringLiteral("Keep the simulated user's settings in DIR (default: a fresh folder for each run)."),
         QStringLiteral("DIR"));
+    QCommandLineOption qtScalingOption(
+        QStringLiteral("qt-scaling"),
+        QStringLiteral("Run as a Qt host with Qt's high-DPI scaling on (Qt::AA_EnableHighDpiScaling, "
+                       "Qt::AA_UseHighDpiPixmaps) at this scale factor, from 1 to 4 (e.g. 1.5)."),
+        QStringLiteral("FACTOR"));
     parser.addOption(pluginOption);
     parser.addOption(settingsOption);
+    parser.addOption(qtScalingOption);
     parser.addOption(pngOption);
     parser.addOption(quietOption);
     if (!parser.parse(arguments)) {
@@ -181,6 +227,12 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         out << parser.helpText();
         return Passed;
+    }
+    if (parser.isSet(qtScalingOption) && !parseQtScaling(parser.value(qtScalingOption), &qtScaling)) {
+        err << QStringLiteral("--qt-scaling takes a scale factor from 1 to 4, found %1")
+                   .arg(parser.value(qtScalingOption).left(40))
+            << '\n';
+        return Error;
     }
     if (parser.positionalArguments().size() > 1) {
         err << "only one scenario at a time\n";

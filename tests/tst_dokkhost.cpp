@@ -307,6 +307,10 @@ void tst_dokkhost::badInputGivesExit2_data()
         << "not a folder";
     QTest::newRow("picture on a full disk")
         << QByteArray("attach\n") << QStringList{"--png", "/dev/full"} << none << "cannot write /dev/full";
+    QTest::newRow("Qt scaling below 1") << QByteArray("attach\n") << QStringList{"--qt-scaling", "0.5"}
+                                        << none << "--qt-scaling takes a scale factor from 1 to 4, found 0.5";
+    QTest::newRow("Qt scaling in words") << QByteArray("attach\n") << QStringList{"--qt-scaling=big"} << none
+                                         << "--qt-scaling takes a scale factor from 1 to 4, found big";
     QTest::newRow("version typo in the environment")
         << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_WINVER=11"}
         << "DOKK_SIM_WINVER=11 is not a Windows version";
@@ -347,6 +351,17 @@ void tst_dokkhost::inputsThatMustWork_data()
     QTest::newRow("another Qt platform asked for")
         << twoWindows << QStringList{} << QStringList{"QT_QPA_PLATFORM=minimal"};
     QTest::newRow("no runtime folder") << twoWindows << QStringList{} << QStringList{"XDG_RUNTIME_DIR="};
+    // A host with Qt's high-DPI scaling on gets its icons from Qt at 1.5 times
+    // the size asked; the overlay is the host's own picture all the same.
+    const QByteArray scaledOverlays("attach\nopen chats\nalert chat a b c\nexpect overlay chats message\n"
+                                    "expect overlay-size chats 16\nscale 150\nalert chat a b c\n"
+                                    "expect overlay chats message\nexpect overlay-size chats 24\n"
+                                    "scale 200\nalert chat a b c\nexpect overlay chats message\n"
+                                    "expect overlay-size chats 32\n");
+    QTest::newRow("Qt scaling 1.5") << scaledOverlays << QStringList{"--qt-scaling", "1.5"} << QStringList{};
+    QTest::newRow("Qt scaling 2") << scaledOverlays << QStringList{"--qt-scaling=2"} << QStringList{};
+    QTest::newRow("Qt scaling 1.25") << scaledOverlays << QStringList{"--qt-scaling", "1.25"}
+                                     << QStringList{};
 }
 
 void tst_dokkhost::inputsThatMustWork()

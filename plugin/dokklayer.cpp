@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 
 namespace {
@@ -56,8 +57,10 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     PluginInterface::attach(newSystem);
     system = newSystem;
     // Attached again, the icon stays the one the host may already hold.
+    // Through QPixmap: a QIcon given a file name without a suffix asks Qt's
+    // MIME database for its type, which costs more than the rest of attach.
     if (!icon)
-        icon = new QIcon(QStringLiteral(":/icons/logo"));
+        icon = new QIcon(QPixmap(QStringLiteral(":/icons/logo")));
 
     controller = new dokktaskbar;
     if (!controller->connectTaskbar()) {

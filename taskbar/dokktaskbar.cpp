@@ -12,6 +12,22 @@
 
 using kavor_sdk_0_2::TabItem;
 
+namespace {
+
+// Hands the text to a call that takes a wide string. Where wchar_t is UTF-16,
+// as on Windows, that is the QString's own buffer; elsewhere a copy.
+template <typename Call> void withWideText(const QString& text, Call call)
+{
+    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+        call(reinterpret_cast<const wchar_t*>(text.utf16()));
+    } else {
+        const std::wstring wide = text.toStdWString();
+        call(wide.c_str());
+    }
+}
+
+} // namespace
+
 uint qHash(const dokktaskbar::Tab& tab, uint seed)
 {
     auto combine = [&seed](uint hash) { seed ^= hash + 0x9e3779b9u + (seed << 6) + (seed >> 2); };
@@ -167,7 +183,7 @@ void dokktaskbar::setOverlay(HWND handle, QString iconName)
     if (!icon)
         return; // no picture to show: the badge already there is still right
     // What a screen reader says of the badge.
-    const std::wstring description = QCoreApplication::translate("dokk", "Unread messages").toStdWString();
-    taskbarList->SetOverlayIcon(handle, icon, description.c_str());
+    withWideText(QCoreApplication::translate("dokk", "Unread messages"),
+                 [&](const wchar_t* description) { taskbarList->SetOverlayIcon(handle, icon, description); });
     DestroyIcon(icon); // the shell keeps its own copy
 }

@@ -356,6 +356,10 @@ void tst_plugin::logoLoadsAt32()
     QCOMPARE(pixmap.size(), QSize(32, 32));
     QVERIFY(pixmap.hasAlphaChannel());
     QCOMPARE(icon->actualSize(QSize(64, 64)), QSize(32, 32));
+    // The picture of the module's own file, pixel for pixel.
+    const QImage file = QImage(QStringLiteral(":/icons/logo.png")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(file.size(), QSize(32, 32));
+    QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), file);
     module.plugin->detach();
 }
 

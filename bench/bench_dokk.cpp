@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QLibrary>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPluginLoader>
 #include <QSet>
 #include <QSettings>
@@ -105,8 +106,9 @@ void alertEndToEnd(benchmark::State& state)
 // written as the leanest code that does it. The tab is booked in a hash set;
 // the window's small-icon size is asked; the host's icon is fetched and its
 // picture at that size taken; one direct pass over the pixels fills prepared
-// buffers with the mask (1 where alpha is below half, as Qt's mask has it) and
-// the straight-alpha colours; then the same native calls as the plugin's.
+// buffers with the mask (1 where alpha is 0, as Qt's mask has it) and the
+// straight-alpha colours; then the same native calls as the plugin's, the
+// screen reader's text included.
 struct Floor
 {
     struct Tab
@@ -153,7 +155,7 @@ struct Floor
             for (int x = 0; x < size; ++x) {
                 const QRgb pixel = qUnpremultiply(line[x]);
                 colourRow[x] = pixel;
-                if (qAlpha(pixel) < 128)
+                if (qAlpha(pixel) == 0)
                     maskRow[x / 8] |= std::uint8_t(0x80 >> (x % 8));
             }
             for (int x = size; x < rowBytes * 8; ++x)
@@ -240,8 +242,8 @@ void alertPartIconConversion(benchmark::State& state)
 void alertPartDescription(benchmark::State& state)
 {
     for (auto _ : state) {
-        const std::wstring text = QCoreApplication::translate("dokk", "Unread messages").toStdWString();
-        benchmark::DoNotOptimize(text.data());
+        BadgeDescription description;
+        benchmark::DoNotOptimize(description.get());
     }
 }
 
@@ -362,15 +364,16 @@ void loadPartInstance(benchmark::State& state)
     }
 }
 
-// The logo, ":/icons/logo" from the module's resources: without a suffix, Qt
-// reads the file to learn its type.
+// The logo, ":/icons/logo" from the module's resources, made as attach makes
+// it: through QPixmap, which reads the file's header to learn its type.
 void loadPartLogo(benchmark::State& state)
 {
     QPluginLoader loader(QStringLiteral(DOKK_BENCH_PLUGIN));
     loader.setLoadHints(QLibrary::LoadHints());
     benchmark::DoNotOptimize(loader.instance()); // its resources registered
     for (auto _ : state) {
-        QIcon logo(QStringLiteral(":/icons/logo"));
+        QPixmapCache::clear(); // as in a process that has not read it yet
+        QIcon logo(QPixmap(QStringLiteral(":/icons/logo")));
         benchmark::DoNotOptimize(logo.isNull());
     }
     // Unmapped again, as every other benchmark leaves it: a module left mapped
@@ -379,20 +382,28 @@ void loadPartLogo(benchmark::State& state)
     loader.unload();
 }
 
-// Attach's own work and detach's; the logo is made at the first attach only.
+// Attach's own work and detach's, on a module freshly loaded each time, as a
+// host attaches it: the first attach makes the logo and touches the module's
+// pages for the first time.
 void loadPartAttachAndDetach(benchmark::State& state)
 {
     winsim::reset();
-    PluginHost host;
-    QString error;
-    host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error);
-    host.attach();
-    host.detach();
+    HostPluginSystem system;
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(host.attach());
-        host.detach();
+        state.PauseTiming();
+        {
+            PluginHost host(&system);
+            QString error;
+            host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error);
+            QPixmapCache::clear();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(host.attach());
+            host.detach();
+            state.PauseTiming();
+        } // the host unloads the module
         trimCallLog(++i);
+        state.ResumeTiming();
     }
 }
 

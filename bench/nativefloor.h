@@ -2,19 +2,42 @@
 
 #include <windows_api.h>
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <cstdint>
+#include <string>
+
+// The badge's text for screen readers, as the plugin's rule has it: looked up
+// for translation each time, and wide as the shell takes it (where wchar_t is
+// UTF-16, the QString's own buffer).
+struct BadgeDescription
+{
+    QString text = QCoreApplication::translate("dokk", "Unread messages");
+    std::wstring wide; // only where wchar_t is not UTF-16
+    const wchar_t* get()
+    {
+        if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+            return reinterpret_cast<const wchar_t*>(text.utf16());
+        } else {
+            wide = text.toStdWString();
+            return wide.c_str();
+        }
+    }
+};
 
 // The native calls every badge costs the system, from buffers made once: the
 // mask and colour bitmaps, the icon from them, the bitmaps freed, the icon
-// handed to the shell and destroyed. The same calls, in the same order, as an
-// alert's; the benchmarks' floors end with it.
+// handed to the shell with its text for screen readers and destroyed. The same
+// calls, in the same order, as an alert's; the benchmarks' floors end with it.
 inline void badgeFromBuffers(ITaskbarList3* taskbar, HWND window, int size, const std::uint8_t* mask,
                              const std::uint32_t* colour)
 {
+    BadgeDescription description;
     ICONINFO info{TRUE, 0, 0, CreateBitmap(size, size, 1, 1, mask), dokkCreateArgbBitmap(size, size, colour)};
     HICON icon = CreateIconIndirect(&info);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
-    taskbar->SetOverlayIcon(window, icon, L"Unread messages");
+    taskbar->SetOverlayIcon(window, icon, description.get());
     DestroyIcon(icon);
 }

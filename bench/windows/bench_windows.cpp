@@ -32,6 +32,10 @@ using kavor_sdk_0_2::HostEvent;
 using kavor_sdk_0_2::SimplePluginInterface;
 using kavor_sdk_0_2::TabItem;
 
+// Qt's own conversion of a pixmap to a native icon, which Qt5Gui exports on
+// Windows without declaring it in a public header.
+Q_GUI_EXPORT HICON qt_pixmapToWinHICON(const QPixmap& pixmap);
+
 namespace {
 
 constexpr int kPerRound = 50;
@@ -65,7 +69,7 @@ struct NativeFloor
             for (int x = 0; x < size; ++x) {
                 const QRgb pixel = argb.pixel(x, y);
                 colour[static_cast<std::size_t>(y) * size + x] = pixel;
-                if (qAlpha(pixel) < 128)
+                if (qAlpha(pixel) == 0) // Qt's own mask rule
                     mask[static_cast<std::size_t>(y) * rowBytes + x / 8] |= std::uint8_t(0x80 >> (x % 8));
             }
     }
@@ -119,8 +123,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no taskbar object\n");
         return 1;
     }
-    // The floor works on exactly the pixels an alert hands to Windows: the
-    // mask as the plugin's conversion makes it.
+    // The floor works on exactly the pixels an alert hands to Windows: its
+    // mask, made by Qt's rule on its own, must be the plugin's bit for bit.
     {
         HICON made = iconToHicon(host.iconByName(QStringLiteral("message")), size, size);
         ICONINFO info{};
@@ -128,10 +132,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot convert the host's icon\n");
             return 1;
         }
-        GetBitmapBits(info.hbmMask, LONG(floor.mask.size()), floor.mask.data());
+        std::vector<std::uint8_t> plugins(floor.mask.size());
+        GetBitmapBits(info.hbmMask, LONG(plugins.size()), plugins.data());
         DeleteObject(info.hbmMask);
         DeleteObject(info.hbmColor);
         DestroyIcon(made);
+        const int rowBytes = (size + 15) / 16 * 2;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const std::size_t byte = static_cast<std::size_t>(y) * rowBytes + x / 8;
+                if (((plugins[byte] ^ floor.mask[byte]) >> (7 - x % 8)) & 1) {
+                    std::fprintf(stderr, "the floor's mask differs from the plugin's at %d,%d\n", x, y);
+                    return 1;
+                }
+            }
     }
 
     // The window's small-icon size, which an alert asks every time and the
@@ -144,7 +158,7 @@ int main(int argc, char** argv)
     auto metricsForDpi = reinterpret_cast<MetricsForDpi>(
         reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
 
-    std::vector<double> alerts, floors, sizings, conversions, qtSteps;
+    std::vector<double> alerts, floors, sizings, conversions, qtSteps, qtConversions;
     QElapsedTimer timer;
     volatile int sink = 0;
     auto timeAlerts = [&] {
@@ -169,23 +183,45 @@ int main(int argc, char** argv)
             timeFloor();
         }
         // The plugin's conversion of the host's icon, native calls included,
-        // without the shell: where an alert spends beyond the floor.
-        timer.start();
-        for (int i = 0; i < kPerRound; ++i)
-            DestroyIcon(iconToHicon(host.iconByName(QStringLiteral("message")), size, size));
-        conversions.push_back(double(timer.nsecsElapsed()) / kPerRound);
-        // Of the conversion, Qt's steps alone: the picture, its mask made 1-bit
-        // and inverted, its colours made straight ARGB; no native call.
-        timer.start();
-        for (int i = 0; i < kPerRound; ++i) {
-            const QIcon icon = host.iconByName(QStringLiteral("message"));
-            const QPixmap pixmap = icon.pixmap(icon.actualSize(QSize(size, size)));
-            QImage mask = pixmap.mask().toImage().convertToFormat(QImage::Format_Mono);
-            mask.invertPixels();
-            const QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-            sink = sink + mask.constBits()[0] + argb.constBits()[0];
+        // without the shell: where an alert spends beyond the floor. Against
+        // it, Qt's own conversion for Windows on the same icon at the same
+        // size, making and destroying the native icon; in turns, as above.
+        auto timeDokkConversion = [&] {
+            timer.start();
+            for (int i = 0; i < kPerRound; ++i)
+                DestroyIcon(iconToHicon(host.iconByName(QStringLiteral("message")), size, size));
+            conversions.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        };
+        auto timeQtConversion = [&] {
+            timer.start();
+            for (int i = 0; i < kPerRound; ++i)
+                DestroyIcon(
+                    qt_pixmapToWinHICON(host.iconByName(QStringLiteral("message")).pixmap(size, size)));
+            qtConversions.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        };
+        if (round % 2) {
+            timeQtConversion();
+            timeDokkConversion();
+        } else {
+            timeDokkConversion();
+            timeQtConversion();
         }
-        qtSteps.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        // Of the conversion, Qt's steps alone (the picture fetched, its pixels
+        // made straight ARGB), timed in place: right after the native calls of
+        // a badge, with the caches as an alert leaves them.
+        {
+            qint64 spent = 0;
+            for (int i = 0; i < kPerRound; ++i) {
+                floor.badge(window);
+                timer.start();
+                const QIcon icon = host.iconByName(QStringLiteral("message"));
+                const QPixmap pixmap = icon.pixmap(icon.actualSize(QSize(size, size)));
+                const QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+                sink = sink + argb.constBits()[0];
+                spent += timer.nsecsElapsed();
+            }
+            qtSteps.push_back(double(spent) / kPerRound);
+        }
         if (dpiForWindow && metricsForDpi) {
             timer.start();
             for (int i = 0; i < kPerRound; ++i)
@@ -202,7 +238,12 @@ int main(int argc, char** argv)
     std::printf("  the native floor alone               %9.1f us\n", f / 1000);
     std::printf("  alert / native floor                 %9.3f    goal: at most 1.05\n", a / f);
     std::printf("  of an alert, the icon's conversion   %9.1f us\n", median(conversions) / 1000);
-    std::printf("    of which Qt's steps, no native call %9.1f us\n", median(qtSteps) / 1000);
+    std::printf("    of which Qt's steps, in place        %9.1f us\n", median(qtSteps) / 1000);
+    const double dokkConversion = median(conversions), qtConversion = median(qtConversions);
+    std::printf("  dokk's iconToHicon, made and destroyed %7.1f us\n", dokkConversion / 1000);
+    std::printf("  Qt's qt_pixmapToWinHICON, the same    %8.1f us\n", qtConversion / 1000);
+    std::printf("  iconToHicon / qt_pixmapToWinHICON    %9.3f    goal: at most 1.0\n",
+                dokkConversion / qtConversion);
     if (!sizings.empty())
         std::printf("  the alert's sizing calls alone       %9.1f us\n", median(sizings) / 1000);
     std::fflush(stdout);

@@ -2,7 +2,9 @@
 # Runs the module's Windows suite under Wine, headless, in a private prefix that
 # it sets up (null graphics driver, the recording taskbar registered under the
 # shell's class id) and removes at the end. The suite runs once as Windows 10,
-# its version test again as Vista, 7, 8 and 8.1, and its DPI test at 144 dpi.
+# its overlay checks again in a host with Qt's high-DPI scaling on, its version
+# test as Vista, 7, 8 and 8.1, and its DPI test at 144 dpi, without and with
+# Qt's scaling.
 # Usage: run-module-suite.sh WINE PREFIX SUITE.exe DOKK.dll RECORDER.dll QT_BIN QT_PLUGINS
 set -euo pipefail
 wine=$1 prefix=$2 suite=$3 module=$4 recorder=$5 qt_bin=$6 qt_plugins=$7
@@ -35,18 +37,23 @@ name=$(basename "$suite")
 
 # Without a console Qt Test writes to the debugger: the results go to a file.
 results=$prefix/results.txt
-run_as() { # VERSION EXPECTED [TEST FUNCTION]
+run_as() { # VERSION EXPECTED [TEST FUNCTION ...]
     reg add "HKCU\\Software\\Wine\\AppDefaults\\$name" /v Version /d "$1" /f
-    echo "== as Windows $1"
+    echo "== as Windows $1${DOKK_QT_SCALING:+, with Qt high-DPI scaling ($DOKK_QT_SCALING)}"
     rm -f "$results"
-    local status=0
-    DOKK_EXPECT_WINVER=$2 timeout 600 "$wine" "$suite" -o "$(winpath "$results"),txt" ${3:+"$3"} \
+    local status=0 version=$2
+    shift 2
+    DOKK_EXPECT_WINVER=$version timeout 600 "$wine" "$suite" -o "$(winpath "$results"),txt" "$@" \
         >/dev/null 2>&1 || status=$?
     [ -f "$results" ] && cat "$results"
     [ -f "$results" ] || echo "error: the suite did not start (status $status); Qt or the MinGW runtime not found?" >&2
     return $status
 }
+overlay_checks="alertSetsTheMessageIconAndReadingClearsIt buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi"
 run_as win10 0xc0
+# A host with Qt's high-DPI scaling on, at 96 dpi with Qt scaling by 1.5:
+# the overlay stays 16 px.
+DOKK_QT_SCALING=1.5 run_as win10 0xc0 $overlay_checks
 for version in vista:0x80 win7:0x90 win8:0xa0 win81:0xb0; do
     run_as "${version%%:*}" "${version##*:}" versionAndAttach
 done
@@ -56,3 +63,6 @@ reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
 "$wineserver" -w >/dev/null 2>&1 || true
 echo "== at 144 dpi (LogPixels)"
 DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi
+echo "== at 144 dpi (LogPixels), Qt's high-DPI scaling on"
+# (the alert's own check asks for 16 px, which is 96 dpi's)
+DOKK_EXPECT_DPI=144 DOKK_QT_SCALING=screen run_as win10 0xc0 buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi

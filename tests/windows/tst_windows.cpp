@@ -9,6 +9,7 @@
 #include <plugininterface.h>
 #include <windows_api.h>
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCheckBox>
 #include <QIcon>
@@ -144,6 +145,12 @@ void tst_windows::initTestCase()
     recorder.liveObjects = resolve<RecorderLiveObjectsFunction>(module, "recorderLiveObjects");
     QVERIFY(recorder.count && recorder.call && recorder.reset && recorder.failNext && recorder.liveObjects);
     qInfo("GDI objects at start: %d", gdiObjects());
+    // Run as a host with Qt's high-DPI scaling on, it must really be scaled.
+    qInfo("Qt's high-DPI scaling %s, device pixel ratio %.2f",
+          QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling) ? "on" : "off",
+          qApp->devicePixelRatio());
+    if (!qEnvironmentVariableIsEmpty("DOKK_QT_SCALING"))
+        QVERIFY(qApp->devicePixelRatio() > 1);
 }
 
 // Run once for each Windows version the prefix is told to report.
@@ -248,9 +255,9 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
 
     // The host's "message" icon, pixel for pixel with straight alpha, and a
     // mask bit 1 exactly where it is fully transparent.
-    const QPixmap picture = host.iconByName(QStringLiteral("message")).pixmap(16, 16);
-    const QImage expected = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage covered = picture.mask().toImage().convertToFormat(QImage::Format_Mono);
+    // From the picture's file: QIcon would hand a high-DPI Qt host a larger one.
+    const QImage expected = HostPluginSystem::messagePicture(16);
+    const QImage covered = QPixmap::fromImage(expected).mask().toImage().convertToFormat(QImage::Format_Mono);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const std::uint32_t pixel = set->colour[y * 16 + x];
@@ -353,7 +360,22 @@ void tst_windows::argbBitmapReadsBack()
     QCOMPARE(GetObjectType(bitmap), DWORD(0));
 }
 
-QTEST_MAIN(tst_windows)
+// DOKK_QT_SCALING makes the suite a host with Qt's high-DPI scaling on, as
+// many Qt 5 applications on Windows are: "screen" takes the ratio from the
+// screen's DPI, a number (1.5) sets Qt's scale factor on top of it.
+int main(int argc, char** argv)
+{
+    const QByteArray scaling = qgetenv("DOKK_QT_SCALING");
+    if (!scaling.isEmpty()) {
+        if (scaling != "screen")
+            qputenv("QT_SCALE_FACTOR", scaling);
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    }
+    QApplication app(argc, argv);
+    tst_windows test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_windows.moc"
 
 void tst_windows::buttonCreatedRestoresWhatDokkSet()
@@ -417,8 +439,10 @@ void tst_windows::overlayFollowsTheDpi()
     host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
     TabItem bob = chatTab("bob@example.org");
     host.raise("Core/ChatWindow/TabAlert", {&bob});
-    const RecordedCall* set = recorder.last("SetOverlayIcon");
-    QVERIFY(set);
+    // A copy: the calls that follow (detach's among them) may move the log.
+    QVERIFY(recorder.last("SetOverlayIcon"));
+    const RecordedCall overlay = *recorder.last("SetOverlayIcon");
+    const RecordedCall* set = &overlay;
 
     using DpiForWindow = UINT(WINAPI*)(HWND);
     using MetricsForDpi = int(WINAPI*)(int, UINT);
@@ -438,14 +462,16 @@ void tst_windows::overlayFollowsTheDpi()
     if (!wanted.isEmpty())
         QVERIFY(size > 16);
     // The host's picture at that size, pixel for pixel.
-    const QImage expected = host.iconByName(QStringLiteral("message"))
-                                .pixmap(size, size)
-                                .toImage()
-                                .convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = HostPluginSystem::messagePicture(size);
     QCOMPARE(expected.width(), size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const std::uint32_t pixel = set->colour[y * size + x], want = expected.pixel(x, y);
-            QVERIFY(pixel == want || (pixel >> 24 == 0 && want >> 24 == 0));
+            QVERIFY2(pixel == want || (pixel >> 24 == 0 && want >> 24 == 0),
+                     qPrintable(QStringLiteral("colour %1,%2: %3 for %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(pixel, 8, 16)
+                                    .arg(want, 8, 16)));
         }
 }

@@ -56,11 +56,12 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
 
     PluginInterface::attach(newSystem);
     system = newSystem;
-    // Attached again, the icon stays the one the host may already hold.
-    // Through QPixmap: a QIcon given a file name without a suffix asks Qt's
-    // MIME database for its type, which costs more than the rest of attach.
+    // Attached again, the icon stays the one the host may already hold. Its
+    // picture is read when the host first asks for it (pluginIcon): decoding
+    // the PNG would cost more than the rest of attach, and a messenger starts
+    // with every plugin but shows their icons only in its settings.
     if (!icon)
-        icon = new QIcon(QPixmap(QStringLiteral(":/icons/logo")));
+        icon = new QIcon;
 
     controller = new dokktaskbar;
     if (!controller->connectTaskbar()) {
@@ -127,6 +128,12 @@ QString dokklayer::pluginType()
 }
 QIcon* dokklayer::pluginIcon()
 {
+    // The host only ever sees the icon through here, so it never sees it
+    // empty. Qt's own engine holds the picture, so a copy the host keeps
+    // needs none of this module's code. Through QPixmap: a QIcon given a file
+    // name without a suffix asks Qt's MIME database for its type.
+    if (icon && icon->isNull())
+        *icon = QIcon(QPixmap(QStringLiteral(":/icons/logo")));
     return icon;
 }
 

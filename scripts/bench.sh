@@ -2,7 +2,7 @@
 # Builds and runs every benchmark in full: on the simulated Windows, an alert
 # against its honest floor and its parts, the cheap events, pending tabs,
 # loading and its parts, the native event filter, and the plugin's memory over
-# 1,000,000 events; dokk-host's memory after 10,000 and 1,000,000 events; and,
+# 1,000,000 events; the first load and attach in fresh processes; dokk-host's memory after 10,000 and 1,000,000 events; and,
 # under Wine, the real dokk.dll against the native floor alone.
 # Extra arguments go to Google Benchmark (e.g. --benchmark_filter=alert).
 set -euo pipefail
@@ -10,9 +10,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DDOKK_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j "$jobs" --target bench_dokk bench_host_memory
+cmake --build build-bench -j "$jobs" --target bench_dokk bench_host_memory bench_first_load
 echo "== On the simulated Windows (build-bench/, Release)"
 build-bench/bench/bench_dokk "$@"
+echo "== First load and attach, each in a fresh process"
+build-bench/bench/bench_first_load
 echo "== dokk-host's memory"
 build-bench/bench/bench_host_memory
 echo "== The real module on a real Win32: dokk.dll under Wine (build-windows/)"

@@ -19,6 +19,7 @@ DOKK_BENCH_EVENTS=10000 build/bench/bench_dokk --benchmark_min_time=0.001 >build
     { cat build/bench-smoke.log; echo "error: the benchmarks failed" >&2; exit 1; }
 grep -A5 "^Ratios from this run" build/bench-smoke.log
 build/bench/bench_host_memory --smoke
+build/bench/bench_first_load --smoke
 
 echo "== What the Windows conformance checks covered"
 grep -hE "^(Windows API conformance|[0-9]+ checks)" build/Testing/Temporary/LastTest.log

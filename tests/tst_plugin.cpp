@@ -347,20 +347,29 @@ void tst_plugin::attachWithoutPluginSystem()
 
 void tst_plugin::logoLoadsAt32()
 {
-    HostPluginSystem host;
-    LoadedModule module;
-    QVERIFY(module.plugin->attach(&host));
-    QIcon* icon = module.plugin->pluginIcon();
-    QVERIFY(icon);
-    const QPixmap pixmap = icon->pixmap(32, 32);
-    QCOMPARE(pixmap.size(), QSize(32, 32));
-    QVERIFY(pixmap.hasAlphaChannel());
-    QCOMPARE(icon->actualSize(QSize(64, 64)), QSize(32, 32));
-    // The picture of the module's own file, pixel for pixel.
-    const QImage file = QImage(QStringLiteral(":/icons/logo.png")).convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(file.size(), QSize(32, 32));
-    QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), file);
-    module.plugin->detach();
+    QImage file;
+    QIcon kept;
+    {
+        HostPluginSystem host;
+        LoadedModule module;
+        QVERIFY(module.plugin->attach(&host));
+        QIcon* icon = module.plugin->pluginIcon();
+        QVERIFY(icon);
+        const QPixmap pixmap = icon->pixmap(32, 32);
+        QCOMPARE(pixmap.size(), QSize(32, 32));
+        QVERIFY(pixmap.hasAlphaChannel());
+        QCOMPARE(icon->actualSize(QSize(64, 64)), QSize(32, 32));
+        QCOMPARE(icon->pixmap(16, 16).size(), QSize(16, 16));
+        // The picture of the module's own file, pixel for pixel.
+        file = QImage(QStringLiteral(":/icons/logo.png")).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(file.size(), QSize(32, 32));
+        QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), file);
+        kept = *icon; // as a host's list of plugins would keep it
+        module.plugin->detach();
+    }
+    // The module is gone; the host's copy needs none of its code or resources.
+    QVERIFY(!QFile::exists(QStringLiteral(":/icons/logo.png")));
+    QCOMPARE(kept.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), file);
 }
 
 void tst_plugin::resourceComesAndGoesWithTheModule()

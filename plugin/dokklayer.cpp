@@ -72,6 +72,8 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
         return false;
     }
 
+    controller->setCountShown(settingsstore::readShowCount(profileName));
+
     for (int event = 0; event < EventCount; ++event)
         eventIds[event] =
             system->subscribeEvent(QString::fromLatin1(kEventNames[event]), this, kSubscriptionPriority);
@@ -140,6 +142,8 @@ QIcon* dokklayer::pluginIcon()
 void dokklayer::setProfile(const QString& newProfileName)
 {
     profileName = newProfileName;
+    if (controller) // the badges follow the new profile's choice
+        controller->setCountShown(settingsstore::readShowCount(profileName));
 }
 
 QWidget* dokklayer::createSettingsPage()
@@ -164,6 +168,8 @@ void dokklayer::storeSettings()
         return; // nothing the user could have changed
     settingsPage->save();
     applyStoredSettings();
+    if (controller)
+        controller->setCountShown(settingsstore::readShowCount(profileName));
 }
 
 void dokklayer::applyStoredSettings()

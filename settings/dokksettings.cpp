@@ -6,6 +6,7 @@ dokksettings::dokksettings(QString profileName) : QWidget(nullptr), profileName(
 {
     ui.setupUi(this);
     ui.showCLBox->setChecked(settingsstore::readShowContactList(this->profileName));
+    ui.showCountBox->setChecked(settingsstore::readShowCount(this->profileName));
 }
 
 // Deleting an unsaved page writes nothing.
@@ -14,4 +15,5 @@ dokksettings::~dokksettings() = default;
 void dokksettings::save()
 {
     settingsstore::writeShowContactList(profileName, ui.showCLBox->isChecked());
+    settingsstore::writeShowCount(profileName, ui.showCountBox->isChecked());
 }

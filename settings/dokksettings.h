@@ -5,8 +5,9 @@
 #include <QString>
 #include <QWidget>
 
-// The settings page that the host embeds: one check box for the contact list's
-// taskbar button, loaded from the store when made and written back by save().
+// The settings page that the host embeds: a check box for the contact list's
+// taskbar button and one for the count on the badge, loaded from the store when
+// made and written back by save().
 class dokksettings : public QWidget
 {
     Q_OBJECT

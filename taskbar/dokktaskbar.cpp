@@ -1,5 +1,6 @@
 #include "dokktaskbar.h"
 
+#include "countbadge.h"
 #include "iconconversion.h"
 
 #include <hostevent.h>
@@ -84,7 +85,7 @@ void dokktaskbar::restoreBadge(HWND handle)
         return;
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty()) {
-            setOverlay(handle, QStringLiteral("message"));
+            setOverlay(handle, unreadIn(handle, it.key()));
             return; // one badge per button, however many kinds share the window
         }
 }
@@ -133,30 +134,76 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
         if (!chosen)
             return;
         alertedTabs[kind].insert(Tab{item.itemType, item.text1, item.text2, item.text3});
-        setOverlay(windows.value(kind, nullptr), QStringLiteral("message"));
+        const HWND handle = windows.value(kind, nullptr);
+        setOverlay(handle, unreadIn(handle, kind));
         return;
     }
 
     // The tab is read wherever it was booked: the kind chosen now may differ
     // from the one chosen at its alert. With nothing booked there is nothing
     // to look for, which is most readings.
+    // With counts shown, a kind left with fewer (but some) alerted tabs gets
+    // its badge again with the new number.
     QVarLengthArray<int, 4> emptied;
+    QVarLengthArray<int, 4> recounted;
     if (!alertedTabs.isEmpty()) {
         const Tab tab{item.itemType, item.text1, item.text2, item.text3};
         for (auto it = alertedTabs.begin(); it != alertedTabs.end();) {
-            if (it.value().remove(tab) && it.value().isEmpty()) {
+            if (!it.value().remove(tab)) {
+                ++it;
+            } else if (it.value().isEmpty()) {
                 emptied.append(it.key());
                 it = alertedTabs.erase(it);
             } else {
+                if (countShown)
+                    recounted.append(it.key());
                 ++it;
             }
         }
     }
     if (chosen && !alertedTabs.contains(kind) && !emptied.contains(kind))
         emptied.append(kind);
+    for (int left : recounted)
+        emptied.append(left);
     std::sort(emptied.begin(), emptied.end()); // the same order of requests every time
-    for (int cleared : emptied)
-        setOverlay(windows.value(cleared, nullptr), QString());
+    for (int changed : emptied) {
+        const HWND handle = windows.value(changed, nullptr);
+        setOverlay(handle, alertedTabs.contains(changed) ? unreadIn(handle, changed) : 0);
+    }
+}
+
+void dokktaskbar::setCountShown(bool shown)
+{
+    if (shown == countShown)
+        return;
+    countShown = shown;
+    // Every badge shown, in the new form: one per window, in the order of kinds.
+    QVarLengthArray<int, 4> kinds;
+    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
+        kinds.append(it.key());
+    std::sort(kinds.begin(), kinds.end());
+    QVarLengthArray<HWND, 4> drawn;
+    for (int kind : kinds) {
+        const HWND handle = windows.value(kind, nullptr);
+        if (!handle || drawn.contains(handle))
+            continue;
+        drawn.append(handle);
+        setOverlay(handle, unreadIn(handle, kind));
+    }
+}
+
+int dokktaskbar::unreadIn(HWND handle, int kind) const
+{
+    // Kinds that share a window (a host may hand the same one twice) show
+    // their tabs together; a kind without a window counts its own.
+    const QSet<Tab> own = alertedTabs.value(kind);
+    if (!handle || !countShown)
+        return own.size();
+    QSet<Tab> together = own;
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
+        if (it.key() != kind && it.value() == handle)
+            together.unite(alertedTabs.value(it.key()));
+    return together.size();
 }
 
 void dokktaskbar::clearBadges()
@@ -164,26 +211,31 @@ void dokktaskbar::clearBadges()
     for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it) {
         HWND handle = windows.value(it.key(), nullptr);
         if (handle)
-            setOverlay(handle, QString());
+            setOverlay(handle, 0);
     }
 }
 
-void dokktaskbar::setOverlay(HWND handle, QString iconName)
+void dokktaskbar::setOverlay(HWND handle, int unread)
 {
     if (!taskbarList)
         return;
-    if (iconName.isEmpty()) {
+    if (unread <= 0) {
         taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
         return;
     }
-    // Nothing is cached: the host's icon may change between alerts, and the
-    // window may have moved to a screen of another DPI.
+    // Nothing of the host's is cached: its icon may change between alerts,
+    // and the window may have moved to a screen of another DPI.
     const int size = overlaySize.forWindow(handle);
-    HICON icon = iconToHicon(kavor_sdk_0_2::iconFromHost(iconName), size, size);
+    HICON icon = countShown ? imageToHicon(countBadge(unread, size))
+                            : iconToHicon(kavor_sdk_0_2::iconFromHost(QStringLiteral("message")), size, size);
     if (!icon)
         return; // no picture to show: the badge already there is still right
-    // What a screen reader says of the badge.
-    withWideText(QCoreApplication::translate("dokk", "Unread messages"),
-                 [&](const wchar_t* description) { taskbarList->SetOverlayIcon(handle, icon, description); });
+    // What a screen reader says of the badge. The singular has its own text:
+    // untranslated, Qt's plural form only fills in the number.
+    const QString description = !countShown ? QCoreApplication::translate("dokk", "Unread messages")
+                                : unread == 1
+                                    ? QCoreApplication::translate("dokk", "1 unread chat")
+                                    : QCoreApplication::translate("dokk", "%n unread chats", nullptr, unread);
+    withWideText(description, [&](const wchar_t* text) { taskbarList->SetOverlayIcon(handle, icon, text); });
     DestroyIcon(icon); // the shell keeps its own copy
 }

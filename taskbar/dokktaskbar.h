@@ -51,6 +51,9 @@ public:
     // Takes off every badge that the alerts put on, before the controller goes:
     // nothing would clear them afterwards.
     void clearBadges();
+    // Badges with the number of unread chats instead of the host's "message"
+    // icon; switching draws every badge shown again in the new form.
+    void setCountShown(bool shown);
 
     bool isConnected() const { return taskbarList != nullptr; }
     // The shell's "TaskbarButtonCreated" message, known once connected.
@@ -67,7 +70,10 @@ public:
     int alertCount(int kind) const { return alertedTabs.value(kind).size(); }
 
 private:
-    void setOverlay(HWND handle, QString iconName);
+    // The badge for `unread` alerted tabs on the window, or none for 0.
+    void setOverlay(HWND handle, int unread);
+    // Alerted tabs of every kind that the window holds, each counted once.
+    int unreadIn(HWND handle, int kind) const;
     void allowButtonCreated(HWND handle);
     bool chooseKind(const kavor_sdk_0_2::TabItem& item, int* kind) const;
 
@@ -76,6 +82,7 @@ private:
     OverlaySize overlaySize;
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> alertedTabs;
+    bool countShown = false;
 };
 
 uint qHash(const dokktaskbar::Tab& tab, uint seed = 0);

@@ -56,6 +56,14 @@ HICON iconToHicon(const QIcon& icon, int width, int height)
     if (argb.width() > width || argb.height() > height)
         argb = argb.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                    .convertToFormat(QImage::Format_ARGB32);
+    return imageToHicon(argb);
+}
+
+HICON imageToHicon(const QImage& image)
+{
+    if (image.isNull())
+        return nullptr;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32); // no copy when it is already
 
     HBITMAP hbmMask = createIconMask(argb);
     HBITMAP hbmColor = dokkCreateArgbBitmap(argb.width(), argb.height(),

@@ -10,6 +10,10 @@ class QImage;
 // or null when the icon gives no picture. The caller owns it.
 HICON iconToHicon(const QIcon& icon, int width, int height);
 
+// A new native icon of exactly this picture, or null for a null image. The
+// caller owns it.
+HICON imageToHicon(const QImage& image);
+
 // A new 1-bit native mask of an ARGB32 picture: bit 0 where Qt's mask of it
 // covers a pixel (alpha above 0), 1 where it is fully transparent, rows padded
 // to 16 bits. The caller owns it.

@@ -66,30 +66,43 @@ void tst_settings::initTestCase()
 
 void tst_settings::missingKeyMeansShown()
 {
+    // The contact list is shown unless stored off; the count only when stored on.
     dokksettings page(QStringLiteral("fresh"));
     QVERIFY(page.showContactListBox()->isChecked());
     QVERIFY(settingsstore::readShowContactList(QStringLiteral("fresh")));
+    QVERIFY(!page.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->isChecked());
+    QVERIFY(!settingsstore::readShowCount(QStringLiteral("fresh")));
 }
 
 void tst_settings::savedValueIsReadBack_data()
 {
     QTest::addColumn<bool>("checked");
-    QTest::newRow("unchecked") << false;
-    QTest::newRow("checked") << true;
+    QTest::addColumn<bool>("countChecked");
+    QTest::newRow("unchecked") << false << false;
+    QTest::newRow("checked") << true << false;
+    QTest::newRow("count only") << false << true;
+    QTest::newRow("both") << true << true;
 }
 
 void tst_settings::savedValueIsReadBack()
 {
     QFETCH(bool, checked);
+    QFETCH(bool, countChecked);
     const QString profile = QStringLiteral("saver");
     {
         dokksettings page(profile);
         page.showContactListBox()->setChecked(checked);
+        page.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->setChecked(countChecked);
         page.save();
     }
     QCOMPARE(settingsstore::readShowContactList(profile), checked);
+    QCOMPARE(settingsstore::readShowCount(profile), countChecked);
+    QScopedPointer<QSettings> store(openStore(profile));
+    QCOMPARE(store->value("main/showcl"), QVariant(checked));
+    QCOMPARE(store->value("main/showcount"), QVariant(countChecked));
     dokksettings next(profile);
     QCOMPARE(next.showContactListBox()->isChecked(), checked);
+    QCOMPARE(next.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->isChecked(), countChecked);
 }
 
 void tst_settings::profilesKeepTheirOwnValues()
@@ -114,25 +127,34 @@ void tst_settings::emptyProfileIsAProfileToo()
 
 void tst_settings::foreignValueGoesThroughToBool_data()
 {
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("text false") << QVariant("false") << false;
-    QTest::newRow("text zero") << QVariant("0") << false;
-    QTest::newRow("text no") << QVariant("no") << true;
-    QTest::newRow("empty text") << QVariant("") << false;
-    QTest::newRow("number 0") << QVariant(0) << false;
-    QTest::newRow("number 2") << QVariant(2) << true;
+    for (const char* key : {"main/showcl", "main/showcount"}) {
+        QTest::addRow("%s, text false", key) << key << QVariant("false") << false;
+        QTest::addRow("%s, text zero", key) << key << QVariant("0") << false;
+        QTest::addRow("%s, text no", key) << key << QVariant("no") << true;
+        QTest::addRow("%s, empty text", key) << key << QVariant("") << false;
+        QTest::addRow("%s, number 0", key) << key << QVariant(0) << false;
+        QTest::addRow("%s, number 2", key) << key << QVariant(2) << true;
+    }
 }
 
 void tst_settings::foreignValueGoesThroughToBool()
 {
+    QFETCH(QString, key);
     QFETCH(QVariant, stored);
     QFETCH(bool, shown);
     const QString profile = QStringLiteral("foreign");
-    QScopedPointer<QSettings>(openStore(profile))->setValue("main/showcl", stored);
-    QCOMPARE(settingsstore::readShowContactList(profile), shown);
+    QScopedPointer<QSettings>(openStore(profile))->clear();
+    QScopedPointer<QSettings>(openStore(profile))->setValue(key, stored);
+    const bool count = key == QLatin1String("main/showcount");
+    QCOMPARE(count ? settingsstore::readShowCount(profile) : settingsstore::readShowContactList(profile),
+             shown);
     dokksettings page(profile);
-    QCOMPARE(page.showContactListBox()->isChecked(), shown);
+    auto* box =
+        page.findChild<QCheckBox*>(count ? QStringLiteral("showCountBox") : QStringLiteral("showCLBox"));
+    QCOMPARE(box->isChecked(), shown);
 }
 
 void tst_settings::saveKeepsOtherKeys()
@@ -147,10 +169,11 @@ void tst_settings::saveKeepsOtherKeys()
     page.showContactListBox()->setChecked(false);
     page.save();
     QScopedPointer<QSettings> store(openStore(profile));
-    QCOMPARE(store->allKeys().size(), 3);
+    QCOMPARE(store->allKeys().size(), 4); // both options written, nothing else touched
     QCOMPARE(store->value("main/other").toInt(), 42);
     QCOMPARE(store->value("elsewhere/key").toString(), QStringLiteral("kept"));
     QCOMPARE(store->value("main/showcl").toBool(), false);
+    QCOMPARE(store->value("main/showcount").toBool(), false);
 }
 
 void tst_settings::unsavedPageWritesNothing()
@@ -161,6 +184,7 @@ void tst_settings::unsavedPageWritesNothing()
         page.showContactListBox()->setChecked(false);
     }
     QVERIFY(!QScopedPointer<QSettings>(openStore(profile))->contains("main/showcl"));
+    QVERIFY(!QScopedPointer<QSettings>(openStore(profile))->contains("main/showcount"));
 }
 
 void tst_settings::formLayout()
@@ -172,7 +196,7 @@ void tst_settings::formLayout()
     auto* grid = qobject_cast<QGridLayout*>(page.layout());
     QVERIFY(grid);
     QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
-    QCOMPARE(grid->count(), 1);
+    QCOMPARE(grid->count(), 2);
     auto* box = page.findChild<QCheckBox*>(QStringLiteral("showCLBox"));
     QCOMPARE(box, page.showContactListBox());
     QCOMPARE(grid->itemAtPosition(0, 0)->widget(), box);
@@ -181,6 +205,13 @@ void tst_settings::formLayout()
     QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({0, 0, 1, 1}));
     QCOMPARE(grid->itemAt(0)->alignment(), Qt::Alignment());
     QCOMPARE(box->text(), QStringLiteral("Show contact list on the taskbar"));
+    // The count's box under it.
+    auto* countBox = page.findChild<QCheckBox*>(QStringLiteral("showCountBox"));
+    QVERIFY(countBox);
+    QCOMPARE(grid->itemAtPosition(1, 0)->widget(), countBox);
+    grid->getItemPosition(grid->indexOf(countBox), &row, &column, &rowSpan, &columnSpan);
+    QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({1, 0, 1, 1}));
+    QCOMPARE(countBox->text(), QStringLiteral("Show the number of unread chats on the badge"));
     QVERIFY(!page.windowTitle().isEmpty());
 }
 
@@ -191,6 +222,8 @@ void tst_settings::textsAreTranslatedInTheFormContext()
     dokksettings page(QStringLiteral("translated"));
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(page.showContactListBox()->text(), QStringLiteral("[Show contact list on the taskbar]"));
+    QCOMPARE(page.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->text(),
+             QStringLiteral("[Show the number of unread chats on the badge]"));
     QVERIFY(page.windowTitle().startsWith(QLatin1Char('[')));
 }
 

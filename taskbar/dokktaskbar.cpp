@@ -177,13 +177,9 @@ void dokktaskbar::setCountShown(bool shown)
     if (shown == countShown)
         return;
     countShown = shown;
-    // Every badge shown, in the new form: one per window, in the order of kinds.
-    QVarLengthArray<int, 4> kinds;
-    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
-        kinds.append(it.key());
-    std::sort(kinds.begin(), kinds.end());
+    // Every badge shown, in the new form: one per window.
     QVarLengthArray<HWND, 4> drawn;
-    for (int kind : kinds) {
+    for (int kind : kindsWithAlerts()) {
         const HWND handle = windows.value(kind, nullptr);
         if (!handle || drawn.contains(handle))
             continue;
@@ -208,11 +204,21 @@ int dokktaskbar::unreadIn(HWND handle, int kind) const
 
 void dokktaskbar::clearBadges()
 {
-    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it) {
-        HWND handle = windows.value(it.key(), nullptr);
+    for (int kind : kindsWithAlerts()) {
+        HWND handle = windows.value(kind, nullptr);
         if (handle)
             setOverlay(handle, 0);
     }
+}
+
+QVarLengthArray<int, 4> dokktaskbar::kindsWithAlerts() const
+{
+    // In the order of kinds, so that requests come in the same order every time.
+    QVarLengthArray<int, 4> kinds;
+    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
+        kinds.append(it.key());
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
 }
 
 void dokktaskbar::setOverlay(HWND handle, int unread)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
 namespace kavor_sdk_0_2 {
 struct TabItem;
@@ -74,6 +75,7 @@ private:
     void setOverlay(HWND handle, int unread);
     // Alerted tabs of every kind that the window holds, each counted once.
     int unreadIn(HWND handle, int kind) const;
+    QVarLengthArray<int, 4> kindsWithAlerts() const;
     void allowButtonCreated(HWND handle);
     bool chooseKind(const kavor_sdk_0_2::TabItem& item, int* kind) const;
 

@@ -11,6 +11,7 @@
 #include <QBitmap>
 #include <QIcon>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <QtTest>
 
@@ -73,7 +74,8 @@ TabItem tabFrom(const QStringList& words)
     return item;
 }
 
-// Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3".
+// Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3",
+// "count on|off", "restore HANDLE" (its button made anew), "detach" (badges cleared).
 // A text "-" stands for an empty one.
 void play(dokktaskbar& taskbar, const QString& steps)
 {
@@ -85,6 +87,12 @@ void play(dokktaskbar& taskbar, const QString& steps)
         if (words.first() == QLatin1String("win"))
             taskbar.setWindow(reinterpret_cast<HWND>(words.at(2).toULongLong(nullptr, 16)),
                               kindNamed(words.at(1)));
+        else if (words.first() == QLatin1String("count"))
+            taskbar.setCountShown(words.at(1) == QLatin1String("on"));
+        else if (words.first() == QLatin1String("restore"))
+            taskbar.restoreBadge(reinterpret_cast<HWND>(words.at(1).toULongLong(nullptr, 16)));
+        else if (words.first() == QLatin1String("detach"))
+            taskbar.clearBadges();
         else
             taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
     }
@@ -99,16 +107,23 @@ QString countsText(const QHash<int, int>& counts)
     return entries.join(QLatin1Char(' '));
 }
 
-// "HANDLE message" or "HANDLE clear" for each SetOverlayIcon, handles in hex.
-// A badge goes with its text for screen readers, a clear request without one.
+// "HANDLE message" or "HANDLE clear" for each SetOverlayIcon, handles in hex;
+// a counted badge is "HANDLE count N", read from its text for screen readers.
+// A badge goes with its text, a clear request without one.
 QStringList overlayRequests()
 {
     QStringList requests;
+    const QRegularExpression counted(QStringLiteral("^(\\d+) unread chats?$"));
     for (const auto& call : winsim::calls())
         if (call.function == "SetOverlayIcon") {
             const bool badge = call.args.at(1), described = call.args.at(2);
+            const QString text = QString::fromStdString(call.text);
+            const QRegularExpressionMatch count = counted.match(text);
             requests << QString::number(call.args.at(0), 16) +
-                            (badge ? (described ? " message" : " message without a description")
+                            (badge ? (!described ? " message without a description"
+                                      : text == QLatin1String("Unread messages") ? " message"
+                                      : count.hasMatch() ? " count " + count.captured(1)
+                                                         : " described " + text)
                                    : (described ? " clear with a description" : " clear"));
         }
     return requests;
@@ -136,6 +151,12 @@ private slots:
 
     void bookkeeping_data();
     void bookkeeping();
+    void countedBadges_data();
+    void countedBadges();
+    void countedBadgeIsTheReferencePicture_data();
+    void countedBadgeIsTheReferencePicture();
+    void countedDescriptions_data();
+    void countedDescriptions();
     void overlayHasTheHostsMessagePicture();
     void unconvertibleIconKeepsTheBadge();
     void clearBadgesTakesOffWhatAlertsPutOn();
@@ -245,6 +266,162 @@ void tst_taskbar::bookkeeping()
     QCOMPARE(countsText(unconnected.pendingCounts()), counts);
     QVERIFY(winsim::calls().empty());
     QCOMPARE(system.iconRequests, 0);
+}
+
+void tst_taskbar::countedBadges_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("overlays");
+    const QString on = QStringLiteral("count on; win chats 20; win confs 30; ");
+    QTest::newRow("off: the host's icon, call for call as ever")
+        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c; read chat d e f"
+        << QStringList{"20 message", "20 message", "20 clear"};
+    QTest::newRow("first alert") << on + "alert chat a b c" << QStringList{"20 count 1"};
+    QTest::newRow("second tab") << on + "alert chat a b c; alert chat d e f"
+                                << QStringList{"20 count 1", "20 count 2"};
+    QTest::newRow("same tab again sets the same badge")
+        << on + "alert chat a b c; alert chat a b c" << QStringList{"20 count 1", "20 count 1"};
+    QTest::newRow("reading one of two counts down")
+        << on + "alert chat a b c; alert chat d e f; read chat a b c"
+        << QStringList{"20 count 1", "20 count 2", "20 count 1"};
+    QTest::newRow("reading the last clears")
+        << on + "alert chat a b c; read chat a b c" << QStringList{"20 count 1", "20 clear"};
+    QTest::newRow("reading a tab never alerted changes nothing")
+        << on + "alert chat a b c; read chat x y z" << QStringList{"20 count 1"};
+    QTest::newRow("each window its own count")
+        << on + "alert chat a b c; alert conf r o m; alert chat d e f; read conf r o m"
+        << QStringList{"20 count 1", "30 count 1", "20 count 2", "30 clear"};
+    QTest::newRow("ten and more")
+        << on + "alert chat 1 x x; alert chat 2 x x; alert chat 3 x x; alert chat 4 x x; "
+                "alert chat 5 x x; alert chat 6 x x; alert chat 7 x x; alert chat 8 x x; "
+                "alert chat 9 x x; alert chat 10 x x; alert chat 11 x x; read chat 1 x x"
+        << QStringList{"20 count 1", "20 count 2", "20 count 3", "20 count 4",  "20 count 5",  "20 count 6",
+                       "20 count 7", "20 count 8", "20 count 9", "20 count 10", "20 count 11", "20 count 10"};
+    QTest::newRow("window deleted: its count goes with it")
+        << on + "alert chat a b c; alert chat d e f; win chats 0; win chats 21; alert chat g h i"
+        << QStringList{"20 count 1", "20 count 2", "21 count 1"};
+    QTest::newRow("the common window takes all")
+        << "count on; win common 10; win chats 20; alert chat a b c; alert conf r o m; alert 7 x y z"
+        << QStringList{"10 count 1", "10 count 2", "10 count 3"};
+    QTest::newRow("one window for two kinds counts their tabs once each")
+        << "count on; win chats 20; win confs 20; alert chat a b c; alert conf r o m; read chat a b c"
+        << QStringList{"20 count 1", "20 count 2", "20 clear"};
+    QTest::newRow("restore puts the count back")
+        << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
+        << QStringList{"20 count 1", "20 count 2", "20 count 2"};
+    QTest::newRow("detach clears") << on + "alert chat a b c; alert conf r o m; detach"
+                                   << QStringList{"20 count 1", "30 count 1", "20 clear", "30 clear"};
+    QTest::newRow("switched on while badges are shown: drawn again, counted")
+        << "win chats 20; win confs 30; alert chat a b c; alert chat d e f; alert conf r o m; count on; "
+           "count on"
+        << QStringList{"20 message", "20 message", "30 message", "20 count 2", "30 count 1"};
+    QTest::newRow("switched off: the host's icon again, nothing more")
+        << on + "alert chat a b c; alert chat d e f; count off; read chat a b c"
+        << QStringList{"20 count 1", "20 count 2", "20 message"};
+    QTest::newRow("switched on with nothing shown draws nothing")
+        << "win chats 20; count on" << QStringList{};
+}
+
+void tst_taskbar::countedBadges()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, overlays);
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    play(taskbar, steps);
+    QCOMPARE(overlayRequests(), overlays);
+    // The host's icon only for the badges that show it.
+    QCOMPARE(system.iconRequests, overlays.filter(QStringLiteral(" message")).size());
+}
+
+void tst_taskbar::countedBadgeIsTheReferencePicture_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("1 at 100 %") << 1 << 100 << "count-1-16.png"
+                                << "1 unread chat";
+    QTest::newRow("2 at 125 %") << 2 << 125 << "count-2-20.png"
+                                << "2 unread chats";
+    QTest::newRow("7 at 150 %") << 7 << 150 << "count-7-24.png"
+                                << "7 unread chats";
+    QTest::newRow("9 at 175 %") << 9 << 175 << "count-9-28.png"
+                                << "9 unread chats";
+    QTest::newRow("10 at 200 %") << 10 << 200 << "count-9plus-32.png"
+                                 << "10 unread chats";
+    QTest::newRow("12 at 100 %") << 12 << 100 << "count-9plus-16.png"
+                                 << "12 unread chats";
+}
+
+void tst_taskbar::countedBadgeIsTheReferencePicture()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, scale);
+    QFETCH(QString, picture);
+    QFETCH(QString, description);
+    QVERIFY(winsim::setDisplayScale(scale));
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    play(taskbar, "count on; win chats 20");
+    for (int tab = 0; tab < tabs; ++tab)
+        play(taskbar, QStringLiteral("alert chat %1 me jabber").arg(tab));
+
+    const QImage expected =
+        QImage(QStringLiteral(DOKK_BADGE_PICTURES "/") + picture).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!expected.isNull(), qPrintable(picture));
+    const auto overlay = winsim::overlay(chats);
+    QVERIFY(overlay.has_value());
+    QCOMPARE(QSize(overlay->width, overlay->height), expected.size());
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const std::uint32_t wanted = expected.pixel(x, y);
+            QCOMPARE(overlay->mask.maskBit(x, y), wanted >> 24 == 0);
+            if (wanted >> 24)
+                QCOMPARE(overlay->color->argb(x, y), wanted);
+        }
+    QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(description.toStdWString()));
+}
+
+void tst_taskbar::countedDescriptions_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QString>("translated");
+    QTest::newRow("one") << 1 << "[1 unread chat]";
+    QTest::newRow("two") << 2 << "[2 unread chats|2]";
+}
+
+void tst_taskbar::countedDescriptions()
+{
+    // Both go through Qt's translation in the "dokk" context, the plural with n.
+    class Marking final : public QTranslator
+    {
+    public:
+        QString translate(const char* context, const char* text, const char*, int n) const override
+        {
+            if (qstrcmp(context, "dokk") != 0)
+                return QString();
+            QString marked = QStringLiteral("[") + QString::fromUtf8(text);
+            if (n >= 0)
+                marked += QStringLiteral("|%1").arg(n);
+            return marked.replace(QStringLiteral("%n"), QString::number(n)) + QLatin1Char(']');
+        }
+        bool isEmpty() const override { return false; }
+    } translator;
+    QFETCH(int, tabs);
+    QFETCH(QString, translated);
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    dokktaskbar taskbar;
+    QVERIFY(taskbar.connectTaskbar());
+    QCoreApplication::installTranslator(&translator);
+    play(taskbar, "count on; win chats 20");
+    for (int tab = 0; tab < tabs; ++tab)
+        play(taskbar, QStringLiteral("alert chat %1 me jabber").arg(tab));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(translated.toStdWString()));
 }
 
 void tst_taskbar::overlayHasTheHostsMessagePicture()

@@ -25,6 +25,15 @@ struct Window
     std::map<UINT, DWORD> messageFilter; // message -> MSGFLT_ALLOW or MSGFLT_DISALLOW
 };
 
+// A wide text as the call log keeps it: ASCII as it is, anything else as '?'.
+inline std::string narrow(const wchar_t* text)
+{
+    std::string result;
+    for (; text && *text; ++text)
+        result += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return result;
+}
+
 struct Machine
 {
     int version = 0xc0;

@@ -39,7 +39,7 @@ public:
         if (hIcon && icon == m.icons.end())
             m.noteBadHandle(reinterpret_cast<std::uintptr_t>(hIcon));
         if (!window || (hIcon && icon == m.icons.end()))
-            return static_cast<HRESULT>(m.record("SetOverlayIcon", args, E_INVALIDARG));
+            return static_cast<HRESULT>(m.record("SetOverlayIcon", args, E_INVALIDARG, narrow(description)));
         // The shell keeps a copy of its own; the caller may destroy the icon at once.
         if (hIcon) {
             window->overlay = icon->second;
@@ -50,7 +50,7 @@ public:
             window->overlay.reset();
             window->overlayDescription.reset();
         }
-        return static_cast<HRESULT>(m.record("SetOverlayIcon", args, S_OK));
+        return static_cast<HRESULT>(m.record("SetOverlayIcon", args, S_OK, narrow(description)));
     }
 
     std::uint32_t Release() override

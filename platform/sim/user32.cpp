@@ -32,14 +32,6 @@ bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
     return i == a.size() && !b[i];
 }
 
-std::string narrow(const wchar_t* text)
-{
-    std::string result;
-    for (; text && *text; ++text)
-        result += *text < 0x80 ? static_cast<char>(*text) : '?';
-    return result;
-}
-
 } // namespace
 
 bool setDisplayScale(int percent)

@@ -51,12 +51,13 @@ Scenario lines (# starts a comment; "double quotes" hold blanks):
   fail taskbar|hrinit|bitmap|icon    attach | detach | unload
   open WINDOW | close WINDOW         contactlist | layers
   alert|activate|closetab TYPE TEXT1 TEXT2 TEXT3
-  showcl on|off                      explorer restart
+  showcl on|off | showcount on|off   explorer restart
   scale 100|125|150|175|200          (display scaling for every window, from then on)
-  expect attach true|false           expect overlay WINDOW message|none
+  expect attach true|false           expect overlay WINDOW message|none|count N
   expect overlay-size WINDOW N|none  expect description WINDOW TEXT|none
   expect button WINDOW present|absent
-  expect setting showcl true|false   expect leaks none
+  expect setting showcl|showcount true|false
+  expect leaks none
 WINDOW is common, chats, confs (or contactlist for expect); TYPE is chat, conf
 or a number from 0 to 255. `explorer restart` makes every taskbar button anew,
 as when Explorer restarts, and sends each window "TaskbarButtonCreated".)";

@@ -247,11 +247,21 @@ QList<HWND> PluginHost::restartExplorer()
 
 void PluginHost::setShowContactList(bool show)
 {
+    clickOnSettingsPage(QStringLiteral("showCLBox"), show);
+}
+
+void PluginHost::setShowCount(bool show)
+{
+    clickOnSettingsPage(QStringLiteral("showCountBox"), show);
+}
+
+void PluginHost::clickOnSettingsPage(const QString& boxName, bool checked)
+{
     if (!plugin)
         return;
     QWidget* page = plugin->createSettingsPage();
-    if (auto* box = page ? page->findChild<QCheckBox*>(QStringLiteral("showCLBox")) : nullptr)
-        box->setChecked(show); // as the user would click it
+    if (auto* box = page ? page->findChild<QCheckBox*>(boxName) : nullptr)
+        box->setChecked(checked); // as the user would click it
     plugin->storeSettings();
     plugin->destroySettingsPage();
 }
@@ -272,4 +282,11 @@ bool PluginHost::storedShowContactList() const
     QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
                     "dokksettings");
     return store.value(QStringLiteral("main/showcl"), true).toBool();
+}
+
+bool PluginHost::storedShowCount() const
+{
+    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
+                    "dokksettings");
+    return store.value(QStringLiteral("main/showcount"), false).toBool();
 }

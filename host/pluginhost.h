@@ -53,6 +53,7 @@ public:
     void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
                   const QString& text3);
     void setShowContactList(bool show); // the settings page round trip
+    void setShowCount(bool show);       // the same, for the count on the badge
     // Explorer restarts: the simulated shell makes every button anew, and the
     // host's message loop hands "TaskbarButtonCreated" to the native event
     // filters, for each window it reaches, as Qt's windows platform does.
@@ -62,6 +63,7 @@ public:
     HWND windowHandle(HostWindowName window) const; // zero when it is not open
     QString windowTitle(HostWindowName window) const;
     bool storedShowContactList() const;
+    bool storedShowCount() const;
 
     // Attached and not detached since: a plugin that is not attached does
     // nothing with what it is told.
@@ -79,6 +81,7 @@ public:
     QObject* pluginObject() const;
 
 private:
+    void clickOnSettingsPage(const QString& boxName, bool checked);
     QWidget* makeWindow(HostWindowName window);
 
     std::unique_ptr<HostPluginSystem> ownSystem;

@@ -102,7 +102,7 @@ QString checkScenarioCommand(const ScenarioCommand& command)
                 .arg(quoted(args.at(0)));
         return QString();
     }
-    if (verb == QLatin1String("showcl")) {
+    if (verb == QLatin1String("showcl") || verb == QLatin1String("showcount")) {
         if (QString problem = count(1); !problem.isEmpty())
             return problem;
         return choice(0, {"on", "off"}, "setting");
@@ -127,13 +127,26 @@ QString checkScenarioCommand(const ScenarioCommand& command)
                 return QStringLiteral("'expect attach' takes true or false");
             return choice(1, {"true", "false"}, "attach result");
         }
+        if (what == QLatin1String("overlay") && args.size() >= 3 && args.at(2) == QLatin1String("count")) {
+            if (args.size() != 4)
+                return QStringLiteral("'expect overlay WINDOW count' takes a number of unread chats");
+            if (QString problem = choice(1, {"common", "chats", "confs", "contactlist"}, "window");
+                !problem.isEmpty())
+                return problem;
+            bool number = false;
+            const uint count = args.at(3).toUInt(&number);
+            if (!number || count == 0 || args.at(3).startsWith(QLatin1Char('+')))
+                return QStringLiteral("'expect overlay WINDOW count' takes a number from 1, found %1")
+                    .arg(quoted(args.at(3)));
+            return QString();
+        }
         if (isOneOf(what, {"overlay", "button"})) {
             if (args.size() != 3)
                 return QStringLiteral("'expect %1' takes a window and a state").arg(what);
             if (QString problem = choice(1, {"common", "chats", "confs", "contactlist"}, "window");
                 !problem.isEmpty())
                 return problem;
-            return what == QLatin1String("overlay") ? choice(2, {"message", "none"}, "overlay")
+            return what == QLatin1String("overlay") ? choice(2, {"message", "none", "count N"}, "overlay")
                                                     : choice(2, {"present", "absent"}, "button state");
         }
         if (isOneOf(what, {"overlay-size", "description"})) {
@@ -153,8 +166,8 @@ QString checkScenarioCommand(const ScenarioCommand& command)
         }
         if (what == QLatin1String("setting")) {
             if (args.size() != 3)
-                return QStringLiteral("'expect setting' takes showcl and true or false");
-            if (QString problem = choice(1, {"showcl"}, "setting"); !problem.isEmpty())
+                return QStringLiteral("'expect setting' takes showcl or showcount and true or false");
+            if (QString problem = choice(1, {"showcl", "showcount"}, "setting"); !problem.isEmpty())
                 return problem;
             return choice(2, {"true", "false"}, "setting value");
         }

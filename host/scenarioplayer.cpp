@@ -98,7 +98,8 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
     const QString& verb = command.verb;
     const QStringList& args = command.args;
     const bool needsPlugin = verb == QLatin1String("attach") || verb == QLatin1String("detach") ||
-                             verb == QLatin1String("showcl") || verb == QLatin1String("unload");
+                             verb == QLatin1String("showcl") || verb == QLatin1String("showcount") ||
+                             verb == QLatin1String("unload");
     if (needsPlugin && !host.isLoaded()) {
         *problem = QStringLiteral("the plugin has been unloaded");
         return false;
@@ -136,6 +137,8 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         host.tabEvent(event, type, args.at(1), args.at(2), args.at(3));
     } else if (verb == QLatin1String("showcl")) {
         host.setShowContactList(args.at(0) == QLatin1String("on"));
+    } else if (verb == QLatin1String("showcount")) {
+        host.setShowCount(args.at(0) == QLatin1String("on"));
     } else if (verb == QLatin1String("explorer")) {
         QStringList names;
         for (HWND window : host.restartExplorer())
@@ -182,7 +185,10 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
             *found = prefix + (winsim::hasButton(handle) ? "present" : "absent");
         }
     } else if (what == QLatin1String("setting")) {
-        *found = QStringLiteral("setting showcl %1").arg(host.storedShowContactList() ? "true" : "false");
+        const bool count = command.args.at(1) == QLatin1String("showcount");
+        *found = QStringLiteral("setting %1 %2")
+                     .arg(command.args.at(1),
+                          (count ? host.storedShowCount() : host.storedShowContactList()) ? "true" : "false");
     } else {
         const int bitmaps = winsim::liveBitmaps(), icons = winsim::liveIcons();
         *found = bitmaps || icons

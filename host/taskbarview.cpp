@@ -44,6 +44,34 @@ void drawWindowIcon(QPainter& p, const QRect& r, const QString& name)
 
 } // namespace
 
+namespace {
+
+// The overlay holds exactly this picture: its colours where it shows, and its
+// mask transparent exactly where the picture is.
+bool overlayShows(const winsim::IconImage& overlay, const QImage& picture)
+{
+    if (picture.isNull() || !overlay.color || overlay.width != picture.width() ||
+        overlay.height != picture.height())
+        return false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const std::uint32_t wanted = picture.pixel(x, y);
+            if (overlay.color->argb(x, y) != wanted && (wanted >> 24 || overlay.color->argb(x, y) >> 24))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+QImage countedBadgePicture(int count, int size)
+{
+    return QImage(QStringLiteral(":/host/badges/count-%1-%2.png")
+                      .arg(count > 9 ? QStringLiteral("9plus") : QString::number(count))
+                      .arg(size))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
 QString overlayState(HWND window)
 {
     const auto overlay = winsim::overlay(window);
@@ -52,15 +80,19 @@ QString overlayState(HWND window)
     // The host's picture at the size the overlay was made: at 150 % scaling a
     // 16 px picture blown up would not pass for it. Read from the picture's
     // file, not through QIcon, which a high-DPI Qt host scales.
-    const QImage expected = HostPluginSystem::messagePicture(overlay->width);
-    if (expected.isNull() || !overlay->color || overlay->width != expected.width() ||
-        overlay->height != expected.height())
-        return QStringLiteral("another icon");
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x)
-            if (overlay->color->argb(x, y) != std::uint32_t(expected.pixel(x, y)))
-                return QStringLiteral("another icon");
-    return QStringLiteral("message");
+    if (overlayShows(*overlay, HostPluginSystem::messagePicture(overlay->width)))
+        return QStringLiteral("message");
+    // dokk's counted badges, held to the reference pictures; the text says
+    // how many (10 and more share "9+").
+    const auto description = winsim::overlayDescription(window);
+    const QString text = description ? QString::fromStdWString(*description) : QString();
+    const int count = text.section(QLatin1Char(' '), 0, 0).toInt();
+    if (count > 0 && overlayShows(*overlay, countedBadgePicture(count, overlay->width)))
+        return QStringLiteral("count %1").arg(count);
+    for (int shown = 1; shown <= 10; ++shown)
+        if (overlayShows(*overlay, countedBadgePicture(shown, overlay->width)))
+            return shown > 9 ? QStringLiteral("count 9+") : QStringLiteral("count %1").arg(shown);
+    return QStringLiteral("another icon");
 }
 
 QList<TaskbarEntry> taskbarEntries(PluginHost& host)

@@ -4,6 +4,7 @@
 
 #include <sim/winsim.h>
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +14,18 @@ struct TaskbarEntry
     QString name;  // the host's word for the window: chats, contactlist, ...
     QString title; // its window title
     bool button = false;
-    QString overlay; // "message", "none", or "another icon"
+    QString overlay; // "message", "count N", "none", or "another icon"
     std::optional<winsim::IconImage> overlayImage;
 };
 
 QList<TaskbarEntry> taskbarEntries(PluginHost& host);
 // "message" when the shell holds the host's "message" picture at the
-// overlay's size, "another icon" for any other picture, else "none".
+// overlay's size, "count N" for dokk's counted badge of N unread chats (its
+// reference picture, and N from its text), "another icon" for any other
+// picture, else "none".
 QString overlayState(HWND window);
+// The reference picture of the counted badge (tests/data/badges), or null.
+QImage countedBadgePicture(int count, int size);
 
 QStringList taskbarTable(const QList<TaskbarEntry>& entries);
 

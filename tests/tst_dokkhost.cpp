@@ -136,6 +136,16 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                            << "takes a number of pixels or none, found 'big'";
     QTest::newRow("description without a text") << "expect description chats"
                                                 << "takes a window and a text or none";
+    QTest::newRow("count setting state") << "showcount maybe"
+                                         << "unknown setting 'maybe'";
+    QTest::newRow("count without a number") << "expect overlay chats count"
+                                            << "takes a number of unread chats";
+    QTest::newRow("count of none") << "expect overlay chats count 0"
+                                   << "takes a number from 1, found '0'";
+    QTest::newRow("count in words") << "expect overlay chats count two"
+                                    << "takes a number from 1, found 'two'";
+    QTest::newRow("unknown setting to expect") << "expect setting showbadge true"
+                                               << "unknown setting 'showbadge'";
     QTest::newRow("open quote") << "alert chat \"a b c"
                                 << "double quote is not closed";
 }
@@ -180,6 +190,21 @@ void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
     QVERIFY(!result.out.contains(QStringLiteral("expected")));
     QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1, described) -> S_OK")));
     QVERIFY(!result.out.contains(QStringLiteral("0x"))); // no internal pointers
+
+    // A counted badge is held to its reference picture and its number.
+    const Run counted = run(QStringLiteral("attach\nopen chats\nshowcount on\nalert chat a b c\n"
+                                           "expect overlay chats count 2\nexpect overlay chats message\n"
+                                           "expect setting showcount false\nexpect overlay chats count 1\n"));
+    QCOMPARE(counted.status, 1);
+    QVERIFY2(
+        counted.err.contains(QStringLiteral(".scn:5: expected overlay chats count 2, found overlay chats "
+                                            "count 1\n")),
+        qPrintable(counted.err));
+    QVERIFY(counted.err.contains(QStringLiteral(".scn:6: expected overlay chats message, found overlay chats "
+                                                "count 1\n")));
+    QVERIFY(counted.err.contains(QStringLiteral(".scn:7: expected setting showcount false, found setting "
+                                                "showcount true\n")));
+    QVERIFY(counted.err.contains(QStringLiteral("3 expectation(s) failed")));
 
     const Run quiet = run(QStringLiteral("attach\nexpect attach false\nopen chats\n"), {"--quiet"});
     QCOMPARE(quiet.status, 1);

@@ -136,6 +136,7 @@ private slots:
     void resourceComesAndGoesWithTheModule();
     void settingsThroughThePlugin();
     void storedOptionFollowsTheProfile();
+    void countOptionThroughThePlugin();
     void windowEvents_data();
     void windowEvents();
     void tabEvents_data();
@@ -434,6 +435,50 @@ void tst_plugin::storedOptionFollowsTheProfile()
     QVERIFY(winsim::hasButton(contactList.handle));
     QVERIFY(module.layer()->showContactList());
     module.plugin->detach();
+}
+
+void tst_plugin::countOptionThroughThePlugin()
+{
+    QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.counted", "dokksettings")
+        .setValue("main/showcount", true);
+    HostPluginSystem host;
+    HostWindow chats("Chats");
+    HostWindow confs("Conferences");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("counted"));
+    QVERIFY(module.plugin->attach(&host)); // the stored choice holds from attach on
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    TabItem alice = tab(TabItem::ChatItem, "alice"), bob = tab(TabItem::ChatItem, "bob");
+    host.raise("Core/ChatWindow/TabAlert", {&alice});
+    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    auto description = [](HWND window) {
+        return QString::fromStdWString(winsim::overlayDescription(window).value_or(L"none"));
+    };
+    QCOMPARE(description(chats.handle), QStringLiteral("2 unread chats"));
+
+    // Off on the page: the badge shown is drawn again at once, and no other appears.
+    QWidget* page = module.plugin->createSettingsPage();
+    auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCountBox"));
+    QVERIFY(box && box->isChecked());
+    box->setChecked(false);
+    winsim::clearCalls();
+    module.plugin->storeSettings();
+    QCOMPARE(description(chats.handle), QStringLiteral("Unread messages"));
+    QCOMPARE(calledFunctions().filter(QStringLiteral("SetOverlayIcon")).size(), 1);
+    QVERIFY(!winsim::overlay(confs.handle));
+    box->setChecked(true);
+    module.plugin->storeSettings();
+    QCOMPARE(description(chats.handle), QStringLiteral("2 unread chats"));
+    module.plugin->destroySettingsPage();
+
+    // Another profile, another choice: never saved, so off.
+    module.plugin->setProfile(QStringLiteral("never-counted"));
+    QCOMPARE(description(chats.handle), QStringLiteral("Unread messages"));
+    module.plugin->setProfile(QStringLiteral("counted"));
+    QCOMPARE(description(chats.handle), QStringLiteral("2 unread chats"));
+    module.plugin->detach();
+    QVERIFY(!winsim::overlay(chats.handle));
 }
 
 void tst_plugin::windowEvents_data()

@@ -32,6 +32,7 @@ mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)
 export WINEPATH="$(winpath "$qt_bin");$(winpath "$mingw_runtime");$(winpath /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=$(winpath "$qt_plugins")
 export DOKK_PLUGIN_PATH=$(winpath "$module") DOKK_RECORDER=$(winpath "$recorder")
+export DOKK_BADGE_PICTURES=$(winpath "$(cd "$(dirname "$0")/../data/badges" && pwd)")
 export QT_QPA_PLATFORM=windows
 name=$(basename "$suite")
 
@@ -49,7 +50,8 @@ run_as() { # VERSION EXPECTED [TEST FUNCTION ...]
     [ -f "$results" ] || echo "error: the suite did not start (status $status); Qt or the MinGW runtime not found?" >&2
     return $status
 }
-overlay_checks="alertSetsTheMessageIconAndReadingClearsIt buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi"
+overlay_checks="alertSetsTheMessageIconAndReadingClearsIt buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi
+    countedBadgeIsTheReferencePicture"
 run_as win10 0xc0
 # A host with Qt's high-DPI scaling on, at 96 dpi with Qt scaling by 1.5:
 # the overlay stays 16 px.
@@ -62,7 +64,8 @@ reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -w >/dev/null 2>&1 || true
 echo "== at 144 dpi (LogPixels)"
-DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi
+DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi countedBadgeIsTheReferencePicture
 echo "== at 144 dpi (LogPixels), Qt's high-DPI scaling on"
 # (the alert's own check asks for 16 px, which is 96 dpi's)
-DOKK_EXPECT_DPI=144 DOKK_QT_SCALING=screen run_as win10 0xc0 buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi
+DOKK_EXPECT_DPI=144 DOKK_QT_SCALING=screen run_as win10 0xc0 buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi \
+    countedBadgeIsTheReferencePicture

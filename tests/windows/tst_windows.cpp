@@ -130,6 +130,7 @@ private slots:
     void argbBitmapReadsBack();
     void buttonCreatedRestoresWhatDokkSet();
     void overlayFollowsTheDpi();
+    void countedBadgeIsTheReferencePicture();
 };
 
 void tst_windows::initTestCase()
@@ -358,6 +359,60 @@ void tst_windows::argbBitmapReadsBack()
         QCOMPARE(back[i], pixels[i]); // top row first, straight alpha
     QVERIFY(DeleteObject(bitmap));
     QCOMPARE(GetObjectType(bitmap), DWORD(0));
+}
+
+// With the count on: the overlay is the committed reference picture of the
+// count at the window's small-icon size, pixel for pixel, with its text, and
+// the shell's "TaskbarButtonCreated" puts back the count.
+void tst_windows::countedBadgeIsTheReferencePicture()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine-count", "dokksettings")
+        .setValue("main/showcount", true);
+    HostPluginSystem host;
+    HostWindow chats("Chats");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("wine-count"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    std::vector<TabItem> tabs(12);
+    for (int n = 1; n <= 12; ++n) {
+        tabs[n - 1] = chatTab(qPrintable(QStringLiteral("contact%1@example.org").arg(n)));
+        host.raise("Core/ChatWindow/TabAlert", {&tabs[n - 1]});
+        if (n == 12)
+            SendMessageW(chats.handle, created, 0, 0); // put back as it was
+        if (n != 1 && n != 2 && n != 9 && n != 12)
+            continue;
+        QVERIFY(recorder.last("SetOverlayIcon"));
+        const RecordedCall set = *recorder.last("SetOverlayIcon");
+        const int size = set.iconWidth;
+        const QString file = QStringLiteral("%1/count-%2-%3.png")
+                                 .arg(envPath("DOKK_BADGE_PICTURES"))
+                                 .arg(n > 9 ? QStringLiteral("9plus") : QString::number(n))
+                                 .arg(size);
+        const QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!expected.isNull(), qPrintable(file));
+        QCOMPARE(set.iconHeight, size);
+        QCOMPARE(expected.width(), size);
+        const int rowBytes = (size + 15) / 16 * 2;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const std::uint32_t pixel = set.colour[y * size + x], wanted = expected.pixel(x, y);
+                QVERIFY2(pixel == wanted || (pixel >> 24 == 0 && wanted >> 24 == 0),
+                         qPrintable(QStringLiteral("%1 at %2,%3: %4 for %5")
+                                        .arg(file)
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(pixel, 8, 16)
+                                        .arg(wanted, 8, 16)));
+                const bool maskBit = (set.mask[y * rowBytes + x / 8] >> (7 - x % 8)) & 1;
+                QCOMPARE(maskBit, wanted >> 24 == 0);
+            }
+        QCOMPARE(QString::fromWCharArray(set.description),
+                 n == 1 ? QStringLiteral("1 unread chat") : QStringLiteral("%1 unread chats").arg(n));
+        qInfo("count %d: the reference picture at %d px", n, size);
+    }
+    module.plugin->detach();
 }
 
 // DOKK_QT_SCALING makes the suite a host with Qt's high-DPI scaling on, as

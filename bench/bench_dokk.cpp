@@ -101,6 +101,22 @@ void alertEndToEnd(benchmark::State& state)
     }
 }
 
+// The same alert with the count shown on the badge (the settings page's
+// second box): dokk's own picture of the count instead of the host's icon.
+void alertEndToEndCounted(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    plugin.host.setShowCount(true);
+    TabItem item = tab(QStringLiteral("alice@example.org"));
+    HostEvent alert = plugin.event("Core/ChatWindow/TabAlert", &item);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        plugin.handler->handleEvent(alert);
+        trimCallLog(++i);
+    }
+    plugin.host.setShowCount(false);
+}
+
 // The floor: what an alert cannot avoid, since nothing may be cached (the
 // host's icon may change, the window may move to a screen of another DPI),
 // written as the leanest code that does it. The tab is booked in a hash set;
@@ -515,6 +531,7 @@ void repeatedInMicroseconds(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(alertEndToEnd)->Apply(repeated);
+BENCHMARK(alertEndToEndCounted)->Apply(repeated);
 BENCHMARK(alertHonestFloor)->Apply(repeated);
 BENCHMARK(floorNativeCallsOnly)->Apply(repeated);
 BENCHMARK(alertPartIconConversion)->Apply(repeated);
@@ -581,7 +598,9 @@ public:
         };
         std::printf("\nRatios from this run (medians of %d repetitions):\n", kRepetitions);
         ratio("alert end to end / its honest floor", "alertEndToEnd", "alertHonestFloor",
-              "goal: at most 2.0");
+              "goal: at most 1.3");
+        ratio("alert with the count shown / without", "alertEndToEndCounted", "alertEndToEnd",
+              "goal: at most 1.5");
         ratio("alert with 1,000 tabs pending / with 1", "newTabAlertWithPending/1000",
               "newTabAlertWithPending/1", "goal: at most 1.2");
         ratio("load and attach / load a trivial Qt plugin", "loadAndAttachDokk", "loadTrivialPlugin", "");
@@ -601,7 +620,7 @@ public:
         std::printf("Of loading and attaching:\n");
         share("dynamic linking", "loadPartLinking", "loadAndAttachDokk");
         share("linking, metadata check, plugin object", "loadPartInstance", "loadAndAttachDokk");
-        share("the logo, \":/icons/logo\"", "loadPartLogo", "loadAndAttachDokk");
+        share("the logo, read at the host's first request", "loadPartLogo", "loadAndAttachDokk");
         share("attach and detach's own work", "loadPartAttachAndDetach", "loadAndAttachDokk");
     }
 

@@ -35,7 +35,11 @@ QImage HostPluginSystem::messagePicture(int size)
     initHostResources();
     if (size != 16 && size != 20 && size != 24 && size != 28 && size != 32)
         return QImage();
-    return QImage(messagePictureFile(size)).convertToFormat(QImage::Format_ARGB32);
+    static QHash<int, QImage> read; // the files do not change while we run
+    auto found = read.constFind(size);
+    if (found == read.constEnd())
+        found = read.insert(size, QImage(messagePictureFile(size)).convertToFormat(QImage::Format_ARGB32));
+    return found.value();
 }
 
 void HostPluginSystem::clear()

@@ -3,6 +3,8 @@
 #include "hostpluginsystem.h"
 
 #include <QFile>
+#include <QHash>
+#include <QPair>
 
 #include <QFontMetrics>
 #include <QImage>
@@ -66,10 +68,18 @@ bool overlayShows(const winsim::IconImage& overlay, const QImage& picture)
 
 QImage countedBadgePicture(int count, int size)
 {
-    return QImage(QStringLiteral(":/host/badges/count-%1-%2.png")
-                      .arg(count > 9 ? QStringLiteral("9plus") : QString::number(count))
-                      .arg(size))
-        .convertToFormat(QImage::Format_ARGB32);
+    // Read once each: the fuzzer looks at every window after every line.
+    static QHash<QPair<int, int>, QImage> read;
+    const QPair<int, int> key(qMin(count, 10), size);
+    auto found = read.constFind(key);
+    if (found != read.constEnd())
+        return found.value();
+    const QImage picture = QImage(QStringLiteral(":/host/badges/count-%1-%2.png")
+                                      .arg(count > 9 ? QStringLiteral("9plus") : QString::number(count))
+                                      .arg(size))
+                               .convertToFormat(QImage::Format_ARGB32);
+    read.insert(key, picture);
+    return picture;
 }
 
 QString overlayState(HWND window)

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
@@ -229,6 +230,43 @@ int main(int argc, char** argv)
             sizings.push_back(double(timer.nsecsElapsed()) / kPerRound);
         }
     }
+    // The alert with the count shown (the settings page's second box), against
+    // the same floor: the same native calls, on dokk's picture of the count.
+    std::vector<double> countedAlerts, countedFloors;
+    {
+        QWidget* page = plugin->createSettingsPage();
+        auto* box = page ? page->findChild<QCheckBox*>(QStringLiteral("showCountBox")) : nullptr;
+        if (!box) {
+            std::fprintf(stderr, "the settings page has no showCountBox\n");
+            return 1;
+        }
+        box->setChecked(true);
+        plugin->storeSettings();
+        auto timeCounted = [&] {
+            timer.start();
+            for (int i = 0; i < kPerRound; ++i)
+                handler->handleEvent(alert);
+            countedAlerts.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        };
+        auto timeFloorAgain = [&] {
+            timer.start();
+            for (int i = 0; i < kPerRound; ++i)
+                floor.badge(window);
+            countedFloors.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2) {
+                timeFloorAgain();
+                timeCounted();
+            } else {
+                timeCounted();
+                timeFloorAgain();
+            }
+        }
+        box->setChecked(false);
+        plugin->storeSettings();
+        plugin->destroySettingsPage();
+    }
     plugin->detach();
 
     const double a = median(alerts), f = median(floors);
@@ -237,6 +275,9 @@ int main(int argc, char** argv)
     std::printf("  an alert end to end                  %9.1f us\n", a / 1000);
     std::printf("  the native floor alone               %9.1f us\n", f / 1000);
     std::printf("  alert / native floor                 %9.3f    goal: at most 1.05\n", a / f);
+    const double c = median(countedAlerts), cf = median(countedFloors);
+    std::printf("  an alert with the count shown        %9.1f us\n", c / 1000);
+    std::printf("  alert with count / native floor      %9.3f    goal: at most 1.10\n", c / cf);
     std::printf("  of an alert, the icon's conversion   %9.1f us\n", median(conversions) / 1000);
     std::printf("    of which Qt's steps, in place        %9.1f us\n", median(qtSteps) / 1000);
     const double dokkConversion = median(conversions), qtConversion = median(qtConversions);

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -32,7 +33,7 @@ void BadgeModel::reset()
     *this = BadgeModel();
 }
 
-void BadgeModel::attached(bool result)
+void BadgeModel::attached(bool result, bool countShown)
 {
     if (!result)
         return; // refused, unconnected, or a second attach: what was in force stays
@@ -40,6 +41,7 @@ void BadgeModel::attached(bool result)
     layersSeen = false;
     windows.clear();
     tabs.clear();
+    counting = countShown;
 }
 
 void BadgeModel::detached()
@@ -53,10 +55,41 @@ void BadgeModel::detached()
     tabs.clear();
 }
 
-void BadgeModel::settingsStored(bool optionShown)
+void BadgeModel::settingsStored(bool optionShown, bool countShown)
+{
+    if (!attachedNow)
+        return;
+    applyOption(optionShown);
+    showCounts(countShown);
+}
+
+void BadgeModel::profileChanged(bool countShown)
 {
     if (attachedNow)
-        applyOption(optionShown);
+        showCounts(countShown);
+}
+
+void BadgeModel::showCounts(bool shown)
+{
+    if (shown == counting)
+        return;
+    counting = shown;
+    // Every badge shown is drawn again in the new form; none comes or goes.
+    for (auto it = tabs.constBegin(); it != tabs.constEnd(); ++it)
+        if (HWND window = windowOf(it.key()); window && badge(window))
+            badges[window] = counting ? unread(it.key()) : kMessage;
+}
+
+int BadgeModel::unread(int kind) const
+{
+    const HWND window = windowOf(kind);
+    if (!window || !counting)
+        return tabs.value(kind).size();
+    QSet<Tab> together;
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
+        if (it.value() == window)
+            together.unite(tabs.value(it.key()));
+    return together.size();
 }
 
 void BadgeModel::applyOption(bool shown)
@@ -68,7 +101,7 @@ void BadgeModel::applyOption(bool shown)
 void BadgeModel::setBadge(int kind, bool on)
 {
     if (HWND window = windowOf(kind))
-        badges[window] = on;
+        badges[window] = !on ? 0 : counting ? unread(kind) : kMessage;
 }
 
 void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::HostEvent& event,
@@ -113,14 +146,21 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
                 setBadge(kind, true);
             return;
         }
-        for (int held : tabs.keys()) {
-            if (tabs[held].remove(tab) && tabs[held].isEmpty()) {
-                tabs.remove(held);
-                setBadge(held, false);
+        // Every kind the reading changes, in the order of kinds: where two
+        // share a window, the last one's word stands.
+        QList<int> changed;
+        for (int held : tabs.keys())
+            if (tabs[held].remove(tab)) {
+                if (tabs[held].isEmpty())
+                    tabs.remove(held);
+                if (!tabs.contains(held) || counting)
+                    changed << held;
             }
-        }
-        if (kind && !tabs.contains(kind))
-            setBadge(kind, false);
+        if (kind && !tabs.contains(kind) && !changed.contains(kind))
+            changed << kind;
+        std::sort(changed.begin(), changed.end());
+        for (int each : changed)
+            setBadge(each, tabs.contains(each));
     };
 
     switch (row) {
@@ -165,7 +205,7 @@ void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool stored
 {
     // The shell's doing: new buttons, no overlays.
     for (auto& entry : badges)
-        entry.second = false;
+        entry.second = 0;
     for (auto& entry : buttons)
         entry.second = true;
     if (!attachedNow)
@@ -174,7 +214,7 @@ void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool stored
     for (HWND window : reached) {
         for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
             if (it.value() == window && !tabs.value(it.key()).isEmpty())
-                badges[window] = true;
+                badges[window] = counting ? unread(it.key()) : kMessage;
         if (window == windowOf(ContactList) && layersSeen)
             applyOption(storedOption);
     }
@@ -192,10 +232,10 @@ void BadgeModel::windowDestroyed(HWND window)
     buttons.erase(window);
 }
 
-bool BadgeModel::badge(HWND window) const
+int BadgeModel::badge(HWND window) const
 {
     auto found = badges.find(window);
-    return found != badges.end() && found->second;
+    return found != badges.end() ? found->second : 0;
 }
 
 bool BadgeModel::button(HWND window) const

@@ -23,10 +23,13 @@ class BadgeModel
 public:
     void reset();
 
-    // What the host saw of the plugin's life.
-    void attached(bool result);
+    // What the host saw of the plugin's life. countShown: the profile's stored
+    // choice of counted badges.
+    void attached(bool result, bool countShown);
     void detached(); // also what destroying an attached plugin object does
-    void settingsStored(bool optionShown);
+    void settingsStored(bool optionShown, bool countShown);
+    // The host named another profile, whose stored choice of counts now holds.
+    void profileChanged(bool countShown);
 
     // One event the plugin was given; iconFailed tells that Windows could not
     // make a native icon during it, which no plugin can help.
@@ -36,14 +39,18 @@ public:
     // Explorer restarted: every button made anew, without its overlay, and
     // "TaskbarButtonCreated" sent to the windows in `reached`, in that order.
     void explorerRestarted(const std::vector<HWND>& reached, bool storedOption);
-    // Windows could not make the icon that was to restore this window's badge.
-    void badgeNotRestored(HWND window) { badges[window] = false; }
+    // Windows could not make the icon that was to (re)draw this window's badge:
+    // what it showed before stays.
+    void badgeNotDrawn(HWND window, int shownBefore) { badges[window] = shownBefore; }
 
     // Windows that appeared or went in the simulated Windows since the last look.
     void windowCreated(HWND window);
     void windowDestroyed(HWND window);
 
-    bool badge(HWND window) const;
+    // What the window's overlay must be: 0 none, kMessage the host's icon,
+    // N > 0 the counted badge of N unread chats.
+    static constexpr int kMessage = -1;
+    int badge(HWND window) const;
     bool button(HWND window) const;
     bool isAttached() const { return attachedNow; }
 
@@ -55,11 +62,15 @@ private:
     HWND windowOf(int kind) const { return windows.value(kind, nullptr); }
     void setBadge(int kind, bool on);
     void applyOption(bool shown);
+    void showCounts(bool shown);
+    // Kinds that share a window show their tabs together, each once.
+    int unread(int kind) const;
 
     bool attachedNow = false;
     bool layersSeen = false;
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> tabs;
-    std::map<HWND, bool> badges;
+    bool counting = false;
+    std::map<HWND, int> badges;
     std::map<HWND, bool> buttons;
 };

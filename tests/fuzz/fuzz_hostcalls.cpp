@@ -19,6 +19,7 @@
 #include <scenario.h>
 #include <scenarioplayer.h>
 #include <sim/winsim.h>
+#include <taskbarview.h>
 
 #include <hostevents.h>
 #include <hostpluginsystem.h>
@@ -33,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 using kavor_sdk_0_2::EventHandler;
@@ -131,18 +133,19 @@ public:
         }
     }
 
-    // The simulated Windows against the model: every window's badge and button.
+    // The simulated Windows against the model: every window's badge, with its
+    // count when counted, and button.
     void compareWithModel(const QString& line)
     {
         syncWindows();
         for (HWND window : knownWindows) {
-            const bool badge = winsim::overlay(window).has_value(), button = winsim::hasButton(window);
+            const int badge = shownBadge(window);
+            const bool button = winsim::hasButton(window);
             if (badge == model.badge(window) && button == model.button(window))
                 continue;
             std::fprintf(stderr, "after \"%s\": window \"%s\" has %s and %s; the rules say %s and %s\n",
-                         qPrintable(line), winsim::windowTitle(window).c_str(),
-                         badge ? "a badge" : "no badge", button ? "a button" : "no button",
-                         model.badge(window) ? "a badge" : "no badge",
+                         qPrintable(line), winsim::windowTitle(window).c_str(), qPrintable(badgeText(badge)),
+                         button ? "a button" : "no button", qPrintable(badgeText(model.badge(window))),
                          model.button(window) ? "a button" : "no button");
             std::abort();
         }
@@ -155,6 +158,53 @@ private:
                          QStringLiteral("kavor/kavor.") + pluginProfile, QStringLiteral("dokksettings"))
             .value(QStringLiteral("main/showcl"), true)
             .toBool();
+    }
+    bool storedCount() const
+    {
+        return QSettings(QSettings::defaultFormat(), QSettings::UserScope,
+                         QStringLiteral("kavor/kavor.") + pluginProfile, QStringLiteral("dokksettings"))
+            .value(QStringLiteral("main/showcount"), false)
+            .toBool();
+    }
+
+    // The window's overlay in the model's terms, read from its picture (held to
+    // the host's icon and to the counted badges' reference pictures) and text.
+    static int shownBadge(HWND window)
+    {
+        const QString state = overlayState(window);
+        if (state == QLatin1String("none"))
+            return 0;
+        if (state == QLatin1String("message"))
+            return BadgeModel::kMessage;
+        if (state.startsWith(QLatin1String("count ")))
+            return state.mid(6).toInt(); // "9+" without its number reads 9: never what the model says
+        return -2;                       // another picture
+    }
+    static QString badgeText(int badge)
+    {
+        return badge == 0                      ? QStringLiteral("no badge")
+               : badge == BadgeModel::kMessage ? QStringLiteral("the host's icon")
+               : badge > 0                     ? QStringLiteral("a badge counting %1").arg(badge)
+                                               : QStringLiteral("another picture");
+    }
+
+    std::map<HWND, int> shownBadges() const
+    {
+        std::map<HWND, int> shown;
+        for (HWND window : knownWindows)
+            shown[window] = model.badge(window);
+        return shown;
+    }
+    // Windows could not make an icon during the step: where the rules would
+    // draw a badge anew and the window still shows what it showed before, that
+    // stays, through no fault of the plugin.
+    void keepWhatWasShown(const std::map<HWND, int>& before)
+    {
+        for (const auto& [window, was] : before) {
+            const int wanted = model.badge(window);
+            if (wanted != 0 && wanted != was && shownBadge(window) == was)
+                model.badgeNotDrawn(window, was);
+        }
     }
 
     // Whether Windows failed to make a bitmap or an icon since the last look:
@@ -193,23 +243,35 @@ private:
     void tellModel(const kavor_sdk_0_2::HostEvent& event)
     {
         syncWindows();
-        model.delivered(system, event, nativeIconFailed(), storedOption());
+        const bool failed = nativeIconFailed();
+        const auto before = shownBadges();
+        model.delivered(system, event, failed, storedOption());
+        if (failed)
+            keepWhatWasShown(before);
     }
 
     // What a scenario command did to the plugin, beyond the events it raised.
     void tellModel(const ScenarioCommand& command)
     {
         const QString& verb = command.verb;
-        if (verb == QLatin1String("attach"))
-            model.attached(host.lastAttachResult());
-        else if (verb == QLatin1String("detach") || verb == QLatin1String("unload"))
+        syncWindows();
+        const auto before = shownBadges();
+        if (verb == QLatin1String("attach")) {
+            model.attached(host.lastAttachResult(), storedCount());
+        } else if (verb == QLatin1String("detach") || verb == QLatin1String("unload")) {
             model.detached();
-        else if (verb == QLatin1String("showcl") && host.isLoaded())
-            model.settingsStored(storedOption());
-        else if (verb == QLatin1String("profile"))
+        } else if ((verb == QLatin1String("showcl") || verb == QLatin1String("showcount")) &&
+                   host.isLoaded()) {
+            model.settingsStored(storedOption(), storedCount());
+        } else if (verb == QLatin1String("profile")) {
             pluginProfile = command.args.value(0);
-        else if (verb == QLatin1String("explorer"))
+            model.profileChanged(storedCount());
+        } else if (verb == QLatin1String("explorer")) {
             explorerRestarted();
+            return;
+        }
+        if (nativeIconFailed())
+            keepWhatWasShown(before);
     }
 
     // Nothing here runs elevated: the shell's message reaches every window.
@@ -222,7 +284,7 @@ private:
         if (nativeIconFailed())
             for (HWND window : reached)
                 if (model.badge(window) && !winsim::overlay(window))
-                    model.badgeNotRestored(window);
+                    model.badgeNotDrawn(window, 0);
     }
 
     // The texts every state must answer with, and the icon once attached.
@@ -318,14 +380,21 @@ private:
                 plugin->destroySettingsPage();
             } else if (what == QLatin1String("store")) {
                 const bool held = page;
+                syncWindows();
+                const auto before = shownBadges();
                 plugin->storeSettings();
                 if (held)
-                    model.settingsStored(storedOption());
+                    model.settingsStored(storedOption(), storedCount());
+                if (nativeIconFailed())
+                    keepWhatWasShown(before);
             } else if (what == QLatin1String("delete")) // the host's dialog takes the page with it
                 delete page.data();
             else if (page && (what == QLatin1String("on") || what == QLatin1String("off")))
                 if (auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCLBox")))
                     box->setChecked(what == QLatin1String("on"));
+            if (page && (what == QLatin1String("counton") || what == QLatin1String("countoff")))
+                if (auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCountBox")))
+                    box->setChecked(what == QLatin1String("counton"));
             return true;
         }
         if (verb == QLatin1String("manytabs")) {

@@ -20,6 +20,9 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifndef DOKK_DEFAULT_PLUGIN
 #define DOKK_DEFAULT_PLUGIN ""
 #endif
@@ -36,6 +39,9 @@ that it caused, and a note when the plugin cannot have heard of it; at the end
 comes a table of the taskbar. All that goes to standard output. Every error
 and every failed `expect` goes to standard error, one line each, as
 FILE:LINE: error: ... or FILE:LINE: expected ..., found ...
+What the plugin reports through Qt goes to standard error too, as
+FILE:LINE: dokk: warning: ... (or dokk: warning: ... when its object goes at
+the end).
 Exit status: 0 when every `expect` held, 1 when one failed, 2 for every input
 error (a bad scenario, option or environment variable) or when the plugin
 cannot be loaded. A scenario is UTF-8 text, checked whole before it is played.
@@ -108,6 +114,32 @@ bool checkEnvironment(QString* error)
     return true;
 }
 
+// The picture goes into a folder that exists and takes files, and is not a folder itself.
+bool checkPictureFile(const QString& path, QString* error)
+{
+    if (path.isEmpty()) {
+        *error = QStringLiteral("--png needs a file name");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        *error = QStringLiteral("cannot write %1: it is a folder").arg(path);
+        return false;
+    }
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        *error = QStringLiteral("cannot write %1: %2")
+                     .arg(path, folder.isDir() ? QStringLiteral("its folder takes no files")
+                                               : QStringLiteral("no such folder"));
+        return false;
+    }
+    if (info.exists() && !info.isWritable()) {
+        *error = QStringLiteral("cannot write %1: it may not be written").arg(path);
+        return false;
+    }
+    return true;
+}
+
 // The settings folder must exist, or be made, and take files.
 bool checkSettingsFolder(const QString& path, QString* error)
 {
@@ -130,6 +162,52 @@ bool checkSettingsFolder(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+// Where the play is, for messages that come from the plugin meanwhile.
+QString playingAt;
+QTextStream* playOutput = nullptr;
+QtMessageHandler qtHandler = nullptr;
+
+// The plugin's own messages, and Qt's on its behalf, said as the plugin's:
+// "FILE:LINE: dokk: warning: TEXT" during a line, "dokk: warning: TEXT" when
+// the plugin object goes at the end. Everything else as Qt says it.
+void labelPluginMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!PluginHost::insidePlugin() || type == QtDebugMsg || type == QtInfoMsg) {
+        if (qtHandler)
+            qtHandler(type, context, message);
+        return;
+    }
+    if (playOutput)
+        playOutput->flush(); // what was played comes first on a terminal
+    const char* kind = type == QtWarningMsg ? "warning" : type == QtCriticalMsg ? "critical" : "fatal";
+    const QString place = playingAt.isEmpty() ? QString() : playingAt + QStringLiteral(": ");
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QStringLiteral("%1dokk: %2: %3").arg(place, QLatin1String(kind), message)));
+    std::fflush(stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+// The scenario's name as the system has it: the first argument that is not
+// an option or an option's value, byte for byte.
+QByteArray nativeScenarioPath(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--")
+            return i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
+        if (argument.startsWith('-') && argument.size() > 1) {
+            const QByteArray name = argument.mid(argument.startsWith("--") ? 2 : 1);
+            if (!name.contains('=') &&
+                (name == "plugin" || name == "png" || name == "settings" || name == "qt-scaling"))
+                ++i; // its value
+            continue;
+        }
+        return argument;
+    }
+    return QByteArray();
 }
 
 // A Qt scale factor as a Qt 5 host may run with: from 1 to 4.
@@ -191,6 +269,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("dokk-host"));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    playOutput = &out;
+    qtHandler = qInstallMessageHandler(labelPluginMessages);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kHelp));
@@ -248,12 +328,21 @@ int main(int argc, char** argv)
         err << problem << '\n';
         return Error;
     }
-    if (parser.isSet(settingsOption) && !checkSettingsFolder(parser.value(settingsOption), &problem)) {
+    // Every input and output is checked before anything is written: the
+    // scenario whole, the picture's folder, then the settings folder, which
+    // is made only once all else holds.
+    const QByteArray nativePath =
+        parser.positionalArguments().isEmpty() ? QByteArray() : nativeScenarioPath(argc, argv);
+    ScenarioReader reader(scenarioPath, shownName, nativePath);
+    if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
         err << problem << '\n';
         return Error;
     }
-    ScenarioReader reader(scenarioPath, shownName);
-    if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
+    if (parser.isSet(pngOption) && !checkPictureFile(parser.value(pngOption), &problem)) {
+        err << problem << '\n';
+        return Error;
+    }
+    if (parser.isSet(settingsOption) && !checkSettingsFolder(parser.value(settingsOption), &problem)) {
         err << problem << '\n';
         return Error;
     }
@@ -294,7 +383,9 @@ int main(int argc, char** argv)
                 err << QStringLiteral("%1:%2: error: %3").arg(shownName).arg(number).arg(bad) << '\n';
                 return Error;
             }
+            playingAt = QStringLiteral("%1:%2").arg(shownName).arg(number);
             playing = player.play(command);
+            playingAt.clear();
             break;
         case ScenarioReader::Result::End:
             playing = false;

@@ -57,7 +57,23 @@ QString titleOf(HostWindowName window)
     return QStringLiteral("kavor");
 }
 
+int pluginCallDepth = 0;
+
+// Marks a call into the plugin: what Qt reports meanwhile is the plugin's.
+struct PluginCall
+{
+    PluginCall() { ++pluginCallDepth; }
+    ~PluginCall() { --pluginCallDepth; }
+    PluginCall(const PluginCall&) = delete;
+    PluginCall& operator=(const PluginCall&) = delete;
+};
+
 } // namespace
+
+bool PluginHost::insidePlugin()
+{
+    return pluginCallDepth > 0;
+}
 
 PluginHost::PluginHost(HostPluginSystem* sharedSystem, bool keepModuleMapped)
     : ownSystem(sharedSystem ? nullptr : new HostPluginSystem),
@@ -73,6 +89,7 @@ PluginHost::~PluginHost()
 
 bool PluginHost::load(const QString& path, QString* error)
 {
+    const PluginCall call;
     modulePath = path;
     loader = std::make_unique<QPluginLoader>(path);
     // Qt keeps plugins mapped unless told otherwise; this host unloads for real.
@@ -93,6 +110,7 @@ bool PluginHost::load(const QString& path, QString* error)
 
 bool PluginHost::restart(QString* error)
 {
+    const PluginCall call;
     if (loader)
         delete loader->instance();
     for (QWidget* widget : qAsConst(windows)) {
@@ -113,6 +131,7 @@ bool PluginHost::restart(QString* error)
 
 void PluginHost::unload()
 {
+    const PluginCall call;
     if (!loader)
         return;
     // Destroying the plugin object removes its subscriptions; then the module goes.
@@ -131,6 +150,7 @@ QObject* PluginHost::pluginObject() const
 
 void PluginHost::setProfile(const QString& name)
 {
+    const PluginCall call;
     profileName = name;
     if (plugin)
         plugin->setProfile(name);
@@ -138,6 +158,7 @@ void PluginHost::setProfile(const QString& name)
 
 bool PluginHost::attach()
 {
+    const PluginCall call;
     toldOf.clear(); // attaching starts the plugin's bookkeeping afresh
     attachResult = plugin && plugin->attach(&pluginSystem);
     attached = attachResult;
@@ -146,6 +167,7 @@ bool PluginHost::attach()
 
 void PluginHost::detach()
 {
+    const PluginCall call;
     if (plugin)
         plugin->detach();
     attached = false;
@@ -164,6 +186,7 @@ QWidget* PluginHost::makeWindow(HostWindowName window)
 
 void PluginHost::openWindow(HostWindowName window)
 {
+    const PluginCall call;
     if (window == HostWindowName::ContactList)
         return loadContactList();
     QWidget*& slot = windows[window];
@@ -176,6 +199,7 @@ void PluginHost::openWindow(HostWindowName window)
 
 void PluginHost::closeWindow(HostWindowName window)
 {
+    const PluginCall call;
     if (window == HostWindowName::ContactList)
         return;
     pluginSystem.raise(eventName(deletedEvent(window)));
@@ -188,6 +212,7 @@ void PluginHost::closeWindow(HostWindowName window)
 
 void PluginHost::loadContactList()
 {
+    const PluginCall call;
     QWidget*& slot = windows[HostWindowName::ContactList];
     if (!slot)
         slot = makeWindow(HostWindowName::ContactList);
@@ -199,12 +224,14 @@ void PluginHost::loadContactList()
 
 void PluginHost::initializeLayers()
 {
+    const PluginCall call;
     pluginSystem.raise(QStringLiteral("Core/Layers/Initialized"));
 }
 
 void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
                           const QString& text3)
 {
+    const PluginCall call;
     kavor_sdk_0_2::TabItem item;
     item.text1 = text1;
     item.text2 = text2;
@@ -231,6 +258,7 @@ bool PluginHost::alertWindowFor(quint8 type, HostWindowName* window) const
 
 QList<HWND> PluginHost::restartExplorer()
 {
+    const PluginCall call;
     const winsim::ExplorerRestart restart = winsim::restartExplorer();
     QList<HWND> reached;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -257,6 +285,7 @@ void PluginHost::setShowCount(bool show)
 
 void PluginHost::clickOnSettingsPage(const QString& boxName, bool checked)
 {
+    const PluginCall call;
     if (!plugin)
         return;
     QWidget* page = plugin->createSettingsPage();

@@ -23,6 +23,10 @@ class SimplePluginInterface;
 class PluginHost
 {
 public:
+    // Whether the host is inside a call into the plugin (or the plugin object's
+    // destruction): a Qt message then is the plugin's.
+    static bool insidePlugin();
+
     // A host normally has a plugin system of its own and unloads modules for
     // real. A fuzzer instead shares one system for the process and keeps the
     // module mapped, since its coverage counters live in it.

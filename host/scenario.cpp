@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <QDir>
+
 #include <sim/winsim.h>
 
 bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
@@ -71,8 +73,20 @@ QString checkScenarioCommand(const ScenarioCommand& command)
 
     if (isOneOf(verb, {"attach", "contactlist", "layers", "detach", "unload"}))
         return count(0);
-    if (verb == QLatin1String("profile"))
-        return count(1);
+    if (verb == QLatin1String("profile")) {
+        if (QString problem = count(1); !problem.isEmpty())
+            return problem;
+        // The plugin keeps a profile's settings under "kavor/kavor.NAME" in the
+        // settings folder, as kavor names them; a name that climbs out of it
+        // would have the play write elsewhere on this machine.
+        const QString relative = QDir::cleanPath(QStringLiteral("kavor/kavor.") + args.at(0) +
+                                                 QStringLiteral("/dokksettings.conf"));
+        if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) ||
+            QDir::isAbsolutePath(relative) || args.at(0).contains(QChar(0)))
+            return QStringLiteral("profile %1 would keep its settings outside the settings folder")
+                .arg(quoted(args.at(0)));
+        return QString();
+    }
     if (verb == QLatin1String("windows")) {
         if (QString problem = count(1); !problem.isEmpty())
             return problem;

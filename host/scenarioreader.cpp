@@ -1,19 +1,39 @@
 #include "scenarioreader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr qint64 kPiece = 64 * 1024;
+// A pipe is copied before it is played; no scenario needs more than this.
+constexpr qint64 kPipeLimit = 256 * 1024 * 1024;
 
 } // namespace
 
-ScenarioReader::ScenarioReader(const QString& path, const QString& shownName)
-    : path(path), shownName(shownName), file(path)
+ScenarioReader::ScenarioReader(const QString& path, const QString& shownName, const QByteArray& nativePath)
+    : path(path), shownName(shownName), nativePath(nativePath), file(path)
 {
 }
 
 bool ScenarioReader::open(QString* error)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!nativePath.isEmpty()) {
+        // Qt would decode the name as text first, and a name with a byte that
+        // is not would name another file.
+        const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            *error =
+                QStringLiteral("cannot read %1: %2")
+                    .arg(path, fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString());
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+    } else if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
@@ -26,10 +46,20 @@ bool ScenarioReader::open(QString* error)
         }
         // Copy piece by piece; the reading pass still refuses NUL bytes, so a
         // stream of them stops at the first piece read back.
+        qint64 copied = 0;
         for (;;) {
             const QByteArray piece = file.read(kPiece);
             if (piece.isEmpty())
                 break;
+            copied += piece.size();
+            if (copied > kPipeLimit) {
+                *error =
+                    QStringLiteral("%1 holds more than %2 MB, more than a scenario from a pipe may hold; "
+                                   "write it to a file and name that")
+                        .arg(shownName)
+                        .arg(kPipeLimit / (1024 * 1024));
+                return false;
+            }
             if (spooled->write(piece) != piece.size()) {
                 *error = QStringLiteral("cannot keep a copy of %1: %2").arg(path, spooled->errorString());
                 return false;
@@ -116,6 +146,10 @@ ScenarioReader::Result ScenarioReader::next(QString* line, int* number, QString*
     }
     if (bytes.contains('\0'))
         return refuse("a NUL byte");
+    // Anywhere else it is an invisible character that would end up in a word:
+    // most likely two files joined together.
+    if (bytes.contains("\xef\xbb\xbf"))
+        return refuse("a byte-order mark after the start of the file");
     *line = QString::fromUtf8(bytes);
     if (line->toUtf8() != bytes)
         return refuse("invalid UTF-8");

@@ -15,7 +15,10 @@ class ScenarioReader
 {
 public:
     // shownName is what messages call the file ("FILE" of "FILE:LINE: ...").
-    ScenarioReader(const QString& path, const QString& shownName);
+    // nativePath, when given, is the file's name as the system has it, bytes
+    // that need not be text in any encoding (a name straight from argv).
+    ScenarioReader(const QString& path, const QString& shownName,
+                   const QByteArray& nativePath = QByteArray());
 
     // Opens the file; a pipe is copied into a private file first, so that the
     // scenario can be checked whole before any line is played.
@@ -33,6 +36,7 @@ private:
 
     QString path;
     QString shownName;
+    QByteArray nativePath;
     QFile file;
     std::unique_ptr<QTemporaryFile> spooled;
     QIODevice* device = nullptr;

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class tst_dokkhost : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,12 @@ private slots:
     void notesUnderLinesThePluginCannotHaveHeardOf_data();
     void notesUnderLinesThePluginCannotHaveHeardOf();
     void scenarioFromAPipe();
+    void pipeIsBounded();
+    void nothingIsWrittenOnABadRun_data();
+    void nothingIsWrittenOnABadRun();
+    void scenarioNameThatIsNotText();
+    void pluginWarningsAreThePlugins_data();
+    void pluginWarningsAreThePlugins();
     void environmentSetsUpTheSimulatedWindows_data();
     void environmentSetsUpTheSimulatedWindows();
     void pictureHasOneButtonPerWindow();
@@ -316,6 +325,12 @@ void tst_dokkhost::badInputGivesExit2_data()
                                             << none << none << ".scn:1: error: a UTF-16 byte-order mark";
     QTest::newRow("invalid UTF-8") << QByteArray("attach\n\xc3\x28\n") << none << none
                                    << ".scn:2: error: invalid UTF-8";
+    QTest::newRow("UTF-8 byte-order mark on line 2")
+        << QByteArray("attach\n\xef\xbb\xbfopen chats\n") << none << none
+        << ".scn:2: error: a byte-order mark after the start of the file";
+    QTest::newRow("profile out of the settings folder")
+        << QByteArray("attach\nprofile ../../../../x\nshowcl off\n") << none << none
+        << ".scn:2: error: profile '../../../../x' would keep its settings outside the settings folder";
     QTest::newRow("version with two prefixes") << QByteArray("windows 0x0x90\n") << none << none
                                                << ".scn:1: error: unknown Windows version '0x0x90'";
     QTest::newRow("version with a blank") << QByteArray("windows \"0x 10\"\n") << none << none
@@ -383,6 +398,12 @@ void tst_dokkhost::inputsThatMustWork_data()
                                     "expect overlay chats message\nexpect overlay-size chats 24\n"
                                     "scale 200\nalert chat a b c\nexpect overlay chats message\n"
                                     "expect overlay-size chats 32\n");
+    // kavor's profile names are the user's words: anything that stays inside.
+    for (const char* name : {"\"J\xc3\xbcrgen's profile (2)\"", "work/home", "..hidden", "a/../b"})
+        QTest::addRow("profile %s", name) << QByteArray("profile ") + name +
+                                                 "\nattach\nshowcl off\n"
+                                                 "expect setting showcl false\n"
+                                          << QStringList{} << QStringList{};
     QTest::newRow("Qt scaling 1.5") << scaledOverlays << QStringList{"--qt-scaling", "1.5"} << QStringList{};
     QTest::newRow("Qt scaling 2") << scaledOverlays << QStringList{"--qt-scaling=2"} << QStringList{};
     QTest::newRow("Qt scaling 1.25") << scaledOverlays << QStringList{"--qt-scaling", "1.25"}
@@ -419,6 +440,110 @@ void tst_dokkhost::scenarioFromAPipe()
     QCOMPARE(broken.exitCode(), 2);
     QVERIFY(!broken.readAllStandardOutput().contains("attach -> "));
     QVERIFY(broken.readAllStandardError().startsWith("/dev/stdin:2: error: unknown command 'wave'"));
+}
+
+void tst_dokkhost::pipeIsBounded()
+{
+    // An endless pipe is refused once it passes the bound, before any play.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("yes layers | \"$0\" /dev/stdin"),
+                 QStringLiteral(DOKK_HOST_PATH)});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(shell.exitCode(), 2);
+    QVERIFY(!shell.readAllStandardOutput().contains("layers"));
+    const QByteArray err = shell.readAllStandardError();
+    QVERIFY2(err.startsWith("/dev/stdin holds more than 256 MB"), err.constData());
+}
+
+void tst_dokkhost::nothingIsWrittenOnABadRun_data()
+{
+    // "@" stands for the test's folder.
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QStringList>("untouched");
+    QTest::newRow("profile climbing out")
+        << QByteArray("attach\nprofile ../../../../escaped\nshowcl off\n")
+        << QStringList{"--settings", "@/s1/a/b"} << "would keep its settings outside the settings folder"
+        << QStringList{"@/s1", "@/escaped"};
+    QTest::newRow("bad scenario, new settings folder")
+        << QByteArray("attach\nwave\n") << QStringList{"--settings", "@/s2"} << "unknown command 'wave'"
+        << QStringList{"@/s2"};
+    QTest::newRow("picture in no folder")
+        << QByteArray("attach\nshowcl off\n") << QStringList{"--settings", "@/s3", "--png", "@/nowhere/t.png"}
+        << "cannot write @/nowhere/t.png: no such folder" << QStringList{"@/s3", "@/nowhere"};
+    QTest::newRow("picture is a folder")
+        << QByteArray("attach\nshowcl off\n") << QStringList{"--settings", "@/s4", "--png", "@"}
+        << "cannot write @: it is a folder" << QStringList{"@/s4"};
+}
+
+void tst_dokkhost::nothingIsWrittenOnABadRun()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, firstLine);
+    QFETCH(QStringList, untouched);
+    QTemporaryDir place;
+    for (QString& argument : arguments)
+        argument.replace(QLatin1Char('@'), place.path());
+    const Run result = runBytes(scenario, arguments);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.section(QLatin1Char('\n'), 0, 0)
+                 .contains(firstLine.replace(QLatin1Char('@'), place.path())),
+             qPrintable(result.err));
+    QVERIFY(!result.out.contains(QStringLiteral("attach -> ")));
+    for (QString path : untouched)
+        QVERIFY2(!QFileInfo::exists(path.replace(QLatin1Char('@'), place.path())), qPrintable(path));
+}
+
+void tst_dokkhost::scenarioNameThatIsNotText()
+{
+    // A file name is bytes: one that is not UTF-8 still names its file.
+    const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xe9.scn";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    const QByteArray scenario("attach\nopen chats\nalert chat a b c\nexpect overlay chats message\n");
+    QCOMPARE(::write(fd, scenario.constData(), scenario.size()), ssize_t(scenario.size()));
+    ::close(fd);
+    QProcess shell; // the name goes through the shell as bytes
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" --quiet \"$1\"/\"$(printf 'caf\\351.scn')\""),
+                 QStringLiteral(DOKK_HOST_PATH), dir.path()});
+    QVERIFY(shell.waitForFinished(60000));
+    QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+    ::unlink(name.constData());
+}
+
+void tst_dokkhost::pluginWarningsAreThePlugins_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("err");
+    const QString warning = QStringLiteral("dokk: warning: EventHandler: SystemsCity has no pointer to "
+                                           "PluginSystemInterface\n");
+    // A plugin object that never attached says so when it goes.
+    QTest::newRow("empty scenario") << "" << warning;
+    QTest::newRow("refused on Vista") << "windows vista\nattach\nexpect attach false\n" << warning;
+    QTest::newRow("during a line") << "layers\nunload\n"
+                                   << ".scn:2: " + warning;
+    QTest::newRow("attached: nothing to say") << "attach\n"
+                                              << "";
+}
+
+void tst_dokkhost::pluginWarningsAreThePlugins()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, err);
+    const Run result = run(scenario, {"--quiet"});
+    QCOMPARE(result.status, 0);
+    if (err.startsWith(QLatin1String(".scn:"))) {
+        QVERIFY2(result.err.endsWith(err) && result.err.count(QLatin1Char('\n')) == 1,
+                 qPrintable(result.err));
+        QVERIFY(result.err.startsWith(dir.path()));
+    } else {
+        QCOMPARE(result.err, err);
+    }
 }
 
 void tst_dokkhost::builtInExamplePasses()

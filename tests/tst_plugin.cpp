@@ -94,13 +94,27 @@ void storeContactListOption(const QString& profile, bool shown)
         .setValue("main/showcl", shown);
 }
 
-// What the host's message loop does with a message for one of its windows.
-void postNativeMessage(HWND window, UINT message, const QByteArray& eventType = "windows_generic_MSG")
+// What the host's message loop does with a message for one of its windows:
+// true when a filter kept it from the window.
+bool postNativeMessage(HWND window, UINT message, const QByteArray& eventType = "windows_generic_MSG")
 {
     MSG msg{window, message, 0, 0, 0, {0, 0}};
     long result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent(eventType, &msg, &result);
+    return QAbstractEventDispatcher::instance()->filterNativeEvent(eventType, &msg, &result);
 }
+
+// Another filter of the host's, installed before dokk's and so asked after it:
+// what it sees is what dokk let through.
+class SeenFilter final : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray&, void*, long*) override
+    {
+        ++seen;
+        return false;
+    }
+    int seen = 0;
+};
 
 } // namespace
 
@@ -824,13 +838,19 @@ void tst_plugin::buttonMadeAnewGetsBackWhatDokkSet_data()
     QTest::addColumn<bool>("option");
     QTest::addColumn<bool>("badge");
     QTest::addColumn<bool>("button");
-    QTest::newRow("alerted chats window") << "chats" << true << true << true << true;
-    QTest::newRow("chats window without alerts") << "chats" << false << true << false << true;
-    QTest::newRow("alerted conferences window") << "confs" << true << true << true << true;
-    QTest::newRow("alerted common window") << "common" << true << true << true << true;
+    QTest::addColumn<QString>("layers"); // "seen", "not yet", or "before a detach" and a new attach
+    QTest::newRow("alerted chats window") << "chats" << true << true << true << true << "seen";
+    QTest::newRow("chats window without alerts") << "chats" << false << true << false << true << "seen";
+    QTest::newRow("alerted conferences window") << "confs" << true << true << true << true << "seen";
+    QTest::newRow("alerted common window") << "common" << true << true << true << true << "seen";
     QTest::newRow("contact list, option off: removed again")
-        << "contactlist" << true << false << false << false;
-    QTest::newRow("contact list, option on: kept") << "contactlist" << true << true << false << true;
+        << "contactlist" << true << false << false << false << "seen";
+    QTest::newRow("contact list, option on: kept") << "contactlist" << true << true << false << true << "seen";
+    // The option waits for the layers, after a restart as at start.
+    QTest::newRow("contact list, option off, layers not yet: left")
+        << "contactlist" << true << false << false << true << "not yet";
+    QTest::newRow("contact list, option off, layers only before a new attach: left")
+        << "contactlist" << true << false << false << true << "before a detach";
 }
 
 void tst_plugin::buttonMadeAnewGetsBackWhatDokkSet()
@@ -840,14 +860,21 @@ void tst_plugin::buttonMadeAnewGetsBackWhatDokkSet()
     QFETCH(bool, option);
     QFETCH(bool, badge);
     QFETCH(bool, button);
+    QFETCH(QString, layers);
     storeContactListOption(QStringLiteral("restart"), option);
     HostPluginSystem host;
     HostWindow contactList("Contacts"), tabbed("Tabbed");
     LoadedModule module;
     module.plugin->setProfile(QStringLiteral("restart"));
     QVERIFY(module.plugin->attach(&host));
+    if (layers == QLatin1String("before a detach")) {
+        host.raise("Core/Layers/Initialized");
+        module.plugin->detach();
+        QVERIFY(module.plugin->attach(&host));
+    }
     host.raise("Core/ContactList/Loaded", {contactList.handle});
-    host.raise("Core/Layers/Initialized");
+    if (layers == QLatin1String("seen"))
+        host.raise("Core/Layers/Initialized");
     const bool isContactList = window == QLatin1String("contactlist");
     const QString created = window == QLatin1String("common")  ? "TabbedCommonWindowCreated"
                             : window == QLatin1String("confs") ? "TabbedConfsWindowCreated"
@@ -876,8 +903,10 @@ void tst_plugin::buttonMessagesReachDokkOnlyWhileAttached()
 {
     HostPluginSystem host;
     HostWindow chats("Chats"), stranger("Another program's window");
-    LoadedModule module;
-    QVERIFY(module.plugin->attach(&host));
+    SeenFilter hostsFilter;
+    QCoreApplication::instance()->installNativeEventFilter(&hostsFilter);
+    auto* module = new LoadedModule;
+    QVERIFY(module->plugin->attach(&host));
     host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
     TabItem item = tab(TabItem::ChatItem, "dana");
     host.raise("Core/ChatWindow/TabAlert", {&item});
@@ -891,11 +920,13 @@ void tst_plugin::buttonMessagesReachDokkOnlyWhileAttached()
     QVERIFY(winsim::calls().empty());
     QVERIFY(!winsim::overlay(chats.handle).has_value());
 
-    postNativeMessage(chats.handle, message);
+    hostsFilter.seen = 0;
+    QVERIFY(!postNativeMessage(chats.handle, message)); // dokk restores, and lets the message on
     QVERIFY(winsim::overlay(chats.handle).has_value());
+    QCOMPARE(hostsFilter.seen, 1);
 
     // Detached, dokk has nothing to restore and must not be called at all.
-    module.plugin->detach();
+    module->plugin->detach();
     winsim::restartExplorer();
     winsim::clearCalls();
     postNativeMessage(chats.handle, message);
@@ -903,13 +934,21 @@ void tst_plugin::buttonMessagesReachDokkOnlyWhileAttached()
     QVERIFY(!winsim::overlay(chats.handle).has_value());
 
     // Attached again, it hears again.
-    QVERIFY(module.plugin->attach(&host));
+    QVERIFY(module->plugin->attach(&host));
     host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
     host.raise("Core/ChatWindow/TabAlert", {&item});
     winsim::restartExplorer();
     postNativeMessage(chats.handle, message);
     QVERIFY(winsim::overlay(chats.handle).has_value());
-    module.plugin->detach();
+    module->plugin->detach();
+
+    // Gone for good, its filter must be gone from the application too: the
+    // host's next native message would otherwise run code that was unloaded.
+    delete module;
+    hostsFilter.seen = 0;
+    QVERIFY(!postNativeMessage(chats.handle, message));
+    QCOMPARE(hostsFilter.seen, 1);
+    QCoreApplication::instance()->removeNativeEventFilter(&hostsFilter);
 }
 
 QTEST_MAIN(tst_plugin)

@@ -592,13 +592,19 @@ void tst_taskbar::overlaySizeFollowsTheWindowsDpi_data()
     QTest::addColumn<int>("scale");
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("perWindow"); // asked GetDpiForWindow rather than the system
-    QTest::newRow("10 at 100 %") << 0xc0 << 100 << 16 << true;
-    QTest::newRow("10 at 125 %") << 0xc0 << 125 << 20 << true;
-    QTest::newRow("10 at 150 %") << 0xc0 << 150 << 24 << true;
-    QTest::newRow("10 at 175 %") << 0xc0 << 175 << 28 << true;
-    QTest::newRow("10 at 200 %") << 0xc0 << 200 << 32 << true;
-    QTest::newRow("7 at 100 %: the system's size") << 0x90 << 100 << 16 << false;
-    QTest::newRow("8.1 at 150 %: the system's size") << 0xb0 << 150 << 24 << false;
+    QTest::addColumn<QString>("missing");  // a function the system lacks
+    QTest::newRow("10 at 100 %") << 0xc0 << 100 << 16 << true << "";
+    QTest::newRow("10 at 125 %") << 0xc0 << 125 << 20 << true << "";
+    QTest::newRow("10 at 150 %") << 0xc0 << 150 << 24 << true << "";
+    QTest::newRow("10 at 175 %") << 0xc0 << 175 << 28 << true << "";
+    QTest::newRow("10 at 200 %") << 0xc0 << 200 << 32 << true << "";
+    QTest::newRow("7 at 100 %: the system's size") << 0x90 << 100 << 16 << false << "";
+    QTest::newRow("8.1 at 150 %: the system's size") << 0xb0 << 150 << 24 << false << "";
+    // One of the pair is no use without the other.
+    QTest::newRow("10 without GetDpiForWindow: the system's size")
+        << 0xc0 << 150 << 24 << false << "GetDpiForWindow";
+    QTest::newRow("10 without GetSystemMetricsForDpi: the system's size")
+        << 0xc0 << 150 << 24 << false << "GetSystemMetricsForDpi";
 }
 
 void tst_taskbar::overlaySizeFollowsTheWindowsDpi()
@@ -607,7 +613,10 @@ void tst_taskbar::overlaySizeFollowsTheWindowsDpi()
     QFETCH(int, scale);
     QFETCH(int, size);
     QFETCH(bool, perWindow);
+    QFETCH(QString, missing);
     winsim::setWindowsVersion(version);
+    if (!missing.isEmpty())
+        winsim::hideFunction(missing.toStdString());
     QVERIFY(winsim::setDisplayScale(scale));
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
@@ -650,6 +659,9 @@ void tst_taskbar::restoreBadgeOnAButtonMadeAnew_data()
         << "win chats 20; alert chat a b c" << quintptr(0x99) << QStringList{};
     QTest::newRow("the window closed since")
         << "win chats 20; alert chat a b c; win chats 0" << quintptr(0x20) << QStringList{};
+    QTest::newRow("one window for two alerted kinds: one badge")
+        << "win chats 20; win confs 20; alert chat a b c; alert conf r o m" << quintptr(0x20)
+        << QStringList{"20 message"};
 }
 
 void tst_taskbar::restoreBadgeOnAButtonMadeAnew()

@@ -81,6 +81,7 @@ void reset()
     m.registeredMessages.clear();
     m.scalePercent = 100;
     m.elevated = false;
+    m.hiddenFunctions.clear();
     std::fill(std::begin(m.pendingFailures), std::end(m.pendingFailures), 0);
     std::fill(std::begin(m.permanentFailures), std::end(m.permanentFailures), false);
     m.version = versionFromEnvironment();
@@ -122,6 +123,11 @@ bool parseFailure(const std::string& name, Failure* kind)
 void setWindowsVersion(int version)
 {
     machine().version = version;
+}
+
+void hideFunction(const std::string& name)
+{
+    machine().hiddenFunctions.insert(name);
 }
 
 bool parseWindowsVersion(const std::string& text, int* version)

@@ -5,6 +5,7 @@
 #include "winsim.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct Machine
     std::vector<std::wstring> registeredMessages; // index k has the id kFirstRegisteredMessage + k
     int scalePercent = 100;
     bool elevated = false;
+    std::set<std::string> hiddenFunctions;
 
     Window* window(HWND handle)
     {

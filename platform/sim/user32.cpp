@@ -172,7 +172,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
     Machine& m = machine();
     FARPROC found = nullptr;
     const std::string name = lpProcName ? lpProcName : "";
-    if (hModule == kUser32 && m.version >= kWindows10) {
+    if (hModule == kUser32 && m.version >= kWindows10 && !m.hiddenFunctions.count(name)) {
         if (name == "GetDpiForWindow")
             found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetDpiForWindow));
         else if (name == "GetSystemMetricsForDpi")

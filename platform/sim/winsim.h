@@ -62,6 +62,9 @@ DOKK_PLATFORM_API void failAlways(Failure kind, bool on);
 DOKK_PLATFORM_API bool parseFailure(const std::string& name, Failure* kind);
 
 DOKK_PLATFORM_API void setWindowsVersion(int version);
+// GetProcAddress finds no function of this name from now on (until reset),
+// as on a system that lacks it.
+DOKK_PLATFORM_API void hideFunction(const std::string& name);
 // "vista", "7", "8", "8.1", "10", or a number such as "0x80".
 DOKK_PLATFORM_API bool parseWindowsVersion(const std::string& text, int* version);
 

@@ -60,6 +60,8 @@ bool overlayShows(const winsim::IconImage& overlay, const QImage& picture)
             const std::uint32_t wanted = picture.pixel(x, y);
             if (overlay.color->argb(x, y) != wanted && (wanted >> 24 || overlay.color->argb(x, y) >> 24))
                 return false;
+            if (overlay.mask.maskBit(x, y) != (wanted >> 24 == 0))
+                return false; // what shows of it is what its mask lets through
         }
     return true;
 }

@@ -33,6 +33,19 @@ void BadgeModel::reset()
     *this = BadgeModel();
 }
 
+void BadgeModel::drawBadge(HWND window, int shown)
+{
+    badges[window] = shown;
+    if (shown)
+        sizes[window] = 16 * scale / 100; // 16, 20, 24, 28 or 32 px
+}
+
+int BadgeModel::badgeSize(HWND window) const
+{
+    auto found = sizes.find(window);
+    return found != sizes.end() ? found->second : 0;
+}
+
 void BadgeModel::attached(bool result, bool countShown)
 {
     if (!result)
@@ -77,7 +90,7 @@ void BadgeModel::showCounts(bool shown)
     // Every badge shown is drawn again in the new form; none comes or goes.
     for (auto it = tabs.constBegin(); it != tabs.constEnd(); ++it)
         if (HWND window = windowOf(it.key()); window && badge(window))
-            badges[window] = counting ? unread(it.key()) : kMessage;
+            drawBadge(window, counting ? unread(it.key()) : kMessage);
 }
 
 int BadgeModel::unread(int kind) const
@@ -101,7 +114,7 @@ void BadgeModel::applyOption(bool shown)
 void BadgeModel::setBadge(int kind, bool on)
 {
     if (HWND window = windowOf(kind))
-        badges[window] = !on ? 0 : counting ? unread(kind) : kMessage;
+        drawBadge(window, !on ? 0 : counting ? unread(kind) : kMessage);
 }
 
 void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::HostEvent& event,
@@ -214,7 +227,7 @@ void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool stored
     for (HWND window : reached) {
         for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
             if (it.value() == window && !tabs.value(it.key()).isEmpty())
-                badges[window] = counting ? unread(it.key()) : kMessage;
+                drawBadge(window, counting ? unread(it.key()) : kMessage);
         if (window == windowOf(ContactList) && layersSeen)
             applyOption(storedOption);
     }

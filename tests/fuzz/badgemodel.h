@@ -51,6 +51,10 @@ public:
     // N > 0 the counted badge of N unread chats.
     static constexpr int kMessage = -1;
     int badge(HWND window) const;
+    // The size in pixels the badge was drawn at: the small-icon size of the
+    // display scaling then.
+    int badgeSize(HWND window) const;
+    void setScale(int percent) { scale = percent; }
     bool button(HWND window) const;
     bool isAttached() const { return attachedNow; }
 
@@ -70,7 +74,11 @@ private:
     bool layersSeen = false;
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> tabs;
+    void drawBadge(HWND window, int shown);
+
     bool counting = false;
+    int scale = 100;
     std::map<HWND, int> badges;
+    std::map<HWND, int> sizes;
     std::map<HWND, bool> buttons;
 };

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -34,7 +35,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 using kavor_sdk_0_2::EventHandler;
@@ -78,6 +81,8 @@ int number(const QStringList& args, int index, int fallback = 0)
     return ok ? value : fallback;
 }
 
+QString settingsFolder; // the simulated user's, emptied for every input
+
 class FaultyHost
 {
 public:
@@ -96,6 +101,15 @@ public:
 
     void startInput()
     {
+        // Every input starts with a user who never saved a thing, so that a
+        // finding replays alone.
+        QDir(settingsFolder).removeRecursively();
+        QDir().mkpath(settingsFolder);
+        options.clear();
+        pageOptions.reset();
+        windowsVersion = 0xc0;
+        pendingTaskbarFailures = pendingHrInitFailures = 0;
+        closedWindows.clear();
         QString error;
         if (!host.restart(&error))
             fail(error);
@@ -122,15 +136,69 @@ public:
         command.args = words.mid(1);
         command.text = words.join(QLatin1Char(' '));
         callMark = winsim::calls().size();
+        lineMark = callMark;
         if (!faultyAction(command) && checkScenarioCommand(command).isEmpty()) {
             QString ignored, found;
             if (command.verb == QLatin1String("expect")) {
-                player.check(command, &ignored, &found);
+                checkExpectation(command);
             } else {
+                beforePerform(command);
                 player.perform(command, &ignored);
                 tellModel(command);
             }
         }
+        checkStore(command.text);
+    }
+
+    // What the input says before a command is played: the Windows version and
+    // the failures it set, what the settings page saves, what attach must say.
+    void beforePerform(const ScenarioCommand& command)
+    {
+        const QString& verb = command.verb;
+        const QString word = command.args.value(0);
+        if (verb == QLatin1String("windows")) {
+            winsim::parseWindowsVersion(word.toStdString(), &windowsVersion);
+        } else if (verb == QLatin1String("scale")) {
+            model.setScale(word.toInt());
+        } else if (verb == QLatin1String("fail")) {
+            pendingTaskbarFailures += word == QLatin1String("taskbar");
+            pendingHrInitFailures += word == QLatin1String("hrinit");
+        } else if (verb == QLatin1String("attach")) {
+            attachWanted = expectedAttach();
+        } else if ((verb == QLatin1String("showcl") || verb == QLatin1String("showcount")) &&
+                   host.isLoaded()) {
+            // The host's round trip: a page made (replacing one held), its box
+            // clicked, stored, destroyed.
+            pageMade();
+            (verb == QLatin1String("showcl") ? pageOptions->second.contactList : pageOptions->second.count) =
+                word == QLatin1String("on");
+            pageSaved();
+            pageOptions.reset();
+        } else if (verb == QLatin1String("unload")) {
+            pageOptions.reset();
+        }
+    }
+
+    // An `expect` line holds wherever the rules say it must: when the model
+    // agrees with what it expects, the simulated Windows must show it.
+    void checkExpectation(const ScenarioCommand& command)
+    {
+        QString expected, found;
+        if (player.check(command, &expected, &found))
+            return;
+        const QStringList& args = command.args;
+        bool modelAgrees = false;
+        if (args.value(0) == QLatin1String("attach")) {
+            modelAgrees = (args.value(1) == QLatin1String("true")) == lastAttachWanted;
+        } else if (args.value(0) == QLatin1String("setting")) {
+            const bool count = args.value(1) == QLatin1String("showcount");
+            modelAgrees =
+                (args.value(2) == QLatin1String("true")) == (count ? storedCount() : storedOption());
+        }
+        if (!modelAgrees)
+            return; // the input's own expectation was wrong, not the plugin
+        std::fprintf(stderr, "\"%s\" does not hold: found %s\n", qPrintable(command.text), qPrintable(found));
+        std::abort();
     }
 
     // The simulated Windows against the model: every window's badge, with its
@@ -138,6 +206,37 @@ public:
     void compareWithModel(const QString& line)
     {
         syncWindows();
+        // No shell call may name a window that is gone.
+        const auto& calls = winsim::calls();
+        for (std::size_t i = std::min(lineMark, calls.size()); i < calls.size(); ++i) {
+            const auto& call = calls[i];
+            if ((call.function == "SetOverlayIcon" || call.function == "AddTab" ||
+                 call.function == "DeleteTab") &&
+                closedWindows.count(reinterpret_cast<HWND>(call.args.at(0))) &&
+                !winsim::isWindow(reinterpret_cast<HWND>(call.args.at(0)))) {
+                std::fprintf(stderr, "after \"%s\": %s on a window that was closed\n", qPrintable(line),
+                             call.function.c_str());
+                std::abort();
+            }
+        }
+        lineMark = calls.size();
+        for (HWND window : knownWindows) {
+            // The host's icon comes with its text for screen readers, at the
+            // size Windows gives the window now or gave it when it was drawn.
+            const auto overlay = winsim::overlay(window);
+            if (overlay && shownBadge(window) == BadgeModel::kMessage &&
+                winsim::overlayDescription(window) != std::optional<std::wstring>(L"Unread messages")) {
+                std::fprintf(stderr, "after \"%s\": the badge of \"%s\" says nothing to screen readers\n",
+                             qPrintable(line), winsim::windowTitle(window).c_str());
+                std::abort();
+            }
+            if (overlay && model.badge(window) && overlay->width != model.badgeSize(window)) {
+                std::fprintf(stderr, "after \"%s\": the badge of \"%s\" is %d px; the scaling says %d\n",
+                             qPrintable(line), winsim::windowTitle(window).c_str(), overlay->width,
+                             model.badgeSize(window));
+                std::abort();
+            }
+        }
         for (HWND window : knownWindows) {
             const int badge = shownBadge(window);
             const bool button = winsim::hasButton(window);
@@ -152,19 +251,93 @@ public:
     }
 
 private:
-    bool storedOption() const
+    // The options as this input set them, per profile: never read from the
+    // store the plugin writes, so that a page saving the wrong thing shows.
+    struct Options
     {
-        return QSettings(QSettings::defaultFormat(), QSettings::UserScope,
-                         QStringLiteral("kavor/kavor.") + pluginProfile, QStringLiteral("dokksettings"))
-            .value(QStringLiteral("main/showcl"), true)
-            .toBool();
+        bool contactList = true; // shown unless stored off
+        bool count = false;      // off unless stored on
+    };
+    Options optionsOf(const QString& profile) const
+    {
+        auto found = options.find(profile);
+        return found == options.end() ? Options() : found->second;
     }
-    bool storedCount() const
+    bool storedOption() const { return optionsOf(pluginProfile).contactList; }
+    bool storedCount() const { return optionsOf(pluginProfile).count; }
+
+    // What the store holds must be what the input's clicks saved.
+    void checkStore(const QString& line) const
     {
-        return QSettings(QSettings::defaultFormat(), QSettings::UserScope,
-                         QStringLiteral("kavor/kavor.") + pluginProfile, QStringLiteral("dokksettings"))
-            .value(QStringLiteral("main/showcount"), false)
-            .toBool();
+        for (const auto& [profile, wanted] : options) {
+            QSettings store(QSettings::defaultFormat(), QSettings::UserScope,
+                            QStringLiteral("kavor/kavor.") + profile, QStringLiteral("dokksettings"));
+            const bool contactList = store.value(QStringLiteral("main/showcl"), true).toBool();
+            const bool count = store.value(QStringLiteral("main/showcount"), false).toBool();
+            if (contactList == wanted.contactList && count == wanted.count)
+                continue;
+            std::fprintf(stderr,
+                         "after \"%s\": profile \"%s\" has showcl %d and showcount %d stored; the clicks "
+                         "saved %d and %d\n",
+                         qPrintable(line), qPrintable(profile), contactList, count, wanted.contactList,
+                         wanted.count);
+            std::abort();
+        }
+    }
+
+    // A page made now shows what is stored for the plugin's profile.
+    void pageMade() { pageOptions = std::make_pair(pluginProfile, optionsOf(pluginProfile)); }
+    // The page writes both of its boxes for the profile it was made for.
+    void pageSaved()
+    {
+        if (pageOptions)
+            options[pageOptions->first] = pageOptions->second;
+    }
+
+    // What attach must answer, from the input alone: a loaded plugin, not
+    // attached yet, on Windows 7 or later, whose taskbar object can be made.
+    bool expectedAttach()
+    {
+        if (!host.isLoaded() || windowsVersion < 0x90 || model.isAttached())
+            return false;
+        if (pendingTaskbarFailures > 0) {
+            --pendingTaskbarFailures;
+            return false;
+        }
+        if (pendingHrInitFailures > 0) {
+            --pendingHrInitFailures;
+            return false;
+        }
+        return true;
+    }
+
+    // An attach that held subscribed exactly the host's eleven events, in the
+    // host's order, at priority 4096, for the plugin's handler.
+    void checkSubscriptions() const
+    {
+        static const char* const events[] = {
+            "Core/Layers/Initialized",
+            "Core/ChatWindow/TabbedCommonWindowCreated",
+            "Core/ChatWindow/TabbedCommonWindowDeleted",
+            "Core/ChatWindow/TabbedChatsWindowCreated",
+            "Core/ChatWindow/TabbedChatsWindowDeleted",
+            "Core/ChatWindow/TabbedConfsWindowCreated",
+            "Core/ChatWindow/TabbedConfsWindowDeleted",
+            "Core/ChatWindow/TabAlert",
+            "Core/ChatWindow/TabActivatedByUser",
+            "Core/ChatWindow/TabClosed",
+            "Core/ContactList/Loaded",
+        };
+        const auto& subscriptions = host.system().subscriptions();
+        bool right = subscriptions.size() == int(std::size(events));
+        for (int i = 0; right && i < subscriptions.size(); ++i)
+            right = subscriptions.at(i).eventName == QLatin1String(events[i]) &&
+                    subscriptions.at(i).priority == 4096 && subscriptions.at(i).handler == handler();
+        if (right)
+            return;
+        std::fprintf(stderr, "attach subscribed %d event(s), not the host's eleven in order at 4096\n",
+                     int(subscriptions.size()));
+        std::abort();
     }
 
     // The window's overlay in the model's terms, read from its picture (held to
@@ -232,8 +405,10 @@ private:
         for (HWND window : winsim::windows())
             now.insert(window);
         for (HWND window : knownWindows)
-            if (!now.count(window))
+            if (!now.count(window)) {
                 model.windowDestroyed(window);
+                closedWindows.insert(window);
+            }
         for (HWND window : now)
             if (!knownWindows.count(window))
                 model.windowCreated(window);
@@ -257,7 +432,15 @@ private:
         syncWindows();
         const auto before = shownBadges();
         if (verb == QLatin1String("attach")) {
-            model.attached(host.lastAttachResult(), storedCount());
+            if (host.lastAttachResult() != attachWanted) {
+                std::fprintf(stderr, "\"%s\" answered %s; the input says %s\n", qPrintable(command.text),
+                             host.lastAttachResult() ? "true" : "false", attachWanted ? "true" : "false");
+                std::abort();
+            }
+            if (attachWanted)
+                checkSubscriptions();
+            lastAttachWanted = attachWanted;
+            model.attached(attachWanted, storedCount());
         } else if (verb == QLatin1String("detach") || verb == QLatin1String("unload")) {
             model.detached();
         } else if ((verb == QLatin1String("showcl") || verb == QLatin1String("showcount")) &&
@@ -376,25 +559,33 @@ private:
             const QString what = args.value(0);
             if (what == QLatin1String("create")) {
                 page = plugin->createSettingsPage();
+                pageMade();
             } else if (what == QLatin1String("destroy")) {
                 plugin->destroySettingsPage();
+                pageOptions.reset();
             } else if (what == QLatin1String("store")) {
                 const bool held = page;
                 syncWindows();
                 const auto before = shownBadges();
                 plugin->storeSettings();
-                if (held)
+                if (held) {
+                    pageSaved();
                     model.settingsStored(storedOption(), storedCount());
+                }
                 if (nativeIconFailed())
                     keepWhatWasShown(before);
-            } else if (what == QLatin1String("delete")) // the host's dialog takes the page with it
+            } else if (what == QLatin1String("delete")) { // the host's dialog takes the page with it
                 delete page.data();
-            else if (page && (what == QLatin1String("on") || what == QLatin1String("off")))
+                pageOptions.reset();
+            } else if (page && (what == QLatin1String("on") || what == QLatin1String("off"))) {
                 if (auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCLBox")))
                     box->setChecked(what == QLatin1String("on"));
-            if (page && (what == QLatin1String("counton") || what == QLatin1String("countoff")))
+                pageOptions->second.contactList = what == QLatin1String("on");
+            } else if (page && (what == QLatin1String("counton") || what == QLatin1String("countoff"))) {
                 if (auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCountBox")))
                     box->setChecked(what == QLatin1String("counton"));
+                pageOptions->second.count = what == QLatin1String("counton");
+            }
             return true;
         }
         if (verb == QLatin1String("manytabs")) {
@@ -431,8 +622,17 @@ private:
             checkIdentity();
             return true;
         }
+        if (verb == QLatin1String("nullattach")) {
+            // A host that hands no plugin system: refused, nothing held.
+            if (auto* plugin = host.pluginInterface(); plugin && plugin->attach(nullptr)) {
+                std::fprintf(stderr, "attach(nullptr) answered true\n");
+                std::abort();
+            }
+            return true;
+        }
         if (verb == QLatin1String("reload")) {
             host.unload();
+            pageOptions.reset();
             model.detached();
             pluginProfile.clear();
             QString error;
@@ -468,6 +668,15 @@ private:
     bool floodDone = false;
     BadgeModel model;
     QString pluginProfile; // what the plugin object was told, which a reload forgets
+    std::map<QString, Options> options;
+    std::optional<std::pair<QString, Options>> pageOptions; // the page held, its profile and boxes
+    int windowsVersion = 0xc0;
+    int pendingTaskbarFailures = 0;
+    int pendingHrInitFailures = 0;
+    bool attachWanted = false;
+    bool lastAttachWanted = false;
+    std::set<HWND> closedWindows;
+    std::size_t lineMark = 0;
     std::set<HWND> knownWindows;
     std::size_t callMark = 0;
 };
@@ -494,6 +703,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QApplication* app = new QApplication(qtArgc, *argv);
     static QTemporaryDir settings;
     (void)app;
+    settingsFolder = settings.path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     silenceUnattachedPluginWarning();
     faultyHost = new FaultyHost; // lives until the process ends

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Proves the tests: applies each fault in tests/mutants/ (a one-line patch of
+# the product) to a copy of the sources, builds it, and runs the unit, plugin
+# and program tests and the examples. Every fault must make something fail;
+# one that passes everything is reported as surviving. The working tree is
+# never touched. Usage: scripts/mutants.sh [PATCH ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+work=$root/build-mutants
+jobs=$(nproc 2>/dev/null || echo 2)
+scripts/install-deps.sh test >/dev/null
+
+mkdir -p "$work"
+rm -rf "$work/src"
+git ls-files -z | (mkdir -p "$work/src" && xargs -0 cp --parents -t "$work/src")
+export QT_QPA_PLATFORM=offscreen
+cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    -DDOKK_WINDOWS_CHECKS=OFF >/dev/null
+cmake --build "$work/build" -j "$jobs" >/dev/null
+ctest --test-dir "$work/build" -j "$jobs" -E memcheck >/dev/null ||
+    { echo "error: the tests fail without any fault; mend that first" >&2; exit 1; }
+
+patches=("$@")
+[ ${#patches[@]} -gt 0 ] || patches=(tests/mutants/*.patch)
+killed=0 survived=0
+for patch in "${patches[@]}"; do
+    name=$(basename "$patch" .patch)
+    (cd "$work/src" && patch -p1 -s <"$root/$patch")
+    verdict=survived
+    if ! cmake --build "$work/build" -j "$jobs" >"$work/$name.build.log" 2>&1; then
+        verdict="killed (it does not build)"
+    elif ! ctest --test-dir "$work/build" -j "$jobs" -E memcheck --timeout 120 >"$work/$name.log" 2>&1; then
+        failed=$(grep -oE '[0-9]+ - [A-Za-z_0-9-]+' "$work/$name.log" | sed 's/^[0-9]* - //' | paste -sd, -)
+        verdict="killed by $failed"
+    fi
+    (cd "$work/src" && patch -p1 -R -s <"$root/$patch")
+    printf '%-32s %s\n' "$name" "$verdict"
+    if [ "$verdict" = survived ]; then survived=$((survived + 1)); else killed=$((killed + 1)); fi
+done
+cmake --build "$work/build" -j "$jobs" >/dev/null
+echo "$killed killed, $survived surviving"
+[ "$survived" -eq 0 ]

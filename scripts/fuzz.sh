@@ -15,6 +15,10 @@ export QT_QPA_PLATFORM=offscreen DOKK_SIM_WINVER= DOKK_SIM_FAIL=
 # Fast unwinding keeps runs quick; the suppressions match on the frames it finds.
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# A small quarantine and short allocation stacks: every input allocates afresh
+# (images, widgets), and a large quarantine turns each allocation into new
+# pages. A use after free within the last few megabytes is still caught.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=8:malloc_context_size=4}"
 fuzzer=build-fuzz/tests/fuzz/fuzz_hostcalls
 
 shopt -s nullglob

@@ -147,7 +147,10 @@ public:
                 tellModel(command);
             }
         }
-        checkStore(command.text);
+        // Only the settings page writes the store.
+        if (command.verb == QLatin1String("showcl") || command.verb == QLatin1String("showcount") ||
+            command.verb == QLatin1String("page"))
+            checkStore(command.text);
     }
 
     // What the input says before a command is played: the Windows version and

@@ -620,7 +620,7 @@ public:
         std::printf("Of loading and attaching:\n");
         share("dynamic linking", "loadPartLinking", "loadAndAttachDokk");
         share("linking, metadata check, plugin object", "loadPartInstance", "loadAndAttachDokk");
-        share("the logo, read at the host's first request", "loadPartLogo", "loadAndAttachDokk");
+        absolute("the logo, at the host's first request", "loadPartLogo", "(not part of attach)");
         share("attach and detach's own work", "loadPartAttachAndDetach", "loadAndAttachDokk");
     }
 

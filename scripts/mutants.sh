@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Proves the tests: applies each fault in tests/mutants/ (a one-line patch of
-# the product) to a copy of the sources, builds it, and runs the unit, plugin
-# and program tests and the examples. Every fault must make something fail;
+# the product) to a copy of the sources, builds it with AddressSanitizer and
+# UndefinedBehaviorSanitizer (a fault may be a use after free that runs on
+# quietly otherwise), and runs the unit, plugin and program tests and the
+# examples. Every fault must make something fail;
 # one that passes everything is reported as surviving. The working tree is
 # never touched. Usage: scripts/mutants.sh [PATCH ...]
 set -euo pipefail
@@ -16,7 +18,7 @@ rm -rf "$work/src"
 git ls-files -z | (mkdir -p "$work/src" && xargs -0 cp --parents -t "$work/src")
 export QT_QPA_PLATFORM=offscreen
 cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-    -DDOKK_WINDOWS_CHECKS=OFF >/dev/null
+    -DDOKK_SANITIZE=ON -DDOKK_WINDOWS_CHECKS=OFF >/dev/null
 cmake --build "$work/build" -j "$jobs" >/dev/null
 ctest --test-dir "$work/build" -j "$jobs" -E memcheck >/dev/null ||
     { echo "error: the tests fail without any fault; mend that first" >&2; exit 1; }

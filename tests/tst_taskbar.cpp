@@ -151,6 +151,7 @@ private slots:
 
     void bookkeeping_data();
     void bookkeeping();
+    void tabKeyIsTheTypeAndTheTexts();
     void countedBadges_data();
     void countedBadges();
     void countedBadgeIsTheReferencePicture_data();
@@ -266,6 +267,19 @@ void tst_taskbar::bookkeeping()
     QCOMPARE(countsText(unconnected.pendingCounts()), counts);
     QVERIFY(winsim::calls().empty());
     QCOMPARE(system.iconRequests, 0);
+}
+
+void tst_taskbar::tabKeyIsTheTypeAndTheTexts()
+{
+    // Equal only when all four are: a hash that happens to meet must not
+    // make a chat and a conference one tab.
+    using Tab = dokktaskbar::Tab;
+    const Tab chat{34, "a", "b", "c"};
+    QVERIFY(chat == (Tab{34, "a", "b", "c"}));
+    QVERIFY(!(chat == Tab{2, "a", "b", "c"}));
+    QVERIFY(!(chat == Tab{34, "a", "b", "d"}));
+    QVERIFY(!(chat == Tab{34, "x", "b", "c"}));
+    QCOMPARE(qHash(chat), qHash(Tab{34, "a", "b", "c"}));
 }
 
 void tst_taskbar::countedBadges_data()
@@ -591,8 +605,8 @@ void tst_taskbar::overlaySizeFollowsTheWindowsDpi_data()
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("scale");
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("perWindow"); // asked GetDpiForWindow rather than the system
-    QTest::addColumn<QString>("missing");  // a function the system lacks
+    QTest::addColumn<bool>("perWindow");  // asked GetDpiForWindow rather than the system
+    QTest::addColumn<QString>("missing"); // a function the system lacks
     QTest::newRow("10 at 100 %") << 0xc0 << 100 << 16 << true << "";
     QTest::newRow("10 at 125 %") << 0xc0 << 125 << 20 << true << "";
     QTest::newRow("10 at 150 %") << 0xc0 << 150 << 24 << true << "";

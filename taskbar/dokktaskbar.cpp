@@ -94,6 +94,8 @@ void dokktaskbar::setWindow(HWND handle, int kind)
 {
     if (handle && windows.value(kind, nullptr) != handle)
         allowButtonCreated(handle);
+    if (!handle)
+        badged.remove(windows.value(kind, nullptr));
     windows.insert(kind, handle);
     // A window that is gone takes its alerts with it: a tab read later in a new
     // window of that kind must not count against it.
@@ -181,7 +183,9 @@ void dokktaskbar::setCountShown(bool shown)
     QVarLengthArray<HWND, 4> drawn;
     for (int kind : kindsWithAlerts()) {
         const HWND handle = windows.value(kind, nullptr);
-        if (!handle || drawn.contains(handle))
+        // Only badges that show: tabs alerted before their window came carry
+        // none, and switching the form must not make one appear.
+        if (!handle || drawn.contains(handle) || !badged.contains(handle))
             continue;
         drawn.append(handle);
         setOverlay(handle, unreadIn(handle, kind));
@@ -227,6 +231,7 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
         return;
     if (unread <= 0) {
         taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
+        badged.remove(handle);
         return;
     }
     // Nothing of the host's is cached: its icon may change between alerts,
@@ -243,5 +248,6 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
                                     ? QCoreApplication::translate("dokk", "1 unread chat")
                                     : QCoreApplication::translate("dokk", "%n unread chats", nullptr, unread);
     withWideText(description, [&](const wchar_t* text) { taskbarList->SetOverlayIcon(handle, icon, text); });
+    badged.insert(handle);
     DestroyIcon(icon); // the shell keeps its own copy
 }

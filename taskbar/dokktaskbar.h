@@ -85,6 +85,7 @@ private:
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> alertedTabs;
     bool countShown = false;
+    QSet<HWND> badged; // windows that carry a badge dokk put on
 };
 
 uint qHash(const dokktaskbar::Tab& tab, uint seed = 0);

@@ -334,6 +334,11 @@ void tst_taskbar::countedBadges_data()
         << QStringList{"20 count 1", "20 count 2", "20 message"};
     QTest::newRow("switched on with nothing shown draws nothing")
         << "win chats 20; count on" << QStringList{};
+    QTest::newRow("switched on: tabs alerted before their window came show no badge, nor after")
+        << "alert conf r o m; win confs 30; count on; count off" << QStringList{"0 message"};
+    QTest::newRow("switched on after the window went and came: none")
+        << "win chats 20; alert chat a b c; win chats 0; alert chat d e f; win chats 21; count on"
+        << QStringList{"20 message", "0 message"};
 }
 
 void tst_taskbar::countedBadges()

@@ -109,6 +109,7 @@ public:
         pageOptions.reset();
         windowsVersion = 0xc0;
         pendingTaskbarFailures = pendingHrInitFailures = 0;
+        attachWanted = lastAttachWanted = false;
         closedWindows.clear();
         QString error;
         if (!host.restart(&error))
@@ -592,12 +593,13 @@ private:
             return true;
         }
         if (verb == QLatin1String("manytabs")) {
-            // manytabs COUNT TYPE: COUNT distinct tabs alerted, then all read.
-            // Once an input, so that a run stays short.
+            // manytabs COUNT TYPE: COUNT distinct tabs (at most 250, far past
+            // the count's "9+") alerted, then all read. Once an input, so that
+            // a run stays short: each alert makes an icon.
             if (floodDone)
                 return true;
             floodDone = true;
-            const int count = qBound(0, number(args, 0, 1000), 2000);
+            const int count = qBound(0, number(args, 0, 250), 250);
             quint8 type = 34;
             parseItemType(args.value(1, QStringLiteral("chat")), &type);
             for (int pass = 0; pass < 2; ++pass)
@@ -736,6 +738,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         if (++played > 200)
             break;
+        if (qEnvironmentVariableIsSet("DOKK_FUZZ_TRACE"))
+            std::fprintf(stderr, "play: %s\n", qPrintable(line)); // to follow a finding line by line
         host->play(words);
         requireNothingLeft(line);
         host->compareWithModel(line);

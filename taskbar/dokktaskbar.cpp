@@ -83,6 +83,7 @@ void dokktaskbar::restoreBadge(HWND handle)
 {
     if (!handle)
         return;
+    badged.remove(handle); // a button made anew carries no overlay
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty()) {
             setOverlay(handle, unreadIn(handle, it.key()));

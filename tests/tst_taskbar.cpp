@@ -75,7 +75,8 @@ TabItem tabFrom(const QStringList& words)
 }
 
 // Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3",
-// "count on|off", "restore HANDLE" (its button made anew), "detach" (badges cleared).
+// "count on|off", "restore HANDLE" (its button made anew), "detach" (badges cleared),
+// "failicon" (Windows cannot make the next icon).
 // A text "-" stands for an empty one.
 void play(dokktaskbar& taskbar, const QString& steps)
 {
@@ -93,6 +94,8 @@ void play(dokktaskbar& taskbar, const QString& steps)
             taskbar.restoreBadge(reinterpret_cast<HWND>(words.at(1).toULongLong(nullptr, 16)));
         else if (words.first() == QLatin1String("detach"))
             taskbar.clearBadges();
+        else if (words.first() == QLatin1String("failicon"))
+            winsim::failNext(winsim::Failure::Icon);
         else
             taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
     }
@@ -336,6 +339,8 @@ void tst_taskbar::countedBadges_data()
         << "win chats 20; count on" << QStringList{};
     QTest::newRow("switched on: tabs alerted before their window came show no badge, nor after")
         << "alert conf r o m; win confs 30; count on; count off" << QStringList{"0 message"};
+    QTest::newRow("a button made anew whose badge could not be put back: none to redraw")
+        << "win chats 20; alert chat a b c; failicon; restore 20; count on" << QStringList{"20 message"};
     QTest::newRow("switched on after the window went and came: none")
         << "win chats 20; alert chat a b c; win chats 0; alert chat d e f; win chats 21; count on"
         << QStringList{"20 message", "0 message"};
@@ -349,8 +354,10 @@ void tst_taskbar::countedBadges()
     QVERIFY(taskbar.connectTaskbar());
     play(taskbar, steps);
     QCOMPARE(overlayRequests(), overlays);
-    // The host's icon only for the badges that show it.
-    QCOMPARE(system.iconRequests, overlays.filter(QStringLiteral(" message")).size());
+    // The host's icon only for the badges that show it (and one that Windows
+    // could not make).
+    QCOMPARE(system.iconRequests,
+             overlays.filter(QStringLiteral(" message")).size() + steps.count(QStringLiteral("failicon")));
 }
 
 void tst_taskbar::countedBadgeIsTheReferencePicture_data()

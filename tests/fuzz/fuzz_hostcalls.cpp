@@ -144,8 +144,9 @@ public:
                 checkExpectation(command);
             } else {
                 beforePerform(command);
-                player.perform(command, &ignored);
-                tellModel(command);
+                // A command the player refuses (the plugin unloaded) did nothing.
+                if (player.perform(command, &ignored))
+                    tellModel(command);
             }
         }
         // Only the settings page writes the store.

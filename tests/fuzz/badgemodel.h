@@ -41,7 +41,11 @@ public:
     void explorerRestarted(const std::vector<HWND>& reached, bool storedOption);
     // Windows could not make the icon that was to (re)draw this window's badge:
     // what it showed before stays.
-    void badgeNotDrawn(HWND window, int shownBefore) { badges[window] = shownBefore; }
+    void badgeNotDrawn(HWND window, int shownBefore, int sizeBefore)
+    {
+        badges[window] = shownBefore;
+        sizes[window] = sizeBefore;
+    }
 
     // Windows that appeared or went in the simulated Windows since the last look.
     void windowCreated(HWND window);

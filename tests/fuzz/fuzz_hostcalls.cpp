@@ -292,11 +292,19 @@ private:
 
     // A page made now shows what is stored for the plugin's profile.
     void pageMade() { pageOptions = std::make_pair(pluginProfile, optionsOf(pluginProfile)); }
-    // The page writes both of its boxes for the profile it was made for.
+    // The page writes both of its boxes for the profile it was made for,
+    // unless the file system cannot hold a file of that name (a component
+    // of more than 255 bytes): then nothing is stored, and the plugin is not
+    // to blame.
     void pageSaved()
     {
-        if (pageOptions)
-            options[pageOptions->first] = pageOptions->second;
+        if (!pageOptions)
+            return;
+        const QString path = QStringLiteral("kavor/kavor.") + pageOptions->first + QStringLiteral("/dokksettings");
+        for (const QString& part : path.split(QLatin1Char('/')))
+            if (QFile::encodeName(part).size() > 250)
+                return;
+        options[pageOptions->first] = pageOptions->second;
     }
 
     // What attach must answer, from the input alone: a loaded plugin, not
@@ -366,22 +374,25 @@ private:
                                                : QStringLiteral("another picture");
     }
 
-    std::map<HWND, int> shownBadges() const
+    // Each window's badge in the model, and the size it was drawn at.
+    std::map<HWND, std::pair<int, int>> shownBadges() const
     {
-        std::map<HWND, int> shown;
+        std::map<HWND, std::pair<int, int>> shown;
         for (HWND window : knownWindows)
-            shown[window] = model.badge(window);
+            shown[window] = {model.badge(window), model.badgeSize(window)};
         return shown;
     }
     // Windows could not make an icon during the step: where the rules would
     // draw a badge anew and the window still shows what it showed before, that
     // stays, through no fault of the plugin.
-    void keepWhatWasShown(const std::map<HWND, int>& before)
+    void keepWhatWasShown(const std::map<HWND, std::pair<int, int>>& before)
     {
         for (const auto& [window, was] : before) {
             const int wanted = model.badge(window);
-            if (wanted != 0 && wanted != was && shownBadge(window) == was)
-                model.badgeNotDrawn(window, was);
+            const auto overlay = winsim::overlay(window);
+            const bool unchanged = shownBadge(window) == was.first && (!was.first || (overlay && overlay->width == was.second));
+            if (wanted != 0 && (wanted != was.first || model.badgeSize(window) != was.second) && unchanged)
+                model.badgeNotDrawn(window, was.first, was.second);
         }
     }
 
@@ -472,7 +483,7 @@ private:
         if (nativeIconFailed())
             for (HWND window : reached)
                 if (model.badge(window) && !winsim::overlay(window))
-                    model.badgeNotDrawn(window, 0);
+                    model.badgeNotDrawn(window, 0, 0);
     }
 
     // The texts every state must answer with, and the icon once attached.

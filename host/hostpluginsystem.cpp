@@ -90,7 +90,7 @@ QIcon HostPluginSystem::iconByName(const QString& name)
     // Like a real host, it keeps its icons and hands out copies; a new QIcon
     // each time would fill Qt's pixmap cache with entries never used again.
     if (name == QLatin1String("message"))
-        return messageIcon;
+        return overridden ? messageIconOverride : messageIcon;
     return QIcon();
 }
 

@@ -51,6 +51,14 @@ public:
     // names with one id, say). Takes effect for later subscriptions.
     void assignId(const QString& eventName, quint16 id);
 
+    // The host's "message" icon from now on, as a host with another icon theme
+    // (or none: a null icon) would have it; use false brings back the host's own.
+    void setMessageIcon(const QIcon& icon, bool use = true)
+    {
+        messageIconOverride = icon;
+        overridden = use;
+    }
+
     // Forgets every subscription, id and count, as a freshly started host.
     void clear();
 
@@ -72,5 +80,7 @@ private:
     int serviceCalls = 0;
     int serviceToken = 0;
     QIcon messageIcon;
+    QIcon messageIconOverride;
+    bool overridden = false;
     DeliveryObserver deliveryObserver;
 };

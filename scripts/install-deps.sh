@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing dokk need, the missing
 # ones only, with one line per step; apt's own output is shown only when it fails.
-# Usage: scripts/install-deps.sh [run|test|windows|bench]
+# Usage: scripts/install-deps.sh [run|test|windows|bench|coverage]
 set -euo pipefail
 
 what=${1:-run}
@@ -23,8 +23,12 @@ windows)
 bench)
     packages+=(libbenchmark-dev g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip)
     why="to build and run the benchmarks" ;;
+coverage)
+    # llvm-profdata and llvm-cov read what the fuzzer's corpus reached.
+    packages+=(clang libclang-rt-14-dev llvm-14)
+    why="to measure the fuzzer corpus's coverage" ;;
 *)
-    echo "usage: scripts/install-deps.sh [run|test|windows|bench]" >&2
+    echo "usage: scripts/install-deps.sh [run|test|windows|bench|coverage]" >&2
     exit 2 ;;
 esac
 

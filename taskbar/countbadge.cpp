@@ -15,9 +15,6 @@ QPainterPath glyph(char c)
 {
     QPainterPath p;
     switch (c) {
-    case '0':
-        p.addEllipse(QRectF(0, 0, 6, 10));
-        break;
     case '1':
         p.moveTo(1.2, 2.2);
         p.lineTo(3.6, 0);
@@ -74,10 +71,8 @@ QPainterPath glyph(char c)
         p.moveTo(0, 5);
         p.lineTo(6, 5);
         break;
-    default:
-        break;
     }
-    return p;
+    return p; // '1' to '9' and '+': a count shows no other
 }
 
 QImage draw(int count, int size)

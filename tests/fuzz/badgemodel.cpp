@@ -221,16 +221,22 @@ void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool stored
         entry.second = 0;
     for (auto& entry : buttons)
         entry.second = true;
+    for (HWND window : reached)
+        toldOfButton(window, storedOption);
+}
+
+void BadgeModel::toldOfButton(HWND window, bool storedOption)
+{
     if (!attachedNow)
         return;
-    // What the plugin puts back on each window that hears of it.
-    for (HWND window : reached) {
-        for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
-            if (it.value() == window && !tabs.value(it.key()).isEmpty())
-                drawBadge(window, counting ? unread(it.key()) : kMessage);
-        if (window == windowOf(ContactList) && layersSeen)
-            applyOption(storedOption);
-    }
+    // What the plugin puts back on a window that hears its button was made.
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
+        if (it.value() == window && !tabs.value(it.key()).isEmpty()) {
+            drawBadge(window, counting ? unread(it.key()) : kMessage);
+            break;
+        }
+    if (window == windowOf(ContactList) && layersSeen)
+        applyOption(storedOption);
 }
 
 void BadgeModel::windowCreated(HWND window)

@@ -39,6 +39,8 @@ public:
     // Explorer restarted: every button made anew, without its overlay, and
     // "TaskbarButtonCreated" sent to the windows in `reached`, in that order.
     void explorerRestarted(const std::vector<HWND>& reached, bool storedOption);
+    // "TaskbarButtonCreated" reached the window (its button came late, say).
+    void toldOfButton(HWND window, bool storedOption);
     // Windows could not make the icon that was to (re)draw this window's badge:
     // what it showed before stays.
     void badgeNotDrawn(HWND window, int shownBefore, int sizeBefore)

@@ -24,9 +24,12 @@
 #include <hostevents.h>
 #include <hostpluginsystem.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -74,6 +77,31 @@ int argumentConvention(int event)
     }
 }
 
+// An engine that has a size to offer but no picture for it.
+class NoPictureEngine final : public QIconEngine
+{
+public:
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return QPixmap(); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new NoPictureEngine; }
+};
+
+// An engine that paints 48 px whatever it is asked for.
+class LargePictureEngine final : public QIconEngine
+{
+public:
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override
+    {
+        QPixmap pixmap(48, 48);
+        pixmap.fill(Qt::darkRed);
+        return pixmap;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new LargePictureEngine; }
+};
+
 int number(const QStringList& args, int index, int fallback = 0)
 {
     bool ok = false;
@@ -110,6 +138,9 @@ public:
         windowsVersion = 0xc0;
         pendingTaskbarFailures = pendingHrInitFailures = 0;
         attachWanted = lastAttachWanted = false;
+        foreignIcon = false;
+        system.setMessageIcon(QIcon(), false);
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, false);
         closedWindows.clear();
         QString error;
         if (!host.restart(&error))
@@ -229,6 +260,8 @@ public:
             // The host's icon comes with its text for screen readers, at the
             // size Windows gives the window now or gave it when it was drawn.
             const auto overlay = winsim::overlay(window);
+            if (foreignIcon)
+                continue;
             if (overlay && shownBadge(window) == BadgeModel::kMessage &&
                 winsim::overlayDescription(window) != std::optional<std::wstring>(L"Unread messages")) {
                 std::fprintf(stderr, "after \"%s\": the badge of \"%s\" says nothing to screen readers\n",
@@ -245,7 +278,7 @@ public:
         for (HWND window : knownWindows) {
             const int badge = shownBadge(window);
             const bool button = winsim::hasButton(window);
-            if (badge == model.badge(window) && button == model.button(window))
+            if ((foreignIcon || badge == model.badge(window)) && button == model.button(window))
                 continue;
             std::fprintf(stderr, "after \"%s\": window \"%s\" has %s and %s; the rules say %s and %s\n",
                          qPrintable(line), winsim::windowTitle(window).c_str(), qPrintable(badgeText(badge)),
@@ -300,7 +333,8 @@ private:
     {
         if (!pageOptions)
             return;
-        const QString path = QStringLiteral("kavor/kavor.") + pageOptions->first + QStringLiteral("/dokksettings");
+        const QString path =
+            QStringLiteral("kavor/kavor.") + pageOptions->first + QStringLiteral("/dokksettings");
         for (const QString& part : path.split(QLatin1Char('/')))
             if (QFile::encodeName(part).size() > 250)
                 return;
@@ -390,7 +424,8 @@ private:
         for (const auto& [window, was] : before) {
             const int wanted = model.badge(window);
             const auto overlay = winsim::overlay(window);
-            const bool unchanged = shownBadge(window) == was.first && (!was.first || (overlay && overlay->width == was.second));
+            const bool unchanged =
+                shownBadge(window) == was.first && (!was.first || (overlay && overlay->width == was.second));
             if (wanted != 0 && (wanted != was.first || model.badgeSize(window) != was.second) && unchanged)
                 model.badgeNotDrawn(window, was.first, was.second);
         }
@@ -639,6 +674,59 @@ private:
             checkIdentity();
             return true;
         }
+        if (verb == QLatin1String("hosticon")) {
+            // hosticon own|none|opaque|nopixmap|large: what the host hands out
+            // for "message". The rules only know the host's own picture, so
+            // any other stops the comparison of badges for the rest of the input.
+            const QString which = args.value(0);
+            if (which == QLatin1String("own")) {
+                host.system().setMessageIcon(QIcon(), false);
+                return true;
+            }
+            QIcon icon;
+            if (which == QLatin1String("opaque")) {
+                QPixmap opaque(32, 32);
+                opaque.fill(Qt::darkCyan);
+                icon = QIcon(opaque);
+            } else if (which == QLatin1String("nopixmap")) {
+                icon = QIcon(new NoPictureEngine);
+            } else if (which == QLatin1String("large")) {
+                icon = QIcon(new LargePictureEngine);
+            } else if (which != QLatin1String("none")) {
+                return true;
+            }
+            host.system().setMessageIcon(icon);
+            foreignIcon = true;
+            return true;
+        }
+        if (verb == QLatin1String("qtpixmaps")) {
+            // As a host that turns Qt's high-DPI pixmaps on (at a ratio of 1 here).
+            QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, args.value(0) == QLatin1String("on"));
+            return true;
+        }
+        if (verb == QLatin1String("native")) {
+            // native generic|dispatcher|xcb created|other: a native message to
+            // the first window the host made, of a kind Qt's platforms name.
+            const std::vector<HWND> made = winsim::windows();
+            if (made.empty())
+                return true;
+            const QByteArray type = args.value(0) == QLatin1String("dispatcher") ? "windows_dispatcher_MSG"
+                                    : args.value(0) == QLatin1String("xcb")      ? "xcb_generic_event_t"
+                                                                                 : "windows_generic_MSG";
+            const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+            MSG message{
+                made.front(), args.value(1) == QLatin1String("created") ? created : created + 1, 0, 0, 0,
+                {0, 0}};
+            long result = 0;
+            syncWindows();
+            const auto before = shownBadges();
+            QAbstractEventDispatcher::instance()->filterNativeEvent(type, &message, &result);
+            if (type == "windows_generic_MSG" && message.message == created)
+                model.toldOfButton(made.front(), storedOption());
+            if (nativeIconFailed())
+                keepWhatWasShown(before);
+            return true;
+        }
         if (verb == QLatin1String("nullattach")) {
             // A host that hands no plugin system: refused, nothing held.
             if (auto* plugin = host.pluginInterface(); plugin && plugin->attach(nullptr)) {
@@ -694,6 +782,7 @@ private:
     bool lastAttachWanted = false;
     std::set<HWND> closedWindows;
     std::size_t lineMark = 0;
+    bool foreignIcon = false; // the host's icon was replaced: badges are not compared
     std::set<HWND> knownWindows;
     std::size_t callMark = 0;
 };

@@ -36,8 +36,12 @@ void BadgeModel::reset()
 void BadgeModel::drawBadge(HWND window, int shown)
 {
     badges[window] = shown;
-    if (shown)
+    if (shown) {
         sizes[window] = 16 * scale / 100; // 16, 20, 24, 28 or 32 px
+        owned.insert(window);
+    } else {
+        owned.erase(window);
+    }
 }
 
 int BadgeModel::badgeSize(HWND window) const
@@ -89,7 +93,7 @@ void BadgeModel::showCounts(bool shown)
     counting = shown;
     // Every badge shown is drawn again in the new form; none comes or goes.
     for (auto it = tabs.constBegin(); it != tabs.constEnd(); ++it)
-        if (HWND window = windowOf(it.key()); window && badge(window))
+        if (HWND window = windowOf(it.key()); window && owned.count(window))
             drawBadge(window, counting ? unread(it.key()) : kMessage);
 }
 
@@ -136,6 +140,7 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
         windows[kind] = reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId());
     };
     auto deleted = [&](int kind) {
+        owned.erase(windowOf(kind));
         windows[kind] = nullptr;
         tabs.remove(kind);
     };
@@ -219,6 +224,7 @@ void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool stored
     // The shell's doing: new buttons, no overlays.
     for (auto& entry : badges)
         entry.second = 0;
+    owned.clear();
     for (auto& entry : buttons)
         entry.second = true;
     for (HWND window : reached)
@@ -229,6 +235,7 @@ void BadgeModel::toldOfButton(HWND window, bool storedOption)
 {
     if (!attachedNow)
         return;
+    owned.erase(window); // a button made anew carries nothing of dokk's
     // What the plugin puts back on a window that hears its button was made.
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == window && !tabs.value(it.key()).isEmpty()) {
@@ -243,12 +250,14 @@ void BadgeModel::windowCreated(HWND window)
 {
     badges.erase(window);
     buttons.erase(window);
+    owned.erase(window);
 }
 
 void BadgeModel::windowDestroyed(HWND window)
 {
     badges.erase(window);
     buttons.erase(window);
+    owned.erase(window);
 }
 
 int BadgeModel::badge(HWND window) const

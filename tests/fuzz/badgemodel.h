@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace kavor_sdk_0_2 {
@@ -47,6 +48,8 @@ public:
     {
         badges[window] = shownBefore;
         sizes[window] = sizeBefore;
+        if (!shownBefore)
+            owned.erase(window);
     }
 
     // Windows that appeared or went in the simulated Windows since the last look.
@@ -86,5 +89,9 @@ private:
     int scale = 100;
     std::map<HWND, int> badges;
     std::map<HWND, int> sizes;
+    // Windows whose badge the plugin drew while it knew them: the ones it
+    // draws again when the count's form changes. A window the host reports
+    // deleted is forgotten, even when a faulty host keeps it.
+    std::set<HWND> owned;
     std::map<HWND, bool> buttons;
 };

@@ -807,7 +807,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // down widgets any more.
     static int qtArgc = 1;
     static QApplication* app = new QApplication(qtArgc, *argv);
-    static QTemporaryDir settings;
+    // In memory where the system has a place for it: every page store syncs
+    // the file to disk, which on a real disk costs more than the rest of a run.
+    static QTemporaryDir settings(QDir(QStringLiteral("/dev/shm")).exists()
+                                      ? QStringLiteral("/dev/shm/dokk-fuzz-XXXXXX")
+                                      : QDir::tempPath() + QStringLiteral("/dokk-fuzz-XXXXXX"));
     (void)app;
     settingsFolder = settings.path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());

@@ -135,6 +135,7 @@ public:
         QDir().mkpath(settingsFolder);
         options.clear();
         pageOptions.reset();
+        hostProfile.clear();
         windowsVersion = 0xc0;
         pendingTaskbarFailures = pendingHrInitFailures = 0;
         attachWanted = lastAttachWanted = false;
@@ -227,9 +228,12 @@ public:
         if (args.value(0) == QLatin1String("attach")) {
             modelAgrees = (args.value(1) == QLatin1String("true")) == lastAttachWanted;
         } else if (args.value(0) == QLatin1String("setting")) {
+            // dokk-host reads the store of the profile it last named, which
+            // a reloaded plugin object may not have been told.
             const bool count = args.value(1) == QLatin1String("showcount");
+            const Options stored = optionsOf(hostProfile);
             modelAgrees =
-                (args.value(2) == QLatin1String("true")) == (count ? storedCount() : storedOption());
+                (args.value(2) == QLatin1String("true")) == (count ? stored.count : stored.contactList);
         }
         if (!modelAgrees)
             return; // the input's own expectation was wrong, not the plugin
@@ -498,7 +502,7 @@ private:
                    host.isLoaded()) {
             model.settingsStored(storedOption(), storedCount());
         } else if (verb == QLatin1String("profile")) {
-            pluginProfile = command.args.value(0);
+            pluginProfile = hostProfile = command.args.value(0);
             model.profileChanged(storedCount());
         } else if (verb == QLatin1String("explorer")) {
             explorerRestarted();
@@ -773,6 +777,7 @@ private:
     bool floodDone = false;
     BadgeModel model;
     QString pluginProfile; // what the plugin object was told, which a reload forgets
+    QString hostProfile;   // what the host last named
     std::map<QString, Options> options;
     std::optional<std::pair<QString, Options>> pageOptions; // the page held, its profile and boxes
     int windowsVersion = 0xc0;

@@ -89,9 +89,14 @@ void trimCallLog(std::size_t iteration)
         winsim::clearCalls();
 }
 
-void alertEndToEnd(benchmark::State& state)
+// An alert of one tab, again and again, on an attached plugin; with the
+// count shown on the badge (the settings page's second box), dokk's own
+// picture of the count instead of the host's icon.
+void alertLoop(benchmark::State& state, bool counted)
 {
     AttachedPlugin plugin;
+    if (counted)
+        plugin.host.setShowCount(true);
     TabItem item = tab(QStringLiteral("alice@example.org"));
     HostEvent alert = plugin.event("Core/ChatWindow/TabAlert", &item);
     std::size_t i = 0;
@@ -99,22 +104,18 @@ void alertEndToEnd(benchmark::State& state)
         plugin.handler->handleEvent(alert);
         trimCallLog(++i);
     }
+    if (counted)
+        plugin.host.setShowCount(false); // the store outlives the plugin
 }
 
-// The same alert with the count shown on the badge (the settings page's
-// second box): dokk's own picture of the count instead of the host's icon.
+void alertEndToEnd(benchmark::State& state)
+{
+    alertLoop(state, false);
+}
+
 void alertEndToEndCounted(benchmark::State& state)
 {
-    AttachedPlugin plugin;
-    plugin.host.setShowCount(true);
-    TabItem item = tab(QStringLiteral("alice@example.org"));
-    HostEvent alert = plugin.event("Core/ChatWindow/TabAlert", &item);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        plugin.handler->handleEvent(alert);
-        trimCallLog(++i);
-    }
-    plugin.host.setShowCount(false);
+    alertLoop(state, true);
 }
 
 // The floor: what an alert cannot avoid, since nothing may be cached (the

@@ -7,14 +7,13 @@
 
 #include <hostpluginsystem.h>
 #include <plugininterface.h>
+#include <runtimefolder.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QIcon>
 #include <QPluginLoader>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,10 +90,7 @@ bool runChild(const QString& which, std::vector<double>* load, std::vector<doubl
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt wants a private runtime folder; the children share this one.
-    QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    const PrivateRuntimeFolder runtimeFolder; // the children share it
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("--child"))

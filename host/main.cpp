@@ -3,6 +3,7 @@
 // makes, checks expectations, and can draw the resulting taskbar.
 
 #include "pluginhost.h"
+#include "runtimefolder.h"
 #include "scenario.h"
 #include "scenarioplayer.h"
 #include "scenarioreader.h"
@@ -242,10 +243,7 @@ int main(int argc, char** argv)
     // The host's windows are simulated like the rest of Windows: no screen
     // needed, and only the offscreen platform gives each a native id of its own.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt wants a private runtime folder and complains on every run without one.
-    QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    const PrivateRuntimeFolder runtimeFolder;
     // Qt's GUI takes some options for itself, --plugin among them: ours are
     // read here, and the application sees none of them.
     QStringList arguments;

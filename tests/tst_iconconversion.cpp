@@ -5,6 +5,7 @@
 #include <iconconversion.h>
 #include <sim/winsim.h>
 #include <simcalls.h>
+#include <testiconengines.h>
 
 #include <QApplication>
 #include <QBitmap>
@@ -34,16 +35,6 @@ QIcon iconWithMask(int width, int height, const std::function<bool(int, int)>& c
     return QIcon(QPixmap::fromImage(image));
 }
 
-// An engine that has a size to offer but no picture for it.
-class NoPictureEngine final : public QIconEngine
-{
-public:
-    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
-    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return QPixmap(); }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new NoPictureEngine; }
-};
-
 // An engine that offers 12x12 for any request but paints whatever size it is
 // asked for: the conversion must ask for what actualSize answers.
 class OffersTwelveEngine final : public QIconEngine
@@ -58,21 +49,6 @@ public:
     }
     QSize actualSize(const QSize&, QIcon::Mode, QIcon::State) override { return QSize(12, 12); }
     QIconEngine* clone() const override { return new OffersTwelveEngine; }
-};
-
-// An engine that paints 48x48 whatever it is asked for.
-class PaintsLargeEngine final : public QIconEngine
-{
-public:
-    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
-    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override
-    {
-        QPixmap pixmap(48, 48);
-        pixmap.fill(Qt::darkRed);
-        return pixmap;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new PaintsLargeEngine; }
 };
 
 // A picture whose alpha comes from `alpha`, with colours that vary too.

@@ -11,6 +11,8 @@
 
 #include "badgemodel.h"
 
+#include <testiconengines.h>
+
 #include <eventhandler.h>
 #include <hostevent.h>
 #include <pluginhost.h>
@@ -76,31 +78,6 @@ int argumentConvention(int event)
         return 0;
     }
 }
-
-// An engine that has a size to offer but no picture for it.
-class NoPictureEngine final : public QIconEngine
-{
-public:
-    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
-    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return QPixmap(); }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new NoPictureEngine; }
-};
-
-// An engine that paints 48 px whatever it is asked for.
-class LargePictureEngine final : public QIconEngine
-{
-public:
-    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
-    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override
-    {
-        QPixmap pixmap(48, 48);
-        pixmap.fill(Qt::darkRed);
-        return pixmap;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new LargePictureEngine; }
-};
 
 int number(const QStringList& args, int index, int fallback = 0)
 {
@@ -695,7 +672,7 @@ private:
             } else if (which == QLatin1String("nopixmap")) {
                 icon = QIcon(new NoPictureEngine);
             } else if (which == QLatin1String("large")) {
-                icon = QIcon(new LargePictureEngine);
+                icon = QIcon(new PaintsLargeEngine);
             } else if (which != QLatin1String("none")) {
                 return true;
             }

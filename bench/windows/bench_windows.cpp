@@ -162,27 +162,30 @@ int main(int argc, char** argv)
     std::vector<double> alerts, floors, sizings, conversions, qtSteps, qtConversions;
     QElapsedTimer timer;
     volatile int sink = 0;
-    auto timeAlerts = [&] {
+    auto timeAlerts = [&](std::vector<double>* into) {
         timer.start();
         for (int i = 0; i < kPerRound; ++i)
             handler->handleEvent(alert);
-        alerts.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        into->push_back(double(timer.nsecsElapsed()) / kPerRound);
     };
-    auto timeFloor = [&] {
+    auto timeFloor = [&](std::vector<double>* into) {
         timer.start();
         for (int i = 0; i < kPerRound; ++i)
             floor.badge(window);
-        floors.push_back(double(timer.nsecsElapsed()) / kPerRound);
+        into->push_back(double(timer.nsecsElapsed()) / kPerRound);
+    };
+    // Which goes first alternates: neither gains from the other's leftovers.
+    auto alertAndFloor = [&](int round, std::vector<double>* alertTimes, std::vector<double>* floorTimes) {
+        if (round % 2) {
+            timeFloor(floorTimes);
+            timeAlerts(alertTimes);
+        } else {
+            timeAlerts(alertTimes);
+            timeFloor(floorTimes);
+        }
     };
     for (int round = 0; round < rounds; ++round) {
-        // Which goes first alternates: neither gains from the other's leftovers.
-        if (round % 2) {
-            timeFloor();
-            timeAlerts();
-        } else {
-            timeAlerts();
-            timeFloor();
-        }
+        alertAndFloor(round, &alerts, &floors);
         // The plugin's conversion of the host's icon, native calls included,
         // without the shell: where an alert spends beyond the floor. Against
         // it, Qt's own conversion for Windows on the same icon at the same
@@ -242,27 +245,8 @@ int main(int argc, char** argv)
         }
         box->setChecked(true);
         plugin->storeSettings();
-        auto timeCounted = [&] {
-            timer.start();
-            for (int i = 0; i < kPerRound; ++i)
-                handler->handleEvent(alert);
-            countedAlerts.push_back(double(timer.nsecsElapsed()) / kPerRound);
-        };
-        auto timeFloorAgain = [&] {
-            timer.start();
-            for (int i = 0; i < kPerRound; ++i)
-                floor.badge(window);
-            countedFloors.push_back(double(timer.nsecsElapsed()) / kPerRound);
-        };
-        for (int round = 0; round < rounds; ++round) {
-            if (round % 2) {
-                timeFloorAgain();
-                timeCounted();
-            } else {
-                timeCounted();
-                timeFloorAgain();
-            }
-        }
+        for (int round = 0; round < rounds; ++round)
+            alertAndFloor(round, &countedAlerts, &countedFloors);
         box->setChecked(false);
         plugin->storeSettings();
         plugin->destroySettingsPage();

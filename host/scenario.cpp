@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <sim/winsim.h>
 
@@ -85,6 +86,11 @@ QString checkScenarioCommand(const ScenarioCommand& command)
             QDir::isAbsolutePath(relative) || args.at(0).contains(QChar(0)))
             return QStringLiteral("profile %1 would keep its settings outside the settings folder")
                 .arg(quoted(args.at(0)));
+        // Nor can a file system keep a folder of more than 255 bytes' name.
+        for (const QString& part : relative.split(QLatin1Char('/')))
+            if (QFile::encodeName(part).size() > 255)
+                return QStringLiteral("profile %1 is too long for the folder that keeps its settings")
+                    .arg(quoted(args.at(0)));
         return QString();
     }
     if (verb == QLatin1String("windows")) {

@@ -331,6 +331,11 @@ void tst_dokkhost::badInputGivesExit2_data()
     QTest::newRow("profile out of the settings folder")
         << QByteArray("attach\nprofile ../../../../x\nshowcl off\n") << none << none
         << ".scn:2: error: profile '../../../../x' would keep its settings outside the settings folder";
+    QTest::newRow("profile too long for a folder")
+        << QByteArray("profile ") + QByteArray(250, 'p') + "\nattach\n"
+        << none << none
+        << ".scn:1: error: profile '" + QString(40, QLatin1Char('p')) +
+               "...' is too long for the folder that keeps its settings";
     QTest::newRow("version with two prefixes") << QByteArray("windows 0x0x90\n") << none << none
                                                << ".scn:1: error: unknown Windows version '0x0x90'";
     QTest::newRow("version with a blank") << QByteArray("windows \"0x 10\"\n") << none << none

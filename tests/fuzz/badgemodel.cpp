@@ -65,8 +65,9 @@ void BadgeModel::detached()
 {
     if (!attachedNow)
         return;
-    for (auto it = tabs.constBegin(); it != tabs.constEnd(); ++it)
-        setBadge(it.key(), false);
+    for (int kind : kindsWithTabs())
+        if (windowOf(kind)) // nothing to take off a window it never had
+            setBadge(kind, false);
     attachedNow = false;
     windows.clear();
     tabs.clear();
@@ -91,10 +92,37 @@ void BadgeModel::showCounts(bool shown)
     if (shown == counting)
         return;
     counting = shown;
-    // Every badge shown is drawn again in the new form; none comes or goes.
-    for (auto it = tabs.constBegin(); it != tabs.constEnd(); ++it)
-        if (HWND window = windowOf(it.key()); window && owned.count(window))
-            drawBadge(window, counting ? unread(it.key()) : kMessage);
+    // Every badge shown is drawn again in the new form, once a window; none
+    // comes or goes.
+    std::set<HWND> drawn;
+    for (int kind : kindsWithTabs())
+        if (HWND window = windowOf(kind); window && owned.count(window) && drawn.insert(window).second) {
+            expectCall("SetOverlayIcon", window, true);
+            drawBadge(window, counting ? unread(kind) : kMessage);
+        }
+}
+
+QList<int> BadgeModel::kindsWithTabs() const
+{
+    QList<int> kinds = tabs.keys();
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+void BadgeModel::expectCall(const char* function, HWND window, bool badge)
+{
+    QString call =
+        QStringLiteral("%1(%2)").arg(QLatin1String(function)).arg(reinterpret_cast<quintptr>(window), 0, 16);
+    if (qstrcmp(function, "SetOverlayIcon") == 0)
+        call += badge ? QStringLiteral(" badge") : QStringLiteral(" clear");
+    calls.push_back(call);
+}
+
+std::vector<QString> BadgeModel::takeCalls()
+{
+    std::vector<QString> taken;
+    taken.swap(calls);
+    return taken;
 }
 
 int BadgeModel::unread(int kind) const
@@ -111,13 +139,18 @@ int BadgeModel::unread(int kind) const
 
 void BadgeModel::applyOption(bool shown)
 {
-    if (HWND list = windowOf(ContactList))
+    if (HWND list = windowOf(ContactList)) {
+        expectCall(shown ? "AddTab" : "DeleteTab", list, false);
         buttons[list] = shown;
+    }
 }
 
 void BadgeModel::setBadge(int kind, bool on)
 {
-    if (HWND window = windowOf(kind))
+    // A kind without a window still gets its request, on no window at all.
+    const HWND window = windowOf(kind);
+    expectCall("SetOverlayIcon", window, on);
+    if (window)
         drawBadge(window, !on ? 0 : counting ? unread(kind) : kMessage);
 }
 
@@ -221,12 +254,13 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
 
 void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool storedOption)
 {
-    // The shell's doing: new buttons, no overlays.
-    for (auto& entry : badges)
-        entry.second = 0;
-    owned.clear();
-    for (auto& entry : buttons)
-        entry.second = true;
+    // The shell's doing: new buttons, no overlays, on the windows it has (a
+    // handle the host made up has neither).
+    for (HWND window : reached) {
+        badges[window] = 0;
+        owned.erase(window);
+        buttons[window] = true;
+    }
     for (HWND window : reached)
         toldOfButton(window, storedOption);
 }
@@ -239,6 +273,7 @@ void BadgeModel::toldOfButton(HWND window, bool storedOption)
     // What the plugin puts back on a window that hears its button was made.
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == window && !tabs.value(it.key()).isEmpty()) {
+            expectCall("SetOverlayIcon", window, true);
             drawBadge(window, counting ? unread(it.key()) : kMessage);
             break;
         }

@@ -60,6 +60,10 @@ public:
     // N > 0 the counted badge of N unread chats.
     static constexpr int kMessage = -1;
     int badge(HWND window) const;
+    // The shell calls the rules asked for since the last look, in order:
+    // "SetOverlayIcon(HWND) badge|clear", "AddTab(HWND)", "DeleteTab(HWND)",
+    // handles in hex, 0 for a kind that has no window.
+    std::vector<QString> takeCalls();
     // The size in pixels the badge was drawn at: the small-icon size of the
     // display scaling then.
     int badgeSize(HWND window) const;
@@ -84,6 +88,8 @@ private:
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> tabs;
     void drawBadge(HWND window, int shown);
+    void expectCall(const char* function, HWND window, bool badge);
+    QList<int> kindsWithTabs() const; // in the order of kinds
 
     bool counting = false;
     int scale = 100;
@@ -93,5 +99,6 @@ private:
     // draws again when the count's form changes. A window the host reports
     // deleted is forgotten, even when a faulty host keeps it.
     std::set<HWND> owned;
+    std::vector<QString> calls;
     std::map<HWND, bool> buttons;
 };

@@ -223,8 +223,38 @@ public:
     void compareWithModel(const QString& line)
     {
         syncWindows();
-        // No shell call may name a window that is gone.
+        // The shell calls the line made, exactly as the rules ask: the same
+        // calls, in the same order, on the same windows. Where Windows could
+        // not make an icon, a badge request is left out by design, and with
+        // another icon of the host's the rules say nothing of pictures.
         const auto& calls = winsim::calls();
+        const std::vector<QString> wanted = model.takeCalls();
+        std::vector<QString> made;
+        bool iconFailed = false;
+        for (std::size_t i = std::min(lineMark, calls.size()); i < calls.size(); ++i) {
+            const auto& call = calls[i];
+            iconFailed |= (call.function == "CreateBitmap" || call.function == "dokkCreateArgbBitmap" ||
+                           call.function == "CreateIconIndirect") &&
+                          call.result == 0;
+            if (call.function == "SetOverlayIcon")
+                made.push_back(QStringLiteral("SetOverlayIcon(%1) %2")
+                                   .arg(call.args.at(0), 0, 16)
+                                   .arg(call.args.at(1) ? QStringLiteral("badge") : QStringLiteral("clear")));
+            else if (call.function == "AddTab" || call.function == "DeleteTab")
+                made.push_back(QStringLiteral("%1(%2)")
+                                   .arg(QString::fromStdString(call.function))
+                                   .arg(call.args.at(0), 0, 16));
+        }
+        if (!iconFailed && !foreignIcon && made != wanted) {
+            auto joined = [](const std::vector<QString>& list) {
+                QStringList words(list.begin(), list.end());
+                return words.isEmpty() ? QStringLiteral("none") : words.join(QStringLiteral(", "));
+            };
+            std::fprintf(stderr, "after \"%s\": the shell was called %s; the rules ask for %s\n",
+                         qPrintable(line), qPrintable(joined(made)), qPrintable(joined(wanted)));
+            std::abort();
+        }
+        // No shell call may name a window that is gone.
         for (std::size_t i = std::min(lineMark, calls.size()); i < calls.size(); ++i) {
             const auto& call = calls[i];
             if ((call.function == "SetOverlayIcon" || call.function == "AddTab" ||
@@ -306,20 +336,11 @@ private:
 
     // A page made now shows what is stored for the plugin's profile.
     void pageMade() { pageOptions = std::make_pair(pluginProfile, optionsOf(pluginProfile)); }
-    // The page writes both of its boxes for the profile it was made for,
-    // unless the file system cannot hold a file of that name (a component
-    // of more than 255 bytes): then nothing is stored, and the plugin is not
-    // to blame.
+    // The page writes both of its boxes for the profile it was made for.
     void pageSaved()
     {
-        if (!pageOptions)
-            return;
-        const QString path =
-            QStringLiteral("kavor/kavor.") + pageOptions->first + QStringLiteral("/dokksettings");
-        for (const QString& part : path.split(QLatin1Char('/')))
-            if (QFile::encodeName(part).size() > 250)
-                return;
-        options[pageOptions->first] = pageOptions->second;
+        if (pageOptions)
+            options[pageOptions->first] = pageOptions->second;
     }
 
     // What attach must answer, from the input alone: a loaded plugin, not

@@ -41,8 +41,9 @@ public:
     dokktaskbar& operator=(const dokktaskbar&) = delete;
 
     bool connectTaskbar();
-    // Lets the shell's "TaskbarButtonCreated" through to the window, even into
-    // an elevated messenger, once the taskbar is connected.
+    // Records the window of a kind (null: the kind has none now, and its
+    // alerts go with the window) and lets the shell's "TaskbarButtonCreated"
+    // through to it, even into an elevated messenger, once connected.
     void setWindow(HWND handle, int kind);
     // The window's button was made anew (Explorer restarted, or the button came
     // late): it has no overlay, so the badge goes back on if its tabs hold alerts.

@@ -88,7 +88,8 @@ fi
 
 phase "dokk for Windows (build-windows/)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DDOKK_QT_WINDOWS="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >build-windows.log 2>&1 ||
+    -DDOKK_QT_WINDOWS="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DDOKK_WERROR=ON \
+    >build-windows.log 2>&1 ||
     { tail -30 build-windows.log; fail "configuring the Windows build failed; see build-windows.log"; }
 cmake --build build-windows -j "$jobs" >>build-windows.log 2>&1 ||
     { grep -E 'error|Error' build-windows.log | head -30; fail "the Windows build failed; see build-windows.log"; }

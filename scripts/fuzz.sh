@@ -37,7 +37,7 @@ if [ -n "$coverage" ]; then
     exit 0
 fi
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOKK_WERROR=ON \
     -DDOKK_SANITIZE=ON -DDOKK_FUZZ=ON -DDOKK_WINDOWS_CHECKS=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_hostcalls
 
@@ -79,5 +79,5 @@ if [ "$workers" -gt 1 ]; then
     grep -h "DONE" build-fuzz/fuzz-*.log | sed 's/^/  /'
     ls build-fuzz/artifacts | grep -q . && { echo "error: artifacts in build-fuzz/artifacts/" >&2; exit 1; }
 else
-    grep -E "^Done [0-9]+ runs" "$log"
+    grep -E "^Done [0-9]+ runs" "$log" || { echo "error: no 'Done ... runs' in $log; has libFuzzer's wording changed?" >&2; exit 1; }
 fi

@@ -4,35 +4,45 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Shows the lines of a log that a pattern picks, and fails when there are
+# none: a reworded line must not pass for a check that ran.
+show() { # PATTERN WHAT FILE...
+    local pattern=$1 what=$2
+    shift 2
+    grep -hE "$pattern" "$@" || { echo "error: no $what in $*; has its wording changed?" >&2; exit 1; }
+}
+
 scripts/install-deps.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== Build and test (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DDOKK_BENCHMARKS=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DDOKK_BENCHMARKS=ON -DDOKK_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Benchmarks, smoke run (scripts/bench.sh runs them in full)"
 DOKK_BENCH_EVENTS=10000 build/bench/bench_dokk --benchmark_min_time=0.001 >build/bench-smoke.log 2>&1 ||
     { cat build/bench-smoke.log; echo "error: the benchmarks failed" >&2; exit 1; }
-grep -A5 "^Ratios from this run" build/bench-smoke.log
+show "^Ratios from this run" "ratios" build/bench-smoke.log >/dev/null
+grep -A6 "^Ratios from this run" build/bench-smoke.log
 build/bench/bench_host_memory --smoke
 build/bench/bench_first_load --smoke
 
 echo "== What the Windows conformance checks covered"
-grep -hE "^(Windows API conformance|[0-9]+ checks)" build/Testing/Temporary/LastTest.log
+show "^(Windows API conformance|[0-9]+ checks)" "conformance summary" build/Testing/Temporary/LastTest.log
 
 echo "== The Windows module (build-windows/): dokk.dll built with MinGW-w64, its suite under Wine"
 phase_start=$SECONDS
 scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure
-grep -hE "^(== as Windows|== at|Totals:|QINFO|SKIP)" build-windows/Testing/Temporary/LastTest.log
+show "^(== as Windows|== at|Totals:|QINFO|SKIP)" "Windows suite results" build-windows/Testing/Temporary/LastTest.log
 echo "(the Windows module took $((SECONDS - phase_start)) s)"
 
 echo "== The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DDOKK_SANITIZE=ON -DDOKK_WINDOWS_CHECKS=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DDOKK_SANITIZE=ON -DDOKK_WINDOWS_CHECKS=OFF \
+    -DDOKK_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 

@@ -1,19 +1,26 @@
 #include "dokksettings.h"
 
 #include "settingsstore.h"
+#include "ui_dokksettings.h"
 
-dokksettings::dokksettings(QString profileName) : QWidget(nullptr), profileName(std::move(profileName))
+dokksettings::dokksettings(QString profileName)
+    : QWidget(nullptr), ui(std::make_unique<Ui::dokksettingsClass>()), profileName(std::move(profileName))
 {
-    ui.setupUi(this);
-    ui.showCLBox->setChecked(settingsstore::readShowContactList(this->profileName));
-    ui.showCountBox->setChecked(settingsstore::readShowCount(this->profileName));
+    ui->setupUi(this);
+    ui->showCLBox->setChecked(settingsstore::readShowContactList(this->profileName));
+    ui->showCountBox->setChecked(settingsstore::readShowCount(this->profileName));
 }
 
 // Deleting an unsaved page writes nothing.
 dokksettings::~dokksettings() = default;
 
+QCheckBox* dokksettings::showContactListBox() const
+{
+    return ui->showCLBox;
+}
+
 void dokksettings::save()
 {
-    settingsstore::writeShowContactList(profileName, ui.showCLBox->isChecked());
-    settingsstore::writeShowCount(profileName, ui.showCountBox->isChecked());
+    settingsstore::writeShowContactList(profileName, ui->showCLBox->isChecked());
+    settingsstore::writeShowCount(profileName, ui->showCountBox->isChecked());
 }

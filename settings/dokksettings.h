@@ -1,9 +1,14 @@
 #pragma once
 
-#include "ui_dokksettings.h"
-
 #include <QString>
 #include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+namespace Ui {
+class dokksettingsClass;
+}
 
 // The settings page that the host embeds: a check box for the contact list's
 // taskbar button and one for the count on the badge, loaded from the store when
@@ -18,9 +23,9 @@ public:
 
     void save();
 
-    QCheckBox* showContactListBox() const { return ui.showCLBox; }
+    QCheckBox* showContactListBox() const;
 
 private:
-    Ui::dokksettingsClass ui;
+    std::unique_ptr<Ui::dokksettingsClass> ui; // the form, made from dokksettings.ui
     QString profileName;
 };

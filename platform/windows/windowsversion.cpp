@@ -12,8 +12,9 @@ int dokkWindowsVersion()
     OSVERSIONINFOW info = {};
     info.dwOSVersionInfoSize = sizeof info;
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto rtlGetVersion =
-        ntdll ? reinterpret_cast<RtlGetVersionFunction>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+    auto rtlGetVersion = ntdll ? reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void (*)()>(
+                                     GetProcAddress(ntdll, "RtlGetVersion"))) // says it means it
+                               : nullptr;
     if (!rtlGetVersion || rtlGetVersion(&info) != 0)
         return 0;
     const DWORD major = info.dwMajorVersion, minor = info.dwMinorVersion;

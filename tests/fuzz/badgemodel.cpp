@@ -58,6 +58,7 @@ void BadgeModel::attached(bool result, bool countShown)
     layersSeen = false;
     windows.clear();
     tabs.clear();
+    owned.clear(); // a new controller knows of no badge drawn before
     counting = countShown;
 }
 
@@ -71,6 +72,7 @@ void BadgeModel::detached()
     attachedNow = false;
     windows.clear();
     tabs.clear();
+    owned.clear();
 }
 
 void BadgeModel::settingsStored(bool optionShown, bool countShown)

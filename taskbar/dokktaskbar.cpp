@@ -95,9 +95,12 @@ void dokktaskbar::setWindow(HWND handle, int kind)
 {
     if (handle && windows.value(kind, nullptr) != handle)
         allowButtonCreated(handle);
-    if (!handle)
-        badged.remove(windows.value(kind, nullptr));
+    const HWND old = windows.value(kind, nullptr);
     windows.insert(kind, handle);
+    // A window that is gone carries no badge of dokk's, unless another kind
+    // still has it.
+    if (!handle && old && std::find(windows.cbegin(), windows.cend(), old) == windows.cend())
+        badged.remove(old);
     // A window that is gone takes its alerts with it: a tab read later in a new
     // window of that kind must not count against it.
     if (!handle)

@@ -341,6 +341,9 @@ void tst_taskbar::countedBadges_data()
         << "alert conf r o m; win confs 30; count on; count off" << QStringList{"0 message"};
     QTest::newRow("a button made anew whose badge could not be put back: none to redraw")
         << "win chats 20; alert chat a b c; failicon; restore 20; count on" << QStringList{"20 message"};
+    QTest::newRow("a window another kind still has keeps its badge to redraw")
+        << "win chats 20; win confs 20; alert chat a b c; win confs 0; count on"
+        << QStringList{"20 message", "20 count 1"};
     QTest::newRow("switched on after the window went and came: none")
         << "win chats 20; alert chat a b c; win chats 0; alert chat d e f; win chats 21; count on"
         << QStringList{"20 message", "0 message"};

@@ -174,9 +174,14 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
     auto created = [&](int kind) {
         windows[kind] = reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId());
     };
-    auto deleted = [&](int kind) {
-        owned.erase(windowOf(kind));
+    auto forget = [&](int kind) { // the plugin forgets a window no kind has
+        const HWND old = windowOf(kind);
         windows[kind] = nullptr;
+        if (old && std::find(windows.cbegin(), windows.cend(), old) == windows.cend())
+            owned.erase(old);
+    };
+    auto deleted = [&](int kind) {
+        forget(kind);
         tabs.remove(kind);
     };
     auto tabEvent = [&](bool alert) {
@@ -247,6 +252,8 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
         tabEvent(false);
         break;
     case ContactListLoaded:
+        if (!first)
+            forget(ContactList);
         windows[ContactList] = static_cast<HWND>(first);
         if (layersSeen)
             applyOption(storedOption);

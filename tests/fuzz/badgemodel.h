@@ -42,6 +42,9 @@ public:
     void explorerRestarted(const std::vector<HWND>& reached, bool storedOption);
     // "TaskbarButtonCreated" reached the window (its button came late, say).
     void toldOfButton(HWND window, bool storedOption);
+    // The plugin could not put the window's badge back when told of its
+    // button: whatever the window shows, the plugin holds no badge of its own there.
+    void notPutBack(HWND window) { owned.erase(window); }
     // Windows could not make the icon that was to (re)draw this window's badge:
     // what it showed before stays.
     void badgeNotDrawn(HWND window, int shownBefore, int sizeBefore)

@@ -723,10 +723,14 @@ private:
             syncWindows();
             const auto before = shownBadges();
             QAbstractEventDispatcher::instance()->filterNativeEvent(type, &message, &result);
-            if (type == "windows_generic_MSG" && message.message == created)
+            const bool toldOfButton = type == "windows_generic_MSG" && message.message == created;
+            if (toldOfButton)
                 model.toldOfButton(made.front(), storedOption());
-            if (nativeIconFailed())
+            if (nativeIconFailed()) {
                 keepWhatWasShown(before);
+                if (toldOfButton)
+                    model.notPutBack(made.front());
+            }
             return true;
         }
         if (verb == QLatin1String("nullattach")) {

@@ -5,17 +5,17 @@
 // of the same run: on a shared machine absolute times vary twofold from run to
 // run, ratios much less.
 
-#include <eventhandler.h>
-#include <hostevent.h>
-#include <hostpluginsystem.h>
-#include <pluginhost.h>
-#include <plugininterface.h>
-#include <quietwarning.h>
-#include <sim/winsim.h>
+#include "host/hostpluginsystem.h"
+#include "host/pluginhost.h"
+#include "host/quietwarning.h"
+#include "platform/winsim.h"
+#include "sdk/eventhandler.h"
+#include "sdk/hostevent.h"
+#include "sdk/plugininterface.h"
 
-#include <iconconversion.h>
+#include "taskbar/iconconversion.h"
 
-#include "nativefloor.h"
+#include "bench/nativefloor.h"
 
 #include <benchmark/benchmark.h>
 

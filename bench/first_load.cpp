@@ -5,9 +5,9 @@
 // not Qt's caches. Medians over rounds in which the order rotates.
 // Usage: bench_first_load [--smoke]
 
-#include <hostpluginsystem.h>
-#include <plugininterface.h>
-#include <runtimefolder.h>
+#include "host/hostpluginsystem.h"
+#include "host/runtimefolder.h"
+#include "sdk/plugininterface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

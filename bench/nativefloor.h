@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows_api.h>
+#include "platform/win32.h"
 
 #include <QCoreApplication>
 #include <QString>

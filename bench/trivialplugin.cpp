@@ -6,7 +6,7 @@
 #include <QtPlugin>
 
 #ifdef DOKK_TRIVIAL_LINKED
-#include <windows_api.h>
+#include "platform/win32.h"
 
 #include <QWidget>
 #endif

@@ -1,4 +1,4 @@
-#include "calltrace.h"
+#include "host/calltrace.h"
 
 QString resultName(std::int32_t hr)
 {

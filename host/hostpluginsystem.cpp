@@ -1,7 +1,7 @@
-#include "hostpluginsystem.h"
+#include "host/hostpluginsystem.h"
 
-#include <eventhandler.h>
-#include <hostevent.h>
+#include "sdk/eventhandler.h"
+#include "sdk/hostevent.h"
 
 static void initHostResources()
 {

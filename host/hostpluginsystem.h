@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pluginsysteminterface.h>
+#include "sdk/pluginsysteminterface.h"
 
 #include <QHash>
 #include <QIcon>

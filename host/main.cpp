@@ -2,14 +2,14 @@
 // plays a scenario of host actions on it, prints every Windows call the plugin
 // makes, checks expectations, and can draw the resulting taskbar.
 
-#include "pluginhost.h"
-#include "runtimefolder.h"
-#include "scenario.h"
-#include "scenarioplayer.h"
-#include "scenarioreader.h"
-#include "taskbarview.h"
+#include "host/pluginhost.h"
+#include "host/runtimefolder.h"
+#include "host/scenario.h"
+#include "host/scenarioplayer.h"
+#include "host/scenarioreader.h"
+#include "host/taskbarview.h"
 
-#include <sim/winsim.h>
+#include "platform/winsim.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

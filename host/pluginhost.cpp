@@ -1,10 +1,10 @@
-#include "pluginhost.h"
+#include "host/pluginhost.h"
 
-#include "hostevents.h"
+#include "host/hostevents.h"
 
-#include <hostevent.h>
-#include <plugininterface.h>
-#include <sim/winsim.h>
+#include "platform/winsim.h"
+#include "sdk/hostevent.h"
+#include "sdk/plugininterface.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>

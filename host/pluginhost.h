@@ -1,9 +1,9 @@
 #pragma once
 
-#include "hostpluginsystem.h"
-#include "scenario.h"
+#include "host/hostpluginsystem.h"
+#include "host/scenario.h"
 
-#include <windows_api.h>
+#include "platform/win32.h"
 
 #include <QMap>
 #include <QPluginLoader>

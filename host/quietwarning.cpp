@@ -1,4 +1,4 @@
-#include "quietwarning.h"
+#include "host/quietwarning.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "runtimefolder.h"
+#include "host/runtimefolder.h"
 
 #include <QFile>
 

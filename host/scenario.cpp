@@ -1,9 +1,9 @@
-#include "scenario.h"
+#include "host/scenario.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <sim/winsim.h>
+#include "platform/winsim.h"
 
 bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
 {

@@ -1,6 +1,6 @@
-#include "scenarioplayer.h"
+#include "host/scenarioplayer.h"
 
-#include "taskbarview.h"
+#include "host/taskbarview.h"
 
 ScenarioPlayer::ScenarioPlayer(PluginHost& host, QTextStream& out, QTextStream& err, const QString& fileName,
                                bool quiet)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "calltrace.h"
-#include "pluginhost.h"
-#include "scenario.h"
+#include "host/calltrace.h"
+#include "host/pluginhost.h"
+#include "host/scenario.h"
 
 #include <QTextStream>
 

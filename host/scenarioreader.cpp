@@ -1,4 +1,4 @@
-#include "scenarioreader.h"
+#include "host/scenarioreader.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "taskbarview.h"
+#include "host/taskbarview.h"
 
-#include "hostpluginsystem.h"
+#include "host/hostpluginsystem.h"
 
 #include <QFile>
 #include <QHash>

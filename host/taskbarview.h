@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pluginhost.h"
+#include "host/pluginhost.h"
 
-#include <sim/winsim.h>
+#include "platform/winsim.h"
 
 #include <QImage>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "dokklayer.h"
+#include "plugin/dokklayer.h"
 
-#include <buttoncreatedfilter.h>
-#include <dokksettings.h>
-#include <dokktaskbar.h>
-#include <pluginsysteminterface.h>
-#include <settingsstore.h>
+#include "sdk/pluginsysteminterface.h"
+#include "settings/dokksettings.h"
+#include "settings/settingsstore.h"
+#include "taskbar/buttoncreatedfilter.h"
+#include "taskbar/dokktaskbar.h"
 
 #include <QCoreApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <eventhandler.h>
-#include <plugininterface.h>
-#include <windowkind.h>
-#include <windows_api.h>
+#include "platform/win32.h"
+#include "sdk/eventhandler.h"
+#include "sdk/plugininterface.h"
+#include "taskbar/windowkind.h"
 
 #include <QObject>
 #include <QPointer>

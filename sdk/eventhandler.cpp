@@ -1,7 +1,7 @@
-#include "eventhandler.h"
+#include "sdk/eventhandler.h"
 
-#include "pluginsysteminterface.h"
-#include "systemscity.h"
+#include "sdk/pluginsysteminterface.h"
+#include "sdk/systemscity.h"
 
 #include <QtDebug>
 

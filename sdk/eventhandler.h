@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hostevent.h"
+#include "sdk/hostevent.h"
 
 namespace kavor_sdk_0_2 {
 

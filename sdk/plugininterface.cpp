@@ -1,7 +1,7 @@
-#include "plugininterface.h"
+#include "sdk/plugininterface.h"
 
-#include "pluginsysteminterface.h"
-#include "systemscity.h"
+#include "sdk/pluginsysteminterface.h"
+#include "sdk/systemscity.h"
 
 namespace kavor_sdk_0_2 {
 

@@ -1,6 +1,6 @@
-#include "systemscity.h"
+#include "sdk/systemscity.h"
 
-#include "pluginsysteminterface.h"
+#include "sdk/pluginsysteminterface.h"
 
 namespace kavor_sdk_0_2 {
 

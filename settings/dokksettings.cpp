@@ -1,6 +1,6 @@
-#include "dokksettings.h"
+#include "settings/dokksettings.h"
 
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
 #include "ui_dokksettings.h"
 
 dokksettings::dokksettings(QString profileName)

@@ -1,4 +1,4 @@
-#include "buttoncreatedfilter.h"
+#include "taskbar/buttoncreatedfilter.h"
 
 #include <QByteArray>
 

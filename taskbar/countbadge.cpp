@@ -1,4 +1,4 @@
-#include "countbadge.h"
+#include "taskbar/countbadge.h"
 
 #include <QHash>
 #include <QPainter>

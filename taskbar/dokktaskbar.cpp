@@ -1,10 +1,10 @@
-#include "dokktaskbar.h"
+#include "taskbar/dokktaskbar.h"
 
-#include "countbadge.h"
-#include "iconconversion.h"
+#include "taskbar/countbadge.h"
+#include "taskbar/iconconversion.h"
 
-#include <hostevent.h>
-#include <systemscity.h>
+#include "sdk/hostevent.h"
+#include "sdk/systemscity.h"
 
 #include <QCoreApplication>
 #include <QVarLengthArray>

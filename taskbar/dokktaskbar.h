@@ -1,9 +1,9 @@
 #pragma once
 
-#include "overlaysize.h"
-#include "windowkind.h"
+#include "taskbar/overlaysize.h"
+#include "taskbar/windowkind.h"
 
-#include <windows_api.h>
+#include "platform/win32.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "iconconversion.h"
+#include "taskbar/iconconversion.h"
 
 #include <QCoreApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "overlaysize.h"
+#include "taskbar/overlaysize.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows_api.h>
+#include "platform/win32.h"
 
 // The size in pixels at which the shell draws an overlay on a window's button:
 // the small-icon size at the window's DPI (16 at 100 % scaling, 20 at 125 %,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sim/winsim.h>
+#include "platform/winsim.h"
 
 #include <QStringList>
 

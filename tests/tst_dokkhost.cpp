@@ -1,8 +1,8 @@
 // dokk-host, the main program: its scenario language, exit statuses, messages
 // and picture.
 
-#include <scenario.h>
-#include <taskbarview.h>
+#include "host/scenario.h"
+#include "host/taskbarview.h"
 
 #include <QImage>
 #include <QProcess>

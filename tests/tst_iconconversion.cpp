@@ -1,11 +1,11 @@
 // Qt icons turned into native icons: the 1-bit mask's layout and sense, the
 // colour bitmap's alpha, sizes, and no native object left behind.
 
-#include <hostpluginsystem.h>
-#include <iconconversion.h>
-#include <sim/winsim.h>
-#include <simcalls.h>
-#include <testiconengines.h>
+#include "host/hostpluginsystem.h"
+#include "platform/winsim.h"
+#include "taskbar/iconconversion.h"
+#include "tests/simcalls.h"
+#include "tests/testiconengines.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -2,12 +2,12 @@
 // drives it: identity, casts, instance guard, attach, settings, event dispatch,
 // and calls that a careless host might make out of order.
 
-#include <dokklayer.h>
-#include <dokktaskbar.h>
-#include <hostevent.h>
-#include <hostpluginsystem.h>
-#include <sim/winsim.h>
-#include <simcalls.h>
+#include "host/hostpluginsystem.h"
+#include "platform/winsim.h"
+#include "plugin/dokklayer.h"
+#include "sdk/hostevent.h"
+#include "taskbar/dokktaskbar.h"
+#include "tests/simcalls.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
@@ -845,7 +845,8 @@ void tst_plugin::buttonMadeAnewGetsBackWhatDokkSet_data()
     QTest::newRow("alerted common window") << "common" << true << true << true << true << "seen";
     QTest::newRow("contact list, option off: removed again")
         << "contactlist" << true << false << false << false << "seen";
-    QTest::newRow("contact list, option on: kept") << "contactlist" << true << true << false << true << "seen";
+    QTest::newRow("contact list, option on: kept")
+        << "contactlist" << true << true << false << true << "seen";
     // The option waits for the layers, after a restart as at start.
     QTest::newRow("contact list, option off, layers not yet: left")
         << "contactlist" << true << false << false << true << "not yet";

@@ -1,9 +1,9 @@
 // The plugin-side base classes and the module's registry of the host.
 
-#include <eventhandler.h>
-#include <plugininterface.h>
-#include <pluginsysteminterface.h>
-#include <systemscity.h>
+#include "sdk/eventhandler.h"
+#include "sdk/plugininterface.h"
+#include "sdk/pluginsysteminterface.h"
+#include "sdk/systemscity.h"
 
 #include <QIcon>
 #include <QPixmap>

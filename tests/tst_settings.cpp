@@ -1,7 +1,7 @@
 // The per-profile option and the settings page that shows and saves it.
 
-#include <dokksettings.h>
-#include <settingsstore.h>
+#include "settings/dokksettings.h"
+#include "settings/settingsstore.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

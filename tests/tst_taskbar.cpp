@@ -1,12 +1,12 @@
 // The taskbar controller: its bookkeeping of windows, alerted tabs and counts,
 // the overlay requests that follow from it, and its use of the shell.
 
-#include <dokktaskbar.h>
-#include <hostevent.h>
-#include <hostpluginsystem.h>
-#include <sim/winsim.h>
-#include <simcalls.h>
-#include <systemscity.h>
+#include "host/hostpluginsystem.h"
+#include "platform/winsim.h"
+#include "sdk/hostevent.h"
+#include "sdk/systemscity.h"
+#include "taskbar/dokktaskbar.h"
+#include "tests/simcalls.h"
 
 #include <QBitmap>
 #include <QIcon>

@@ -1,6 +1,6 @@
 // The simulated Windows, on what the plugin and its tests rely on.
 
-#include <sim/winsim.h>
+#include "platform/winsim.h"
 
 #include <QtTest>
 

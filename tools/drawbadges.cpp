@@ -5,7 +5,7 @@
 // when the badge should change:
 //   dokk-drawbadges tests/data/badges docs/badges.png
 
-#include <countbadge.h>
+#include "taskbar/countbadge.h"
 
 #include <QDir>
 #include <QGuiApplication>

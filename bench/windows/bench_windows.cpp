@@ -4,15 +4,15 @@
 // run, in alternating rounds; the figures are medians of the rounds.
 // Usage: bench_windows.exe DOKK.dll [ROUNDS]
 
-#include <eventhandler.h>
-#include <hostevent.h>
-#include <hostevents.h>
-#include <hostpluginsystem.h>
-#include <iconconversion.h>
-#include <plugininterface.h>
-#include <windows_api.h>
+#include "host/hostevents.h"
+#include "host/hostpluginsystem.h"
+#include "platform/win32.h"
+#include "sdk/eventhandler.h"
+#include "sdk/hostevent.h"
+#include "sdk/plugininterface.h"
+#include "taskbar/iconconversion.h"
 
-#include "../nativefloor.h"
+#include "bench/nativefloor.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -1,7 +1,7 @@
 // Bitmaps and icons of the simulated Windows, with their pixels, and the
 // read-back calls that tests use as they would on Windows.
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 #include <algorithm>
 #include <cstring>

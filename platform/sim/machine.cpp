@@ -1,7 +1,7 @@
 // The simulated Windows' machine: its state, the environment it boots from,
 // and what tests and the host stand-in may see and change of it.
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // windows, objects and call log. Internal to platform/sim.
 #pragma once
 
-#include "winsim.h"
+#include "platform/winsim.h"
 
 #include <map>
 #include <set>

@@ -1,7 +1,7 @@
 // The shell's taskbar object of the simulated Windows: buttons and overlays
 // of the machine's windows.
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 #include <algorithm>
 

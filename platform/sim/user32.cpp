@@ -2,7 +2,7 @@
 // restart: registered messages, the message filter of an elevated process,
 // per-window DPI and small-icon metrics, and finding user32's newer functions.
 
-#include "machine.h"
+#include "platform/sim/machine.h"
 
 #include <cwctype>
 

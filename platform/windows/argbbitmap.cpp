@@ -1,7 +1,7 @@
 // The colour half of a native icon, as Qt 4's QPixmap::toWinHBITMAP(Alpha) made
 // it: a top-down 32-bit DIB section holding the pixels with straight alpha.
 
-#include "../windows_api.h"
+#include "platform/win32.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The running Windows version in QSysInfo::WinVersion terms. GetVersionEx lies
 // to programs without a manifest, so ask ntdll's RtlGetVersion instead.
 
-#include "../windows_api.h"
+#include "platform/win32.h"
 
 namespace {
 using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);

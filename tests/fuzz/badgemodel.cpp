@@ -1,8 +1,8 @@
-#include "badgemodel.h"
+#include "tests/fuzz/badgemodel.h"
 
-#include <hostevent.h>
-#include <hostevents.h>
-#include <hostpluginsystem.h>
+#include "host/hostevents.h"
+#include "host/hostpluginsystem.h"
+#include "sdk/hostevent.h"
 
 #include <QWidget>
 

@@ -9,22 +9,22 @@
 // and button are what a reference model of the rules, fed the same input,
 // says they must be.
 
-#include "badgemodel.h"
+#include "tests/fuzz/badgemodel.h"
 
-#include <testiconengines.h>
+#include "tests/testiconengines.h"
 
-#include <eventhandler.h>
-#include <hostevent.h>
-#include <pluginhost.h>
-#include <plugininterface.h>
-#include <quietwarning.h>
-#include <scenario.h>
-#include <scenarioplayer.h>
-#include <sim/winsim.h>
-#include <taskbarview.h>
+#include "host/pluginhost.h"
+#include "host/quietwarning.h"
+#include "host/scenario.h"
+#include "host/scenarioplayer.h"
+#include "host/taskbarview.h"
+#include "platform/winsim.h"
+#include "sdk/eventhandler.h"
+#include "sdk/hostevent.h"
+#include "sdk/plugininterface.h"
 
-#include <hostevents.h>
-#include <hostpluginsystem.h>
+#include "host/hostevents.h"
+#include "host/hostpluginsystem.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

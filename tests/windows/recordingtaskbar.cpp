@@ -3,7 +3,7 @@
 // taskbar's own class id. It records every call dokk makes, reads the overlay
 // icon back while the call lasts, and can be told to fail.
 
-#include "recorder.h"
+#include "tests/windows/recorder.h"
 
 #include <shobjidl.h>
 

@@ -2,12 +2,12 @@
 // driven as kavor drives it, on real windows, against a recording taskbar
 // registered under the shell's class id.
 
-#include "recorder.h"
+#include "tests/windows/recorder.h"
 
-#include <hostevent.h>
-#include <hostpluginsystem.h>
-#include <plugininterface.h>
-#include <windows_api.h>
+#include "host/hostpluginsystem.h"
+#include "platform/win32.h"
+#include "sdk/hostevent.h"
+#include "sdk/plugininterface.h"
 
 #include <QApplication>
 #include <QBitmap>

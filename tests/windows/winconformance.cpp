@@ -2,10 +2,10 @@
 // against the simulated Windows, and cross-built against the real API under
 // Wine. Where the two disagree, the simulation is wrong. Free of Qt.
 
-#include <windows_api.h>
+#include "platform/win32.h"
 
 #ifndef _WIN32
-#include <sim/winsim.h>
+#include "platform/winsim.h"
 #endif
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <shobjidl.h> // after windows.h, on which it builds
 #define DOKK_PLATFORM_API
 #else
-#include "sim/win32api.h"
+#include "platform/sim/api.h"
 #endif
 
 #include <cstdint>

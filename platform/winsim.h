@@ -3,7 +3,7 @@
 // stand-in only; the plugin never includes this.
 #pragma once
 
-#include "../windows_api.h"
+#include "platform/win32.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "host/hostpluginsystem.h"
 #include "host/scenario.h"
 
-#include "platform/win32.h"
+#include "platform/handles.h"
 
 #include <QMap>
 #include <QPluginLoader>

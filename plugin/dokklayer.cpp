@@ -1,4 +1,5 @@
 #include "plugin/dokklayer.h"
+#include "platform/win32.h"
 
 #include "sdk/pluginsysteminterface.h"
 #include "settings/dokksettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/handles.h"
 #include "sdk/eventhandler.h"
 #include "sdk/plugininterface.h"
 #include "taskbar/windowkind.h"

@@ -1,4 +1,5 @@
 #include "taskbar/buttoncreatedfilter.h"
+#include "platform/win32.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,5 @@
 #include "taskbar/dokktaskbar.h"
+#include "platform/win32.h"
 
 #include "taskbar/countbadge.h"
 #include "taskbar/iconconversion.h"

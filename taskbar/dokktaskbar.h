@@ -3,7 +3,7 @@
 #include "taskbar/overlaysize.h"
 #include "taskbar/windowkind.h"
 
-#include "platform/win32.h"
+#include "platform/handles.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,5 @@
 #include "taskbar/iconconversion.h"
+#include "platform/win32.h"
 
 #include <QCoreApplication>
 #include <QIcon>

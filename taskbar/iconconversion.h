@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/handles.h"
 
 class QIcon;
 class QImage;

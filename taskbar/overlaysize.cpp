@@ -1,8 +1,13 @@
 #include "taskbar/overlaysize.h"
 
+#include "platform/win32.h"
+
 namespace {
 
 constexpr int kDefaultSmallIcon = 16;
+
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
 } // namespace
 
@@ -13,10 +18,9 @@ OverlaySize OverlaySize::lookUp()
     OverlaySize size;
     if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
         // Through a generic function pointer, as GetProcAddress's callers must.
-        size.dpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
-        size.metricsForDpi = reinterpret_cast<GetSystemMetricsForDpiFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+        size.dpiForWindow = reinterpret_cast<FoundFunction>(GetProcAddress(user32, "GetDpiForWindow"));
+        size.metricsForDpi =
+            reinterpret_cast<FoundFunction>(GetProcAddress(user32, "GetSystemMetricsForDpi"));
     }
     if (!size.dpiForWindow || !size.metricsForDpi)
         size.dpiForWindow = nullptr, size.metricsForDpi = nullptr;
@@ -27,8 +31,8 @@ int OverlaySize::forWindow(HWND window) const
 {
     int size = 0;
     if (dpiForWindow) {
-        if (const UINT dpi = dpiForWindow(window))
-            size = metricsForDpi(SM_CXSMICON, dpi);
+        if (const UINT dpi = reinterpret_cast<GetDpiForWindowFunction>(dpiForWindow)(window))
+            size = reinterpret_cast<GetSystemMetricsForDpiFunction>(metricsForDpi)(SM_CXSMICON, dpi);
     }
     if (size <= 0)
         size = GetSystemMetrics(SM_CXSMICON);

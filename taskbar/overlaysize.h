@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/handles.h"
 
 // The size in pixels at which the shell draws an overlay on a window's button:
 // the small-icon size at the window's DPI (16 at 100 % scaling, 20 at 125 %,
@@ -15,9 +15,10 @@ public:
     int forWindow(HWND window) const;
 
 private:
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
+    // GetDpiForWindow and GetSystemMetricsForDpi, as GetProcAddress hands
+    // them out; overlaysize.cpp knows their types.
+    using FoundFunction = void (*)();
 
-    GetDpiForWindowFunction dpiForWindow = nullptr;
-    GetSystemMetricsForDpiFunction metricsForDpi = nullptr;
+    FoundFunction dpiForWindow = nullptr;
+    FoundFunction metricsForDpi = nullptr;
 };

@@ -1,7 +1,9 @@
 // The simulated Windows: the part of the Win32 API that dokk calls, under the
-// real names, types and documented behaviour. Include platform/windows_api.h,
+// real names, types and documented behaviour. Include platform/win32.h,
 // never this header directly.
 #pragma once
+
+#include "platform/handles.h"
 
 #include <cstdint>
 
@@ -12,7 +14,6 @@ typedef int BOOL;
 typedef std::int32_t HRESULT;
 typedef std::int32_t LONG;
 typedef std::uint32_t DWORD;
-typedef std::uint32_t UINT;
 typedef std::uint16_t WORD;
 typedef void* HGDIOBJ;
 
@@ -22,13 +23,7 @@ typedef std::intptr_t LRESULT;
 typedef const wchar_t* LPCWSTR;
 typedef const char* LPCSTR;
 
-struct HWND__;
-struct HICON__;
-struct HBITMAP__;
 struct HINSTANCE__;
-typedef HWND__* HWND;
-typedef HICON__* HICON;
-typedef HBITMAP__* HBITMAP;
 typedef HINSTANCE__* HMODULE;
 typedef std::intptr_t (*FARPROC)();
 

@@ -4,7 +4,7 @@
 // must carry a badge and whether the contact list has its button.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/handles.h"
 
 #include <QHash>
 #include <QSet>

@@ -11,6 +11,7 @@
 #include "platform/winsim.h"
 #include "sdk/eventhandler.h"
 #include "sdk/hostevent.h"
+#include "sdk/hostevents.h"
 #include "sdk/plugininterface.h"
 
 #include "taskbar/iconconversion.h"
@@ -98,7 +99,7 @@ void alertLoop(benchmark::State& state, bool counted)
     if (counted)
         plugin.host.setShowCount(true);
     TabItem item = tab(QStringLiteral("alice@example.org"));
-    HostEvent alert = plugin.event("Core/ChatWindow/TabAlert", &item);
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
     std::size_t i = 0;
     for (auto _ : state) {
         plugin.handler->handleEvent(alert);
@@ -279,7 +280,7 @@ void activationOfUnalertedTab(benchmark::State& state)
 {
     AttachedPlugin plugin;
     TabItem item = tab(QStringLiteral("never@example.org"));
-    HostEvent activated = plugin.event("Core/ChatWindow/TabActivatedByUser", &item);
+    HostEvent activated = plugin.event(hostevents::name(hostevents::TabActivatedByUser), &item);
     std::size_t i = 0;
     for (auto _ : state) {
         plugin.handler->handleEvent(activated);
@@ -306,12 +307,12 @@ void newTabAlertWithPending(benchmark::State& state)
     for (int i = 0; i < state.range(0); ++i)
         pending.push_back(tab(QStringLiteral("pending%1@example.org").arg(i)));
     for (TabItem& item : pending) {
-        HostEvent alert = plugin.event("Core/ChatWindow/TabAlert", &item);
+        HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
         plugin.handler->handleEvent(alert);
     }
     TabItem fresh = tab(QStringLiteral("fresh@example.org"));
-    HostEvent alert = plugin.event("Core/ChatWindow/TabAlert", &fresh);
-    HostEvent read = plugin.event("Core/ChatWindow/TabActivatedByUser", &fresh);
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &fresh);
+    HostEvent read = plugin.event(hostevents::name(hostevents::TabActivatedByUser), &fresh);
     std::size_t i = 0;
     for (auto _ : state) {
         plugin.handler->handleEvent(alert);
@@ -461,14 +462,18 @@ void memoryOverMixedEvents(benchmark::State& state)
     for (int i = 0; i < 64; ++i)
         tabs.push_back(tab(QStringLiteral("contact%1@example.org").arg(i)));
     QWidget confs;
-    const quint16 alertId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabAlert"));
-    const quint16 readId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabActivatedByUser"));
-    const quint16 closedId = plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabClosed"));
+    const quint16 alertId =
+        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::TabAlert)));
+    const quint16 readId =
+        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::TabActivatedByUser)));
+    const quint16 closedId =
+        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::TabClosed)));
     const quint16 createdId =
-        plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabbedConfsWindowCreated"));
+        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::ConfsWindowCreated)));
     const quint16 deletedId =
-        plugin.host.system().eventId(QStringLiteral("Core/ChatWindow/TabbedConfsWindowDeleted"));
-    const quint16 layersId = plugin.host.system().eventId(QStringLiteral("Core/Layers/Initialized"));
+        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::ConfsWindowDeleted)));
+    const quint16 layersId =
+        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::LayersInitialized)));
     const long events = eventCount();
     auto play = [&](long count) {
         HostEvent event;

@@ -1,6 +1,6 @@
 #include "host/pluginhost.h"
 
-#include "host/hostevents.h"
+#include "sdk/hostevents.h"
 
 #include "platform/winsim.h"
 #include "sdk/hostevent.h"
@@ -225,7 +225,7 @@ void PluginHost::loadContactList()
 void PluginHost::initializeLayers()
 {
     const PluginCall call;
-    pluginSystem.raise(QStringLiteral("Core/Layers/Initialized"));
+    pluginSystem.raise(eventName(hostevents::LayersInitialized));
 }
 
 void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,

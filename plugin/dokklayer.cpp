@@ -1,6 +1,7 @@
 #include "plugin/dokklayer.h"
 #include "platform/win32.h"
 
+#include "sdk/hostevents.h"
 #include "sdk/pluginsysteminterface.h"
 #include "settings/dokksettings.h"
 #include "settings/settingsstore.h"
@@ -16,20 +17,6 @@ namespace {
 
 constexpr int kSubscriptionPriority = 4096;
 constexpr int kWindows7 = 0x90; // QSysInfo::WV_WINDOWS7
-
-const char* const kEventNames[dokklayer::EventCount] = {
-    "Core/Layers/Initialized",
-    "Core/ChatWindow/TabbedCommonWindowCreated",
-    "Core/ChatWindow/TabbedCommonWindowDeleted",
-    "Core/ChatWindow/TabbedChatsWindowCreated",
-    "Core/ChatWindow/TabbedChatsWindowDeleted",
-    "Core/ChatWindow/TabbedConfsWindowCreated",
-    "Core/ChatWindow/TabbedConfsWindowDeleted",
-    "Core/ChatWindow/TabAlert",
-    "Core/ChatWindow/TabActivatedByUser",
-    "Core/ChatWindow/TabClosed",
-    "Core/ContactList/Loaded",
-};
 
 } // namespace
 
@@ -75,9 +62,9 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
 
     controller->setCountShown(settingsstore::readShowCount(profileName));
 
-    for (int event = 0; event < EventCount; ++event)
-        eventIds[event] =
-            system->subscribeEvent(QString::fromLatin1(kEventNames[event]), this, kSubscriptionPriority);
+    for (int event = 0; event < hostevents::Count; ++event)
+        eventIds[event] = system->subscribeEvent(
+            QString::fromLatin1(hostevents::name(hostevents::Event(event))), this, kSubscriptionPriority);
     subscribed = true;
     layersInitialized = false;
     commonWindow = chatsWindow = confsWindow = contactListWindow = nullptr;
@@ -193,13 +180,14 @@ void dokklayer::handleEvent(HostEvent& event)
         return;
     const quint16 id = event.id;
     int row = 0;
-    while (row < EventCount && eventIds[row] != id)
+    while (row < hostevents::Count && eventIds[row] != id)
         ++row;
-    if (row == EventCount)
+    if (row == hostevents::Count)
         return;
 
     // A first argument that the host should have sent and did not: ignored.
     void* first = event.args.isEmpty() ? nullptr : event.args.first();
+    using namespace hostevents;
     const bool needsFirst = row != LayersInitialized && row != CommonWindowDeleted &&
                             row != ChatsWindowDeleted && row != ConfsWindowDeleted;
     if (needsFirst && event.args.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "sdk/eventhandler.h"
+#include "sdk/hostevents.h"
 #include "sdk/plugininterface.h"
 #include "taskbar/windowkind.h"
 
@@ -51,22 +52,6 @@ public:
     // set on it, the badge and, on the contact list, the stored option.
     void restoreButton(HWND handle);
 
-    // The subscribed events, in subscription order; the dispatch tests them in this order.
-    enum Event {
-        LayersInitialized,
-        CommonWindowCreated,
-        CommonWindowDeleted,
-        ChatsWindowCreated,
-        ChatsWindowDeleted,
-        ConfsWindowCreated,
-        ConfsWindowDeleted,
-        TabAlert,
-        TabActivatedByUser,
-        TabClosed,
-        ContactListLoaded,
-        EventCount
-    };
-
     // For tests: what the plugin holds.
     dokktaskbar* taskbar() const { return controller; }
     ButtonCreatedFilter* buttonCreatedFilter() const { return buttonFilter; }
@@ -88,7 +73,7 @@ private:
     // Guarded: a host that embeds the page may delete it with its own dialog.
     QPointer<dokksettings> settingsPage;
     bool contactListOption = true;
-    std::array<quint16, EventCount> eventIds{};
+    std::array<quint16, hostevents::Count> eventIds{}; // by event, as subscribed
     bool subscribed = false;
     bool layersInitialized = false; // "Core/Layers/Initialized" seen since attach
     HWND commonWindow = nullptr;

@@ -4,7 +4,7 @@
 // run, in alternating rounds; the figures are medians of the rounds.
 // Usage: bench_windows.exe DOKK.dll [ROUNDS]
 
-#include "host/hostevents.h"
+#include "sdk/hostevents.h"
 #include "host/hostpluginsystem.h"
 #include "platform/win32.h"
 #include "sdk/eventhandler.h"

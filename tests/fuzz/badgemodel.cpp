@@ -1,6 +1,6 @@
 #include "tests/fuzz/badgemodel.h"
 
-#include "host/hostevents.h"
+#include "sdk/hostevents.h"
 #include "host/hostpluginsystem.h"
 #include "sdk/hostevent.h"
 

@@ -23,7 +23,7 @@
 #include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
 
-#include "host/hostevents.h"
+#include "sdk/hostevents.h"
 #include "host/hostpluginsystem.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,6 +1,9 @@
 #pragma once
 
-// The events the messenger raises for its plugins.
+// The messenger's events that dokk subscribes, by the names the messenger
+// raises them under, in the order dokk subscribes them (and so looks an id up
+// in when two events share one). The plugin, the host stand-in and the tests
+// all take the names from here.
 namespace hostevents {
 
 enum Event {

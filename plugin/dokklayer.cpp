@@ -67,7 +67,7 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
             QString::fromLatin1(hostevents::name(hostevents::Event(event))), this, kSubscriptionPriority);
     subscribed = true;
     layersInitialized = false;
-    commonWindow = chatsWindow = confsWindow = contactListWindow = nullptr;
+    contactListWindow = nullptr;
     if (QCoreApplication* application = QCoreApplication::instance()) {
         buttonFilter = new ButtonCreatedFilter(controller->buttonCreatedMessage(),
                                                [this](HWND handle) { restoreButton(handle); });
@@ -162,15 +162,8 @@ void dokklayer::storeSettings()
 
 void dokklayer::applyStoredSettings()
 {
-    contactListOption = settingsstore::readShowContactList(profileName);
     if (controller)
-        controller->showContactListButton(ContactListWindow, contactListOption);
-}
-
-void dokklayer::setTabbedWindow(HWND* field, HWND handle, int kind)
-{
-    *field = handle;
-    controller->setWindow(handle, kind);
+        controller->showContactListButton(ContactListWindow, settingsstore::readShowContactList(profileName));
 }
 
 void dokklayer::handleEvent(HostEvent& event)
@@ -208,22 +201,22 @@ void dokklayer::handleEvent(HostEvent& event)
         applyStoredSettings();
         break;
     case CommonWindowCreated:
-        setTabbedWindow(&commonWindow, windowHandleOf(first), CommonWindow);
+        controller->setWindow(windowHandleOf(first), CommonWindow);
         break;
     case CommonWindowDeleted:
-        setTabbedWindow(&commonWindow, nullptr, CommonWindow);
+        controller->setWindow(nullptr, CommonWindow);
         break;
     case ChatsWindowCreated:
-        setTabbedWindow(&chatsWindow, windowHandleOf(first), ChatsWindow);
+        controller->setWindow(windowHandleOf(first), ChatsWindow);
         break;
     case ChatsWindowDeleted:
-        setTabbedWindow(&chatsWindow, nullptr, ChatsWindow);
+        controller->setWindow(nullptr, ChatsWindow);
         break;
     case ConfsWindowCreated:
-        setTabbedWindow(&confsWindow, windowHandleOf(first), ConfsWindow);
+        controller->setWindow(windowHandleOf(first), ConfsWindow);
         break;
     case ConfsWindowDeleted:
-        setTabbedWindow(&confsWindow, nullptr, ConfsWindow);
+        controller->setWindow(nullptr, ConfsWindow);
         break;
     case TabAlert:
         controller->updateTabAlert(tab(first), true);

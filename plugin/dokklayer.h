@@ -47,38 +47,20 @@ public:
 
     void handleEvent(HostEvent& event) override;
 
+private:
     void applyStoredSettings();
     // The shell made the window's taskbar button anew: put back what dokk had
     // set on it, the badge and, on the contact list, the stored option.
     void restoreButton(HWND handle);
-
-    // For tests: what the plugin holds.
-    dokktaskbar* taskbar() const { return controller; }
-    ButtonCreatedFilter* buttonCreatedFilter() const { return buttonFilter; }
-    bool showContactList() const { return contactListOption; }
-    HWND windowHandle(int kind) const
-    {
-        return kind == CommonWindow  ? commonWindow
-               : kind == ChatsWindow ? chatsWindow
-               : kind == ConfsWindow ? confsWindow
-                                     : nullptr;
-    }
-
-private:
-    void setTabbedWindow(HWND* field, HWND handle, int kind);
 
     PluginSystemInterface* system = nullptr;
     QString profileName;
     QIcon* icon = nullptr;
     // Guarded: a host that embeds the page may delete it with its own dialog.
     QPointer<dokksettings> settingsPage;
-    bool contactListOption = true;
     std::array<quint16, hostevents::Count> eventIds{}; // by event, as subscribed
     bool subscribed = false;
     bool layersInitialized = false; // "Core/Layers/Initialized" seen since attach
-    HWND commonWindow = nullptr;
-    HWND chatsWindow = nullptr;
-    HWND confsWindow = nullptr;
     dokktaskbar* controller = nullptr;
     HWND contactListWindow = nullptr;
     ButtonCreatedFilter* buttonFilter = nullptr; // installed on the host's application while attached

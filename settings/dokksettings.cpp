@@ -14,11 +14,6 @@ dokksettings::dokksettings(QString profileName)
 // Deleting an unsaved page writes nothing.
 dokksettings::~dokksettings() = default;
 
-QCheckBox* dokksettings::showContactListBox() const
-{
-    return ui->showCLBox;
-}
-
 void dokksettings::save()
 {
     settingsstore::writeShowContactList(profileName, ui->showCLBox->isChecked());

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class QCheckBox;
 namespace Ui {
 class dokksettingsClass;
 }
@@ -22,8 +21,6 @@ public:
     ~dokksettings() override;
 
     void save();
-
-    QCheckBox* showContactListBox() const;
 
 private:
     std::unique_ptr<Ui::dokksettingsClass> ui; // the form, made from dokksettings.ui

@@ -57,21 +57,14 @@ public:
     // icon; switching draws every badge shown again in the new form.
     void setCountShown(bool shown);
 
-    bool isConnected() const { return taskbarList != nullptr; }
     // The shell's "TaskbarButtonCreated" message, known once connected.
     UINT buttonCreatedMessage() const { return buttonCreated; }
-    const QHash<int, HWND>& registeredWindows() const { return windows; }
-    // Alerted tabs per kind; a kind without any has no entry.
-    QHash<int, int> pendingCounts() const
-    {
-        QHash<int, int> counts;
-        for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
-            counts.insert(it.key(), it.value().size());
-        return counts;
-    }
-    int alertCount(int kind) const { return alertedTabs.value(kind).size(); }
 
 private:
+    // The controller's unit test reads the books through this (tests/);
+    // nothing else does.
+    friend class dokktaskbarInspector;
+
     // The badge for `unread` alerted tabs on the window, or none for 0.
     void setOverlay(HWND handle, int unread);
     // Alerted tabs of every kind that the window holds, each counted once.

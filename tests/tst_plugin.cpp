@@ -1,12 +1,13 @@
 // The built module, loaded with Qt's own plugin loader and driven as the host
 // drives it: identity, casts, instance guard, attach, settings, event dispatch,
-// and calls that a careless host might make out of order.
+// and calls that a careless host might make out of order. What dokk holds is
+// seen as a host would see it: through the simulated Windows.
 
 #include "host/hostpluginsystem.h"
 #include "platform/winsim.h"
-#include "plugin/dokklayer.h"
+#include "sdk/eventhandler.h"
 #include "sdk/hostevent.h"
-#include "taskbar/dokktaskbar.h"
+#include "sdk/plugininterface.h"
 #include "tests/simcalls.h"
 
 #include <QAbstractEventDispatcher>
@@ -19,6 +20,9 @@
 #include <QWidget>
 #include <QtTest>
 
+using kavor_sdk_0_2::EventHandler;
+using kavor_sdk_0_2::HostEvent;
+using kavor_sdk_0_2::SimplePluginInterface;
 using kavor_sdk_0_2::TabItem;
 
 namespace {
@@ -49,8 +53,6 @@ struct LoadedModule
         if (loader.isLoaded())
             loader.unload();
     }
-    // The plugin object's own parts; the inline accessors need no link to its code.
-    dokklayer* layer() const { return static_cast<dokklayer*>(instance->qt_metacast("dokklayer")); }
     EventHandler* handler() const
     {
         return static_cast<EventHandler*>(instance->qt_metacast("EventHandler"));
@@ -101,6 +103,13 @@ bool postNativeMessage(HWND window, UINT message, const QByteArray& eventType = 
     MSG msg{window, message, 0, 0, 0, {0, 0}};
     long result = 0;
     return QAbstractEventDispatcher::instance()->filterNativeEvent(eventType, &msg, &result);
+}
+
+// Explorer restarts and tells the window of its new button, as the host's
+// message loop would: what dokk books for the window shows again.
+void buttonMadeAnew(HWND window)
+{
+    postNativeMessage(window, winsim::restartExplorer().buttonCreatedMessage);
 }
 
 // Another filter of the host's, installed before dokk's and so asked after it:
@@ -333,13 +342,12 @@ void tst_plugin::taskbarFailure()
     QVERIFY(module.plugin->pluginIcon());
     QVERIFY(!module.plugin->pluginIcon()->isNull());
     // Nothing held: the shell's taskbar may just not be ready yet.
-    QCOMPARE(module.layer()->taskbar(), nullptr);
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
     module.plugin->detach();
 
     QVERIFY(module.plugin->attach(&host));
     QCOMPARE(host.subscriptions().size(), 11);
-    QVERIFY(module.layer()->taskbar()->isConnected());
+    QCOMPARE(winsim::liveTaskbarObjects(), 1);
     module.plugin->detach();
     // The host was recorded, so the handler's destruction goes to it.
     delete module.instance;
@@ -352,7 +360,7 @@ void tst_plugin::attachWithoutPluginSystem()
     LoadedModule module;
     QVERIFY(!module.plugin->attach(nullptr));
     QCOMPARE(module.plugin->pluginIcon(), nullptr);
-    QCOMPARE(module.layer()->taskbar(), nullptr);
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
     QVERIFY(winsim::calls().empty());
 
     QVERIFY(module.plugin->attach(&host));
@@ -415,7 +423,9 @@ void tst_plugin::settingsThroughThePlugin()
     box->setChecked(false);
     module.plugin->storeSettings();
     QVERIFY(!winsim::hasButton(contactList.handle));
-    QVERIFY(!module.layer()->showContactList());
+    winsim::restartExplorer();             // the shell gives the button back, and the
+    host.raise("Core/Layers/Initialized"); // choice applied again takes it away
+    QVERIFY(!winsim::hasButton(contactList.handle));
     QCOMPARE(
         QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor.through", "dokksettings")
             .value("main/showcl"),
@@ -447,7 +457,8 @@ void tst_plugin::storedOptionFollowsTheProfile()
     module.plugin->setProfile(QStringLiteral("never-saved")); // the default: shown
     host.raise("Core/Layers/Initialized");
     QVERIFY(winsim::hasButton(contactList.handle));
-    QVERIFY(module.layer()->showContactList());
+    buttonMadeAnew(contactList.handle);
+    QVERIFY(winsim::hasButton(contactList.handle));
     module.plugin->detach();
 }
 
@@ -499,47 +510,56 @@ void tst_plugin::windowEvents_data()
 {
     QTest::addColumn<QString>("created");
     QTest::addColumn<QString>("deleted");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("itemType"); // of a tab that this window kind takes
     QTest::newRow("common") << "Core/ChatWindow/TabbedCommonWindowCreated"
-                            << "Core/ChatWindow/TabbedCommonWindowDeleted" << int(CommonWindow);
+                            << "Core/ChatWindow/TabbedCommonWindowDeleted" << int(TabItem::ConferenceItem);
     QTest::newRow("chats") << "Core/ChatWindow/TabbedChatsWindowCreated"
-                           << "Core/ChatWindow/TabbedChatsWindowDeleted" << int(ChatsWindow);
+                           << "Core/ChatWindow/TabbedChatsWindowDeleted" << int(TabItem::ChatItem);
     QTest::newRow("confs") << "Core/ChatWindow/TabbedConfsWindowCreated"
-                           << "Core/ChatWindow/TabbedConfsWindowDeleted" << int(ConfsWindow);
+                           << "Core/ChatWindow/TabbedConfsWindowDeleted" << int(TabItem::ConferenceItem);
 }
 
 void tst_plugin::windowEvents()
 {
     QFETCH(QString, created);
     QFETCH(QString, deleted);
-    QFETCH(int, kind);
+    QFETCH(int, itemType);
     HostPluginSystem host;
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
-    dokklayer* layer = module.layer();
-    HostWindow first("first"), second("second");
+    HostWindow first("first"), second("second"), third("third");
+    auto touched = [] {
+        QSet<std::uintptr_t> windows;
+        for (const auto& call : winsim::calls())
+            windows.insert(call.args.at(0));
+        return windows;
+    };
 
+    winsim::clearCalls();
     QCOMPARE(host.raise(created, {&first.widget}), 1);
-    QCOMPARE(layer->windowHandle(kind), first.handle);
-    QCOMPARE(layer->taskbar()->registeredWindows().value(kind), first.handle);
-    // Only its own kind is touched.
-    QCOMPARE(layer->taskbar()->registeredWindows().size(), 1);
+    // Only its own window is touched: the shell's message is let through to it.
+    QCOMPARE(calledFunctions(), QStringList{"ChangeWindowMessageFilterEx"});
+    QCOMPARE(touched(), QSet<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(first.handle)});
 
     // A second window of the kind replaces the first.
     host.raise(created, {&second.widget});
-    QCOMPARE(layer->windowHandle(kind), second.handle);
-    QCOMPARE(layer->taskbar()->registeredWindows().value(kind), second.handle);
-
-    TabItem item = tab(TabItem::ChatItem, "x");
-    item.itemType = kind == ConfsWindow ? TabItem::ConferenceItem : TabItem::ChatItem;
+    TabItem item = tab(quint8(itemType), "x");
     host.raise("Core/ChatWindow/TabAlert", {&item});
-    QCOMPARE(layer->taskbar()->pendingCounts().value(kind), 1);
+    QVERIFY(winsim::overlay(second.handle));
+    QVERIFY(!winsim::overlay(first.handle));
 
+    // Deleted, the window is forgotten and its alerts go with it: reading the
+    // tab touches the window no more, and a new window of the kind has no
+    // badge to get back.
     host.raise(deleted);
-    QCOMPARE(layer->windowHandle(kind), nullptr);
-    QVERIFY(layer->taskbar()->registeredWindows().contains(kind));
-    QCOMPARE(layer->taskbar()->registeredWindows().value(kind), nullptr);
-    QCOMPARE(layer->taskbar()->alertCount(kind), 0); // its alerts went with it
+    winsim::clearCalls();
+    host.raise("Core/ChatWindow/TabActivatedByUser", {&item});
+    QVERIFY(!touched().contains(reinterpret_cast<std::uintptr_t>(second.handle)));
+    host.raise("Core/ChatWindow/TabAlert", {&item});
+    host.raise(deleted);
+    host.raise(created, {&third.widget});
+    buttonMadeAnew(third.handle);
+    QVERIFY(!winsim::overlay(third.handle));
     module.plugin->detach();
 }
 
@@ -562,10 +582,10 @@ void tst_plugin::tabEvents()
     TabItem item = tab(TabItem::ChatItem, "alice");
     host.raise("Core/ChatWindow/TabAlert", {&item});
     QVERIFY(winsim::overlay(chats.handle).has_value());
-    QCOMPARE(module.layer()->taskbar()->alertCount(ChatsWindow), 1);
     host.raise(reading, {&item});
     QVERIFY(!winsim::overlay(chats.handle).has_value());
-    QVERIFY(module.layer()->taskbar()->pendingCounts().isEmpty());
+    buttonMadeAnew(chats.handle); // nothing is left booked to put back
+    QVERIFY(!winsim::overlay(chats.handle).has_value());
     module.plugin->detach();
 }
 
@@ -607,10 +627,12 @@ void tst_plugin::duplicateIdsServeTheEarlierRow()
     host.assignId("Core/ChatWindow/TabClosed", 0x500);
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
+    HostWindow chats("Chats");
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
     TabItem item = tab(TabItem::ChatItem, "dup");
     deliver(module.handler(), 0x500, {&item});
     deliver(module.handler(), 0x500, {&item});
-    QCOMPARE(module.layer()->taskbar()->alertCount(ChatsWindow), 1);
+    QVERIFY(winsim::overlay(chats.handle)); // alerted twice, never closed
     module.plugin->detach();
 }
 
@@ -631,8 +653,10 @@ void tst_plugin::unknownIdsAreIgnored()
         deliver(module.handler(), id, {&item});
     }
     QVERIFY(winsim::calls().empty());
-    QVERIFY(module.layer()->taskbar()->registeredWindows().isEmpty());
-    QVERIFY(module.layer()->taskbar()->pendingCounts().isEmpty());
+    // Nothing was booked that a window made known now would show.
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    buttonMadeAnew(chats.handle);
+    QVERIFY(!winsim::overlay(chats.handle));
     module.plugin->detach();
 }
 
@@ -647,10 +671,12 @@ void tst_plugin::eventsOutsideAttachAreIgnored()
     // Before attach every id is unset; 0 must not pass for the first row,
     // which would read the stored option.
     deliver(module.handler(), 0, {});
-    QVERIFY(module.layer()->showContactList());
     deliver(module.handler(), host.eventId("Core/ChatWindow/TabAlert"), {&item});
+    QVERIFY(winsim::calls().empty());
     QVERIFY(module.plugin->attach(&host));
-    QVERIFY(module.layer()->taskbar()->pendingCounts().isEmpty());
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    buttonMadeAnew(chats.handle); // the early alert was never booked
+    QVERIFY(!winsim::overlay(chats.handle));
 
     module.plugin->detach();
     winsim::clearCalls();
@@ -658,7 +684,11 @@ void tst_plugin::eventsOutsideAttachAreIgnored()
     host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
     host.raise("Core/Layers/Initialized");
     QVERIFY(winsim::calls().empty());
-    QCOMPARE(module.layer()->windowHandle(ChatsWindow), nullptr);
+    // Attached again, dokk does not know the window it was told of while detached.
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabAlert", {&item});
+    QVERIFY(!winsim::overlay(chats.handle));
+    module.plugin->detach();
 }
 
 void tst_plugin::eventsWithoutTheirArgumentAreIgnored()
@@ -676,16 +706,15 @@ void tst_plugin::eventsWithoutTheirArgumentAreIgnored()
         if (qstrcmp(name, "Core/ContactList/Loaded") != 0)
             host.raise(name, {nullptr});
     }
-    dokktaskbar* taskbar = module.layer()->taskbar();
-    QVERIFY(taskbar->registeredWindows().isEmpty());
-    QVERIFY(taskbar->pendingCounts().isEmpty());
     QVERIFY(winsim::calls().empty());
 
-    // For the contact list a null argument is a handle like any other: no window.
+    // For the contact list a null argument is a handle like any other: no
+    // window, so the option applied with the layers touches none.
     host.raise("Core/ContactList/Loaded", {contactList.handle});
     host.raise("Core/ContactList/Loaded", {nullptr});
-    QVERIFY(taskbar->registeredWindows().contains(ContactListWindow));
-    QCOMPARE(taskbar->registeredWindows().value(ContactListWindow), nullptr);
+    winsim::clearCalls();
+    host.raise("Core/Layers/Initialized");
+    QVERIFY(winsim::calls().empty());
     module.plugin->detach();
 }
 
@@ -724,7 +753,7 @@ void tst_plugin::settingsCallsOutOfOrder()
     QVERIFY(module.plugin->attach(&host));
     module.plugin->detach();
     module.plugin->detach();
-    QCOMPARE(module.layer()->taskbar(), nullptr);
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
 
     // Destroyed while attached and holding a page: nothing leaks, the shell's object is released.
     QVERIFY(module.plugin->attach(&host));
@@ -749,9 +778,13 @@ void tst_plugin::secondAttach()
     QVERIFY(module.plugin->attach(&host));
     QCOMPARE(module.plugin->pluginIcon(), icon);
     QCOMPARE(host.subscriptions().size(), 11);
+    HostWindow chats("Chats");
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
     TabItem item = tab(TabItem::ChatItem, "once");
+    winsim::clearCalls();
     QCOMPARE(host.raise("Core/ChatWindow/TabAlert", {&item}), 1);
-    QCOMPARE(module.layer()->taskbar()->pendingCounts().value(ChatsWindow), 1);
+    QCOMPARE(calledFunctions().filter(QStringLiteral("SetOverlayIcon")).size(), 1);
+    QVERIFY(winsim::overlay(chats.handle));
     module.plugin->detach();
 }
 
@@ -764,8 +797,7 @@ void tst_plugin::contactListAfterTheLayers()
     module.plugin->setProfile(QStringLiteral("late-list"));
     QVERIFY(module.plugin->attach(&host));
     winsim::clearCalls();
-    host.raise("Core/Layers/Initialized"); // no handle yet: the option is read, nothing changes
-    QVERIFY(!module.layer()->showContactList());
+    host.raise("Core/Layers/Initialized"); // no handle yet: nothing changes
     QVERIFY(winsim::calls().empty());
     host.raise("Core/ContactList/Loaded", {contactList.handle});
     QVERIFY(!winsim::hasButton(contactList.handle)); // the stored "off" holds at once
@@ -807,8 +839,12 @@ void tst_plugin::attachForgetsEarlierWindows()
     host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
     module.plugin->detach();
     QVERIFY(module.plugin->attach(&host));
-    for (int kind : {int(CommonWindow), int(ChatsWindow), int(ConfsWindow)})
-        QCOMPARE(module.layer()->windowHandle(kind), nullptr);
+    // No window of before takes a tab now, the common one included.
+    TabItem chat = tab(TabItem::ChatItem, "bob"), conference = tab(TabItem::ConferenceItem, "room");
+    host.raise("Core/ChatWindow/TabAlert", {&chat});
+    host.raise("Core/ChatWindow/TabAlert", {&conference});
+    for (const HostWindow* window : {&chats, &common, &confs})
+        QVERIFY(!winsim::overlay(window->handle));
     module.plugin->detach();
 }
 

@@ -33,6 +33,12 @@ public:
 
 } // namespace
 
+// The page's boxes, as a host would find them: by their object names.
+QCheckBox* contactListBox(const QWidget& page)
+{
+    return page.findChild<QCheckBox*>(QStringLiteral("showCLBox"));
+}
+
 class tst_settings : public QObject
 {
     Q_OBJECT
@@ -68,7 +74,7 @@ void tst_settings::missingKeyMeansShown()
 {
     // The contact list is shown unless stored off; the count only when stored on.
     dokksettings page(QStringLiteral("fresh"));
-    QVERIFY(page.showContactListBox()->isChecked());
+    QVERIFY(contactListBox(page)->isChecked());
     QVERIFY(settingsstore::readShowContactList(QStringLiteral("fresh")));
     QVERIFY(!page.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->isChecked());
     QVERIFY(!settingsstore::readShowCount(QStringLiteral("fresh")));
@@ -91,7 +97,7 @@ void tst_settings::savedValueIsReadBack()
     const QString profile = QStringLiteral("saver");
     {
         dokksettings page(profile);
-        page.showContactListBox()->setChecked(checked);
+        contactListBox(page)->setChecked(checked);
         page.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->setChecked(countChecked);
         page.save();
     }
@@ -101,7 +107,7 @@ void tst_settings::savedValueIsReadBack()
     QCOMPARE(store->value("main/showcl"), QVariant(checked));
     QCOMPARE(store->value("main/showcount"), QVariant(countChecked));
     dokksettings next(profile);
-    QCOMPARE(next.showContactListBox()->isChecked(), checked);
+    QCOMPARE(contactListBox(next)->isChecked(), checked);
     QCOMPARE(next.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->isChecked(), countChecked);
 }
 
@@ -117,7 +123,7 @@ void tst_settings::profilesKeepTheirOwnValues()
 void tst_settings::emptyProfileIsAProfileToo()
 {
     dokksettings page{QString()};
-    page.showContactListBox()->setChecked(false);
+    contactListBox(page)->setChecked(false);
     page.save();
     QScopedPointer<QSettings> store(openStore(QString()));
     QCOMPARE(store->organizationName(), QStringLiteral("kavor/kavor."));
@@ -166,7 +172,7 @@ void tst_settings::saveKeepsOtherKeys()
         store->setValue("elsewhere/key", "kept");
     }
     dokksettings page(profile);
-    page.showContactListBox()->setChecked(false);
+    contactListBox(page)->setChecked(false);
     page.save();
     QScopedPointer<QSettings> store(openStore(profile));
     QCOMPARE(store->allKeys().size(), 4); // both options written, nothing else touched
@@ -181,7 +187,7 @@ void tst_settings::unsavedPageWritesNothing()
     const QString profile = QStringLiteral("undecided");
     {
         dokksettings page(profile);
-        page.showContactListBox()->setChecked(false);
+        contactListBox(page)->setChecked(false);
     }
     QVERIFY(!QScopedPointer<QSettings>(openStore(profile))->contains("main/showcl"));
     QVERIFY(!QScopedPointer<QSettings>(openStore(profile))->contains("main/showcount"));
@@ -198,7 +204,7 @@ void tst_settings::formLayout()
     QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
     QCOMPARE(grid->count(), 2);
     auto* box = page.findChild<QCheckBox*>(QStringLiteral("showCLBox"));
-    QCOMPARE(box, page.showContactListBox());
+    QVERIFY(box);
     QCOMPARE(grid->itemAtPosition(0, 0)->widget(), box);
     int row, column, rowSpan, columnSpan;
     grid->getItemPosition(0, &row, &column, &rowSpan, &columnSpan);
@@ -221,7 +227,7 @@ void tst_settings::textsAreTranslatedInTheFormContext()
     QCoreApplication::installTranslator(&translator);
     dokksettings page(QStringLiteral("translated"));
     QCoreApplication::removeTranslator(&translator);
-    QCOMPARE(page.showContactListBox()->text(), QStringLiteral("[Show contact list on the taskbar]"));
+    QCOMPARE(contactListBox(page)->text(), QStringLiteral("[Show contact list on the taskbar]"));
     QCOMPARE(page.findChild<QCheckBox*>(QStringLiteral("showCountBox"))->text(),
              QStringLiteral("[Show the number of unread chats on the badge]"));
     QVERIFY(page.windowTitle().startsWith(QLatin1Char('[')));

@@ -243,19 +243,6 @@ void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, con
     pluginSystem.raise(eventName(name), {&item});
 }
 
-bool PluginHost::alertWindowFor(quint8 type, HostWindowName* window) const
-{
-    if (toldOf.contains(HostWindowName::Common))
-        *window = HostWindowName::Common;
-    else if (type == kavor_sdk_0_2::TabItem::ChatItem)
-        *window = HostWindowName::Chats;
-    else if (type == kavor_sdk_0_2::TabItem::ConferenceItem)
-        *window = HostWindowName::Confs;
-    else
-        return false;
-    return true;
-}
-
 QList<HWND> PluginHost::restartExplorer()
 {
     const PluginCall call;

@@ -74,10 +74,6 @@ public:
     bool isAttached() const { return attached; }
     // Whether the plugin was told of the window since it last attached.
     bool pluginKnowsWindow(HostWindowName window) const { return toldOf.contains(window); }
-    // The window where the plugin would badge an alert of this tab type: the
-    // common window when it knows one, else chats or conferences by the type.
-    // False when the type is neither and there is no common window.
-    bool alertWindowFor(quint8 type, HostWindowName* window) const;
 
     HostPluginSystem& system() { return pluginSystem; }
     const HostPluginSystem& system() const { return pluginSystem; }

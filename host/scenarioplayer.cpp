@@ -34,26 +34,42 @@ void ScenarioPlayer::report(const ScenarioCommand& command, const QString& messa
     err.flush();
 }
 
-QString ScenarioPlayer::noteOn(const ScenarioCommand& command) const
+ScenarioPlayer::BadgesSet ScenarioPlayer::badgesSet()
+{
+    BadgesSet seen;
+    for (const winsim::Call& call : winsim::calls()) {
+        seen.anyCall = true;
+        if (call.function == "SetOverlayIcon" && call.args.at(1))
+            (call.args.at(0) ? seen.onAWindow : seen.onNoWindow) = true;
+    }
+    return seen;
+}
+
+QString ScenarioPlayer::noteOn(const ScenarioCommand& command, BadgesSet badges) const
 {
     if (!isOneOf(command.verb,
                  {"open", "close", "explorer", "contactlist", "layers", "alert", "activate", "closetab"}))
         return QString();
     if (!host.isAttached())
         return QStringLiteral("dokk is not attached, so it is not told of this");
-    quint8 type = 0;
-    HostWindowName window;
-    if (command.verb != QLatin1String("alert") || !parseItemType(command.args.at(0), &type))
+    // An alert that put a badge on no window: dokk asked for none, or for one
+    // on no window at all. What the host knows of its windows says why; which
+    // window takes which tab is dokk's to decide, not the host's.
+    if (command.verb != QLatin1String("alert") || badges.onAWindow || (badges.anyCall && !badges.onNoWindow))
         return QString();
-    if (!host.alertWindowFor(type, &window))
-        return QStringLiteral("no window takes a tab of type %1 but the common one, and dokk knows none")
-            .arg(type);
-    if (host.pluginKnowsWindow(window))
-        return QString();
-    if (host.windowHandle(window))
-        return QStringLiteral("the %1 window opened while dokk was not attached, so dokk does not know it")
-            .arg(windowWord(window));
-    return QStringLiteral("no %1 window is open, so no button shows this alert").arg(windowWord(window));
+    bool anyOpen = false;
+    for (HostWindowName window : {HostWindowName::Common, HostWindowName::Chats, HostWindowName::Confs}) {
+        if (!host.windowHandle(window))
+            continue;
+        anyOpen = true;
+        if (!host.pluginKnowsWindow(window))
+            return QStringLiteral(
+                       "the %1 window opened while dokk was not attached, so dokk does not know it")
+                .arg(windowWord(window));
+    }
+    if (!anyOpen)
+        return QStringLiteral("no chat window is open, so no button shows this alert");
+    return QStringLiteral("no open window that dokk knows takes this tab, so no button shows it");
 }
 
 bool ScenarioPlayer::play(const ScenarioCommand& command)
@@ -72,11 +88,12 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
     }
     QString problem;
     const bool done = perform(command, &problem);
+    const BadgesSet badges = quiet ? BadgesSet() : badgesSet();
     const QStringList calls = trace.takeNewCalls();
     if (!quiet) {
         for (const QString& call : calls)
             out << "        " << call << '\n';
-        if (const QString note = done ? noteOn(command) : QString(); !note.isEmpty())
+        if (const QString note = done ? noteOn(command, badges) : QString(); !note.isEmpty())
             out << "        note: " << note << '\n';
     }
     if (!done) {

@@ -231,13 +231,18 @@ void tst_dokkhost::notesUnderLinesThePluginCannotHaveHeardOf_data()
     QTest::newRow("tab event after detach") << "attach\nopen chats\ndetach\nalert chat a b c" << notAttached;
     QTest::newRow("refused attach") << "windows vista\nattach\nlayers" << notAttached;
     QTest::newRow("alert before any window") << "attach\nalert conf r o m"
-                                             << "no confs window is open, so no button shows this alert";
+                                             << "no chat window is open, so no button shows this alert";
     QTest::newRow("alert in a window opened before attach")
         << "open chats\nattach\nalert chat a b c"
         << "the chats window opened while dokk was not attached, so dokk does not know it";
     QTest::newRow("a type only the common window takes")
-        << "attach\nalert 7 a b c"
-        << "no window takes a tab of type 7 but the common one, and dokk knows none";
+        << "attach\nopen chats\nalert 7 a b c"
+        << "no open window that dokk knows takes this tab, so no button shows it";
+    QTest::newRow("an alert whose window is gone")
+        << "attach\nopen chats\nclose chats\nopen confs\nalert chat a b c"
+        << "no open window that dokk knows takes this tab, so no button shows it";
+    QTest::newRow("a badge whose picture failed") << "attach\nopen chats\nfail icon\nalert chat a b c"
+                                                  << "";
     QTest::newRow("what dokk hears") << "attach\nopen common\nalert 7 a b c\nactivate chat x y z"
                                      << "";
 }

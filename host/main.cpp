@@ -5,6 +5,7 @@
 #include "host/pluginhost.h"
 #include "host/runtimefolder.h"
 #include "host/scenario.h"
+#include "host/scenariolanguage.h"
 #include "host/scenarioplayer.h"
 #include "host/scenarioreader.h"
 #include "host/taskbarview.h"
@@ -52,22 +53,7 @@ Windows are always made on Qt's offscreen platform (QT_QPA_PLATFORM is not
 read): the simulated Windows needs a distinct native id for each of them.
 Qt's own scaling is off, as in most Qt 5 hosts, unless --qt-scaling turns it
 on (Qt's QT_SCALE_FACTOR and related variables are not read).
-
-Scenario lines (# starts a comment; "double quotes" hold blanks):
-  profile NAME                       windows vista|7|8|8.1|10|0xNN
-  fail taskbar|hrinit|bitmap|icon    attach | detach | unload
-  open WINDOW | close WINDOW         contactlist | layers
-  alert|activate|closetab TYPE TEXT1 TEXT2 TEXT3
-  showcl on|off | showcount on|off   explorer restart
-  scale 100|125|150|175|200          (display scaling for every window, from then on)
-  expect attach true|false           expect overlay WINDOW message|none|count N
-  expect overlay-size WINDOW N|none  expect description WINDOW TEXT|none
-  expect button WINDOW present|absent
-  expect setting showcl|showcount true|false
-  expect leaks none
-WINDOW is common, chats, confs (or contactlist for expect); TYPE is chat, conf
-or a number from 0 to 255. `explorer restart` makes every taskbar button anew,
-as when Explorer restarts, and sends each window "TaskbarButtonCreated".)";
+)";
 
 // Checks every line before any is played; keeps nothing but the position.
 bool checkScenario(ScenarioReader& reader, QString* error)
@@ -271,7 +257,7 @@ int main(int argc, char** argv)
     qtHandler = qInstallMessageHandler(labelPluginMessages);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kHelp));
+    parser.setApplicationDescription(QString::fromLatin1(kHelp) + QLatin1Char('\n') + scenarioHelp());
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("SCENARIO"),
                                  QStringLiteral("The scenario to play (default: the built-in example)."),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/scenariolanguage.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,8 @@ struct ScenarioCommand
     int line = 0;
     QString verb; // empty for a blank line or a comment
     QStringList args;
-    QString text; // the line as written, without its comment
+    ScenarioAction action = ScenarioAction::None; // set once the line is checked
+    QString text;                                 // the line as written, without its comment
 };
 
 // The four windows a scenario can name, and the tab types.
@@ -33,9 +36,6 @@ QString quotedWords(const QStringList& words);
 // Splits a line into words: blanks separate, double quotes may hold blanks,
 // "#" outside quotes starts a comment. False on an unterminated quote.
 bool splitWords(const QString& line, QStringList* words);
-
-// Why a command is not well formed, or an empty text when it is.
-QString checkScenarioCommand(const ScenarioCommand& command);
 
 // Parses one line: why it is not well formed, or an empty text when it is.
 QString parseScenarioLine(const QString& line, int number, ScenarioCommand* command);

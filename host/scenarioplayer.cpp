@@ -47,15 +47,19 @@ ScenarioPlayer::BadgesSet ScenarioPlayer::badgesSet()
 
 QString ScenarioPlayer::noteOn(const ScenarioCommand& command, BadgesSet badges) const
 {
-    if (!isOneOf(command.verb,
-                 {"open", "close", "explorer", "contactlist", "layers", "alert", "activate", "closetab"}))
+    using A = ScenarioAction;
+    const A action = command.action;
+    const bool toldToDokk = action == A::Open || action == A::Close || action == A::Explorer ||
+                            action == A::ContactList || action == A::Layers || action == A::Alert ||
+                            action == A::Activate || action == A::CloseTab;
+    if (!toldToDokk)
         return QString();
     if (!host.isAttached())
         return QStringLiteral("dokk is not attached, so it is not told of this");
     // An alert that put a badge on no window: dokk asked for none, or for one
     // on no window at all. What the host knows of its windows says why; which
     // window takes which tab is dokk's to decide, not the host's.
-    if (command.verb != QLatin1String("alert") || badges.onAWindow || (badges.anyCall && !badges.onNoWindow))
+    if (action != A::Alert || badges.onAWindow || (badges.anyCall && !badges.onNoWindow))
         return QString();
     bool anyOpen = false;
     for (HostWindowName window : {HostWindowName::Common, HostWindowName::Chats, HostWindowName::Confs}) {
@@ -74,7 +78,7 @@ QString ScenarioPlayer::noteOn(const ScenarioCommand& command, BadgesSet badges)
 
 bool ScenarioPlayer::play(const ScenarioCommand& command)
 {
-    if (command.verb.isEmpty() || stopped)
+    if (command.action == ScenarioAction::None || stopped)
         return !stopped;
     if (!quiet)
         out << QStringLiteral("%1  %2").arg(command.line, 4).arg(command.text) << '\n';
@@ -112,105 +116,167 @@ ScenarioPlayer::Outcome ScenarioPlayer::outcome() const
 
 bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
 {
-    const QString& verb = command.verb;
+    using A = ScenarioAction;
     const QStringList& args = command.args;
-    const bool needsPlugin = verb == QLatin1String("attach") || verb == QLatin1String("detach") ||
-                             verb == QLatin1String("showcl") || verb == QLatin1String("showcount") ||
-                             verb == QLatin1String("unload");
+    const A action = command.action;
+    const bool needsPlugin = action == A::Attach || action == A::Detach || action == A::ShowContactList ||
+                             action == A::ShowCount || action == A::Unload;
     if (needsPlugin && !host.isLoaded()) {
         *problem = QStringLiteral("the plugin has been unloaded");
         return false;
     }
     HostWindowName window;
-    quint8 type;
-    if (verb == QLatin1String("profile")) {
+    quint8 type = 0;
+    switch (action) {
+    case A::Profile:
         host.setProfile(args.at(0));
-    } else if (verb == QLatin1String("windows")) {
+        return true;
+    case A::Windows: {
         int version = 0;
         winsim::parseWindowsVersion(args.at(0).toStdString(), &version);
         winsim::setWindowsVersion(version);
-    } else if (verb == QLatin1String("fail")) {
+        return true;
+    }
+    case A::Fail: {
         winsim::Failure kind;
         winsim::parseFailure(args.at(0).toStdString(), &kind);
         winsim::failNext(kind);
-    } else if (verb == QLatin1String("attach")) {
+        return true;
+    }
+    case A::Attach: {
         const bool attached = host.attach();
         if (!quiet)
             out << "        attach -> " << (attached ? "true" : "false") << '\n';
-    } else if (verb == QLatin1String("open") && parseWindowName(args.at(0), &window)) {
+        return true;
+    }
+    case A::Detach:
+        host.detach();
+        return true;
+    case A::Unload:
+        host.unload();
+        return true;
+    case A::Open:
+        parseWindowName(args.at(0), &window);
         host.openWindow(window);
-    } else if (verb == QLatin1String("close") && parseWindowName(args.at(0), &window)) {
+        return true;
+    case A::Close:
+        parseWindowName(args.at(0), &window);
         host.closeWindow(window);
-    } else if (verb == QLatin1String("contactlist")) {
+        return true;
+    case A::ContactList:
         host.loadContactList();
-    } else if (verb == QLatin1String("layers")) {
+        return true;
+    case A::Layers:
         host.initializeLayers();
-    } else if ((verb == QLatin1String("alert") || verb == QLatin1String("activate") ||
-                verb == QLatin1String("closetab")) &&
-               parseItemType(args.at(0), &type)) {
-        const auto event = verb == QLatin1String("alert")      ? PluginHost::TabEvent::Alert
-                           : verb == QLatin1String("activate") ? PluginHost::TabEvent::Activated
-                                                               : PluginHost::TabEvent::Closed;
+        return true;
+    case A::Alert:
+    case A::Activate:
+    case A::CloseTab: {
+        parseItemType(args.at(0), &type);
+        const auto event = action == A::Alert      ? PluginHost::TabEvent::Alert
+                           : action == A::Activate ? PluginHost::TabEvent::Activated
+                                                   : PluginHost::TabEvent::Closed;
         host.tabEvent(event, type, args.at(1), args.at(2), args.at(3));
-    } else if (verb == QLatin1String("showcl")) {
+        return true;
+    }
+    case A::ShowContactList:
         host.setShowContactList(args.at(0) == QLatin1String("on"));
-    } else if (verb == QLatin1String("showcount")) {
+        return true;
+    case A::ShowCount:
         host.setShowCount(args.at(0) == QLatin1String("on"));
-    } else if (verb == QLatin1String("explorer")) {
+        return true;
+    case A::Explorer: {
         QStringList names;
-        for (HWND window : host.restartExplorer())
-            names << windowName(reinterpret_cast<std::uintptr_t>(window));
+        for (HWND restarted : host.restartExplorer())
+            names << windowName(reinterpret_cast<std::uintptr_t>(restarted));
         if (!quiet)
             out << "        Explorer: every button made anew, \"TaskbarButtonCreated\" sent to "
                 << (names.isEmpty() ? QStringLiteral("no window") : names.join(QLatin1String(", "))) << '\n';
-    } else if (verb == QLatin1String("scale")) {
-        winsim::setDisplayScale(args.at(0).toInt());
-    } else if (verb == QLatin1String("detach")) {
-        host.detach();
-    } else if (verb == QLatin1String("unload")) {
-        host.unload();
-    } else {
-        *problem = QStringLiteral("cannot carry out '%1'").arg(command.text);
-        return false;
+        return true;
     }
-    return true;
+    case A::Scale:
+        winsim::setDisplayScale(args.at(0).toInt());
+        return true;
+    case A::None:
+    case A::ExpectAttach:
+    case A::ExpectOverlayCount:
+    case A::ExpectOverlay:
+    case A::ExpectOverlaySize:
+    case A::ExpectDescription:
+    case A::ExpectButton:
+    case A::ExpectSetting:
+    case A::ExpectLeaks:
+        break;
+    }
+    *problem = QStringLiteral("cannot carry out '%1'").arg(command.text);
+    return false;
 }
 
 bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QString* found)
 {
-    const QString& what = command.args.at(0);
-    *expected = quotedWords(command.args);
-    if (what == QLatin1String("attach")) {
-        *found = QStringLiteral("attach %1").arg(host.lastAttachResult() ? "true" : "false");
-    } else if (isOneOf(what, {"overlay", "button", "overlay-size", "description"})) {
+    using A = ScenarioAction;
+    const QStringList& args = command.args;
+    *expected = quotedWords(args);
+    HWND handle = nullptr;
+    QString prefix;
+    switch (command.action) {
+    case A::ExpectOverlayCount:
+    case A::ExpectOverlay:
+    case A::ExpectOverlaySize:
+    case A::ExpectDescription:
+    case A::ExpectButton: {
         HostWindowName window;
-        parseWindowName(command.args.at(1), &window);
-        const HWND handle = host.windowHandle(window);
-        const QString prefix = what + QLatin1Char(' ') + command.args.at(1) + QLatin1Char(' ');
+        parseWindowName(args.at(1), &window);
+        handle = host.windowHandle(window);
+        prefix = args.at(0) + QLatin1Char(' ') + args.at(1) + QLatin1Char(' ');
         if (!handle || !winsim::isWindow(handle)) {
-            *found = QStringLiteral("no %1 window").arg(command.args.at(1));
-        } else if (what == QLatin1String("overlay")) {
-            *found = prefix + overlayState(handle);
-        } else if (what == QLatin1String("overlay-size")) {
-            const auto overlay = winsim::overlay(handle);
-            *found = prefix + (overlay ? QString::number(overlay->width) : QStringLiteral("none"));
-        } else if (what == QLatin1String("description")) {
-            const auto description = winsim::overlayDescription(handle);
-            *found = prefix + (description ? quotedWords({QString::fromStdWString(*description)})
-                                           : QStringLiteral("none"));
-        } else {
-            *found = prefix + (winsim::hasButton(handle) ? "present" : "absent");
+            *found = QStringLiteral("no %1 window").arg(args.at(1));
+            return false;
         }
-    } else if (what == QLatin1String("setting")) {
-        const bool count = command.args.at(1) == QLatin1String("showcount");
+        break;
+    }
+    default:
+        break;
+    }
+    switch (command.action) {
+    case A::ExpectAttach:
+        *found = QStringLiteral("attach %1").arg(host.lastAttachResult() ? "true" : "false");
+        break;
+    case A::ExpectOverlayCount:
+    case A::ExpectOverlay:
+        *found = prefix + overlayState(handle);
+        break;
+    case A::ExpectOverlaySize: {
+        const auto overlay = winsim::overlay(handle);
+        *found = prefix + (overlay ? QString::number(overlay->width) : QStringLiteral("none"));
+        break;
+    }
+    case A::ExpectDescription: {
+        const auto description = winsim::overlayDescription(handle);
+        *found = prefix + (description ? quotedWords({QString::fromStdWString(*description)})
+                                       : QStringLiteral("none"));
+        break;
+    }
+    case A::ExpectButton:
+        *found = prefix + (winsim::hasButton(handle) ? "present" : "absent");
+        break;
+    case A::ExpectSetting: {
+        const bool count = args.at(1) == QLatin1String("showcount");
         *found = QStringLiteral("setting %1 %2")
-                     .arg(command.args.at(1),
+                     .arg(args.at(1),
                           (count ? host.storedShowCount() : host.storedShowContactList()) ? "true" : "false");
-    } else {
+        break;
+    }
+    case A::ExpectLeaks: {
         const int bitmaps = winsim::liveBitmaps(), icons = winsim::liveIcons();
         *found = bitmaps || icons
                      ? QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons)
                      : QStringLiteral("leaks none");
+        break;
+    }
+    default:
+        *found = QStringLiteral("nothing that can be checked");
+        break;
     }
     return *expected == *found;
 }

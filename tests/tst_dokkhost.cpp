@@ -2,6 +2,7 @@
 // and picture.
 
 #include "host/scenario.h"
+#include "host/scenariolanguage.h"
 #include "host/taskbarview.h"
 
 #include <QImage>
@@ -11,6 +12,40 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+// A line in the form that passes its checks: the first choice, or a word of the kind.
+QString sampleLine(const ScenarioForm& form)
+{
+    QStringList words{QString::fromLatin1(form.verb)};
+    for (const ScenarioWord& word : form.words) {
+        switch (word.kind) {
+        case WordKind::Choice:
+            words << QString::fromLatin1(word.choices).section(QLatin1Char('|'), 0, 0);
+            break;
+        case WordKind::ProfileName:
+            words << QStringLiteral("evening");
+            break;
+        case WordKind::WindowsVersion:
+            words << QStringLiteral("10");
+            break;
+        case WordKind::TabType:
+            words << QStringLiteral("chat");
+            break;
+        case WordKind::Text:
+            words << QStringLiteral("word");
+            break;
+        case WordKind::UnreadCount:
+        case WordKind::Pixels:
+            words << QStringLiteral("2");
+            break;
+        }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
 
 class tst_dokkhost : public QObject
 {
@@ -42,6 +77,8 @@ private slots:
     void inputsThatMustWork_data();
     void inputsThatMustWork();
     void builtInExamplePasses();
+    void everyFormIsCheckedPlayedAndShown();
+    void fuzzerDictionaryHasEveryKeyword();
 
 private:
     struct Run
@@ -577,6 +614,52 @@ void tst_dokkhost::builtInExamplePasses()
                    QFileInfo(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH"))).fileName()});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+}
+
+// The checker, the player and --help all follow the one table of forms: a
+// form the checker takes but the player cannot carry out, or that --help
+// leaves out, fails here.
+void tst_dokkhost::everyFormIsCheckedPlayedAndShown()
+{
+    const QString help = run(QString(), {"--help"}).out;
+    QString scenario = QStringLiteral("attach\nopen chats\nopen confs\nopen common\ncontactlist\n");
+    QSet<int> actions;
+    for (const ScenarioForm& form : scenarioForms()) {
+        const QString line = sampleLine(form);
+        ScenarioCommand command;
+        QCOMPARE(parseScenarioLine(line, 1, &command), QString());
+        QCOMPARE(int(command.action), int(form.action));
+        QVERIFY2(!actions.contains(int(form.action)), qPrintable(line));
+        actions.insert(int(form.action));
+        QVERIFY2(help.contains(QStringLiteral("  ") + scenarioUsage(form)), qPrintable(scenarioUsage(form)));
+        if (form.action != ScenarioAction::Unload)
+            scenario += line + QLatin1Char('\n');
+    }
+    scenario += QStringLiteral("unload\n");
+    // Expectations may fail here (exit 1); a line that cannot be played is an error (exit 2).
+    const Run result = run(scenario);
+    QVERIFY2(result.status == 0 || result.status == 1, qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("error:")), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("nothing that can be checked")), qPrintable(result.err));
+}
+
+// The fuzzer steers by its dictionary: every verb and every choice of the
+// scenario language must be in it, as a word of an entry.
+void tst_dokkhost::fuzzerDictionaryHasEveryKeyword()
+{
+    QFile file(QStringLiteral(DOKK_FUZZ_DICTIONARY));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QSet<QString> words;
+    const QRegularExpression entry(QStringLiteral("^\"(.*)\"$"));
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (const auto match = entry.match(QString::fromUtf8(line).trimmed()); match.hasMatch())
+            for (const QString& word : match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                words.insert(word);
+    QStringList missing;
+    for (const QString& keyword : scenarioKeywords())
+        if (!words.contains(keyword))
+            missing << keyword;
+    QVERIFY2(missing.isEmpty(), qPrintable("not in fuzz.dict: " + missing.join(QLatin1String(", "))));
 }
 
 QTEST_MAIN(tst_dokkhost)

@@ -23,8 +23,8 @@
 #include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
 
-#include "sdk/hostevents.h"
 #include "host/hostpluginsystem.h"
+#include "sdk/hostevents.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -147,7 +147,7 @@ public:
         command.text = words.join(QLatin1Char(' '));
         callMark = winsim::calls().size();
         lineMark = callMark;
-        if (!faultyAction(command) && checkScenarioCommand(command).isEmpty()) {
+        if (!faultyAction(command) && checkScenarioCommand(&command).isEmpty()) {
             QString ignored, found;
             if (command.verb == QLatin1String("expect")) {
                 checkExpectation(command);

@@ -1,0 +1,293 @@
+#include "host/scenariolanguage.h"
+
+#include "host/scenario.h"
+#include "platform/winsim.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const ScenarioWord kTabbedWindow{WordKind::Choice, "WINDOW", "common|chats|confs", "tabbed window"};
+const ScenarioWord kAnyWindow{WordKind::Choice, "WINDOW", "common|chats|confs|contactlist", "window"};
+const ScenarioWord kOnOff{WordKind::Choice, nullptr, "on|off", "setting"};
+const ScenarioWord kTabType{WordKind::TabType, "TYPE"};
+
+QStringList choicesOf(const ScenarioWord& word)
+{
+    return QString::fromLatin1(word.choices).split(QLatin1Char('|'));
+}
+
+// A word that a form must have just so: "count" in "expect overlay WINDOW count N".
+bool isLiteral(const ScenarioWord& word)
+{
+    return word.kind == WordKind::Choice && !QByteArray(word.choices).contains('|');
+}
+
+QString wordUsage(const ScenarioWord& word)
+{
+    return QString::fromLatin1(word.label ? word.label : word.choices);
+}
+
+// "a, b or c"
+QString listed(const QStringList& items, const char* last)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QLatin1String(", ")) + QLatin1Char(' ') +
+           QLatin1String(last) + QLatin1Char(' ') + items.last();
+}
+
+// An offending word as an error quotes it: at most 40 characters, control
+// characters escaped, so that a huge or binary word cannot flood the terminal.
+QString quoted(const QString& word)
+{
+    QString shown;
+    const int limit = 40;
+    for (int i = 0; i < word.size() && i < limit; ++i) {
+        const QChar c = word.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    if (word.size() > limit)
+        shown += QStringLiteral("...");
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+}
+
+// The plugin keeps a profile's settings under "kavor/kavor.NAME" in the
+// settings folder, as kavor names them; a name that climbs out of it would
+// have the play write elsewhere on this machine.
+QString checkProfileName(const QString& name)
+{
+    const QString relative =
+        QDir::cleanPath(QStringLiteral("kavor/kavor.") + name + QStringLiteral("/dokksettings.conf"));
+    if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) ||
+        QDir::isAbsolutePath(relative) || name.contains(QChar(0)))
+        return QStringLiteral("profile %1 would keep its settings outside the settings folder")
+            .arg(quoted(name));
+    // Nor can a file system keep a folder of more than 255 bytes' name.
+    for (const QString& part : relative.split(QLatin1Char('/')))
+        if (QFile::encodeName(part).size() > 255)
+            return QStringLiteral("profile %1 is too long for the folder that keeps its settings")
+                .arg(quoted(name));
+    return QString();
+}
+
+// Why the word does not fit, or nothing. `before` is the usage up to it.
+QString checkWord(const ScenarioWord& word, const QString& value, const QString& before)
+{
+    bool number = false;
+    switch (word.kind) {
+    case WordKind::Choice:
+        if (choicesOf(word).contains(value))
+            return QString();
+        return QStringLiteral("unknown %1 %2 (one of: %3)")
+            .arg(QLatin1String(word.what), quoted(value), choicesOf(word).join(QLatin1String(", ")));
+    case WordKind::ProfileName:
+        return checkProfileName(value);
+    case WordKind::WindowsVersion: {
+        int version;
+        if (winsim::parseWindowsVersion(value.toStdString(), &version))
+            return QString();
+        return QStringLiteral("unknown Windows version %1 (vista, 7, 8, 8.1, 10 or a number such as 0x80)")
+            .arg(quoted(value));
+    }
+    case WordKind::TabType: {
+        quint8 type;
+        if (parseItemType(value, &type))
+            return QString();
+        return QStringLiteral("unknown tab type %1 (chat, conf or a number from 0 to 255)")
+            .arg(quoted(value));
+    }
+    case WordKind::Text:
+        return QString();
+    case WordKind::UnreadCount:
+        if (value.toUInt(&number) > 0 && number && !value.startsWith(QLatin1Char('+')))
+            return QString();
+        return QStringLiteral("'%1' takes a number from 1, found %2").arg(before, quoted(value));
+    case WordKind::Pixels:
+        value.toUInt(&number);
+        if (value == QLatin1String("none") || (number && !value.startsWith(QLatin1Char('+'))))
+            return QString();
+        return QStringLiteral("'%1' takes a number of pixels or none, found %2").arg(before, quoted(value));
+    }
+    return QString();
+}
+
+// What `expect` can check, in the table's order: "attach", "overlay", ...
+QStringList expectations()
+{
+    QStringList checked;
+    for (const ScenarioForm& form : scenarioForms()) {
+        const QString verb = QString::fromLatin1(form.verb);
+        if (verb.startsWith(QLatin1String("expect ")) && !checked.contains(verb.mid(7)))
+            checked << verb.mid(7);
+    }
+    return checked;
+}
+
+} // namespace
+
+const std::vector<ScenarioForm>& scenarioForms()
+{
+    using A = ScenarioAction;
+    using K = WordKind;
+    static const std::vector<ScenarioForm> forms{
+        {A::Profile, "profile", {{K::ProfileName, "NAME"}}},
+        {A::Windows, "windows", {{K::WindowsVersion, "vista|7|8|8.1|10|0xNN"}}},
+        {A::Fail,
+         "fail",
+         {{K::Choice, nullptr, "taskbar|hrinit|bitmap|icon", "failure"}},
+         nullptr,
+         "the next call of that kind fails"},
+        {A::Attach, "attach", {}},
+        {A::Detach, "detach", {}},
+        {A::Unload, "unload", {}},
+        {A::Open, "open", {kTabbedWindow}},
+        {A::Close, "close", {kTabbedWindow}},
+        {A::ContactList, "contactlist", {}, nullptr, "the contact list is loaded"},
+        {A::Layers, "layers", {}, nullptr, "the host's layers are initialized"},
+        {A::Alert, "alert", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
+        {A::Activate, "activate", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
+        {A::CloseTab, "closetab", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
+        {A::ShowContactList, "showcl", {kOnOff}, nullptr, "through the settings page"},
+        {A::ShowCount, "showcount", {kOnOff}, nullptr, "through the settings page"},
+        {A::Explorer,
+         "explorer",
+         {{K::Choice, nullptr, "restart", "explorer action"}},
+         nullptr,
+         "buttons made anew, \"TaskbarButtonCreated\" sent"},
+        {A::Scale,
+         "scale",
+         {{K::Choice, nullptr, "100|125|150|175|200", "display scaling"}},
+         nullptr,
+         "display scaling for every window, from then on"},
+        {A::ExpectAttach,
+         "expect attach",
+         {{K::Choice, nullptr, "true|false", "attach result"}},
+         "'expect attach' takes true or false"},
+        // Before the plain overlay: its "count" picks it.
+        {A::ExpectOverlayCount,
+         "expect overlay",
+         {kAnyWindow, {K::Choice, nullptr, "count", "overlay"}, {K::UnreadCount, "N"}},
+         "'expect overlay WINDOW count' takes a number of unread chats"},
+        {A::ExpectOverlay,
+         "expect overlay",
+         {kAnyWindow, {K::Choice, nullptr, "message|none", "overlay"}},
+         "'expect overlay' takes a window and a state"},
+        {A::ExpectOverlaySize,
+         "expect overlay-size",
+         {kAnyWindow, {K::Pixels, "N|none"}},
+         "'expect overlay-size' takes a window and a size in pixels"},
+        {A::ExpectDescription,
+         "expect description",
+         {kAnyWindow, {K::Text, "TEXT|none"}},
+         "'expect description' takes a window and a text or none"},
+        {A::ExpectButton,
+         "expect button",
+         {kAnyWindow, {K::Choice, nullptr, "present|absent", "button state"}},
+         "'expect button' takes a window and a state"},
+        {A::ExpectSetting,
+         "expect setting",
+         {{K::Choice, nullptr, "showcl|showcount", "setting"},
+          {K::Choice, nullptr, "true|false", "setting value"}},
+         "'expect setting' takes showcl or showcount and true or false"},
+        {A::ExpectLeaks,
+         "expect leaks",
+         {{K::Choice, nullptr, "none", "leak state"}},
+         "'expect leaks' takes none"},
+    };
+    return forms;
+}
+
+QString scenarioUsage(const ScenarioForm& form)
+{
+    QStringList words{QString::fromLatin1(form.verb)};
+    for (const ScenarioWord& word : form.words)
+        words << wordUsage(word);
+    return words.join(QLatin1Char(' '));
+}
+
+QString scenarioHelp()
+{
+    QString help = QStringLiteral("Scenario lines (# starts a comment; \"double quotes\" hold blanks):\n");
+    for (const ScenarioForm& form : scenarioForms()) {
+        help += QStringLiteral("  ") + scenarioUsage(form);
+        if (form.help)
+            help += QStringLiteral("   (%1)").arg(QLatin1String(form.help));
+        help += QLatin1Char('\n');
+    }
+    help += QStringLiteral("WINDOW is common, chats, confs (or contactlist for expect); TYPE is chat, conf\n"
+                           "or a number from 0 to 255.");
+    return help;
+}
+
+QStringList scenarioKeywords()
+{
+    QStringList keywords;
+    auto add = [&keywords](const QString& word) {
+        if (!keywords.contains(word))
+            keywords << word;
+    };
+    for (const ScenarioForm& form : scenarioForms()) {
+        for (const QString& word : QString::fromLatin1(form.verb).split(QLatin1Char(' ')))
+            add(word);
+        for (const ScenarioWord& word : form.words)
+            if (word.kind == WordKind::Choice)
+                for (const QString& choice : choicesOf(word))
+                    add(choice);
+    }
+    return keywords;
+}
+
+QString checkScenarioCommand(ScenarioCommand* command)
+{
+    command->action = ScenarioAction::None;
+    if (command->verb.isEmpty())
+        return QString();
+    QStringList words = command->args;
+    QString verb = command->verb;
+    if (verb == QLatin1String("expect")) {
+        if (words.isEmpty())
+            return QStringLiteral("'expect' needs what to check: %1").arg(listed(expectations(), "or"));
+        if (!expectations().contains(words.first()))
+            return QStringLiteral("cannot expect %1 (%2)")
+                .arg(quoted(words.first()), listed(expectations(), "or"));
+        verb += QLatin1Char(' ') + words.takeFirst();
+    }
+
+    // The first form of the verb whose fixed words the line has, or else its last.
+    const ScenarioForm* found = nullptr;
+    for (const ScenarioForm& form : scenarioForms()) {
+        if (verb != QLatin1String(form.verb))
+            continue;
+        found = &form;
+        bool fits = true;
+        for (size_t i = 0; i < form.words.size() && fits; ++i)
+            fits = !isLiteral(form.words[i]) ||
+                   (int(i) < words.size() && words.at(int(i)) == form.words[i].choices);
+        if (fits)
+            break;
+    }
+    if (!found)
+        return QStringLiteral("unknown command %1").arg(quoted(command->verb));
+
+    if (words.size() != int(found->words.size())) {
+        if (found->wrongCount)
+            return QString::fromLatin1(found->wrongCount);
+        return QStringLiteral("%1 takes %2 word(s) after it, found %3")
+            .arg(quoted(verb))
+            .arg(found->words.size())
+            .arg(words.size());
+    }
+    QString before = verb;
+    for (size_t i = 0; i < found->words.size(); ++i) {
+        if (QString problem = checkWord(found->words[i], words.at(int(i)), before); !problem.isEmpty())
+            return problem;
+        before += QLatin1Char(' ') + wordUsage(found->words[i]);
+    }
+    command->action = found->action;
+    return QString();
+}

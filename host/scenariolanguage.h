@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct ScenarioCommand;
+
+// What a scenario line does: one for every form below. The player carries
+// each out; a form it does not know fails the build (-Wswitch).
+enum class ScenarioAction {
+    None, // a blank line or a comment
+    Profile,
+    Windows,
+    Fail,
+    Attach,
+    Detach,
+    Unload,
+    Open,
+    Close,
+    ContactList,
+    Layers,
+    Alert,
+    Activate,
+    CloseTab,
+    ShowContactList,
+    ShowCount,
+    Explorer,
+    Scale,
+    ExpectAttach,
+    ExpectOverlayCount,
+    ExpectOverlay,
+    ExpectOverlaySize,
+    ExpectDescription,
+    ExpectButton,
+    ExpectSetting,
+    ExpectLeaks,
+};
+
+// What a word after the verb may be.
+enum class WordKind {
+    Choice,         // one of the choices
+    ProfileName,    // any name whose settings stay inside the settings folder
+    WindowsVersion, // vista, 7, 8, 8.1, 10 or a number such as 0x80
+    TabType,        // chat, conf or a number from 0 to 255
+    Text,           // any word
+    UnreadCount,    // a number from 1
+    Pixels,         // a number of pixels, or none
+};
+
+struct ScenarioWord
+{
+    WordKind kind;
+    const char* label = nullptr;   // how the usage names it; none: by its choices
+    const char* choices = nullptr; // a Choice's words, "a|b|c"
+    const char* what = nullptr;    // what an error calls a Choice ("failure")
+};
+
+// One form of a scenario line. The scenario language is this table: the
+// checker, the player, dokk-host --help and the fuzzer's dictionary all read it.
+struct ScenarioForm
+{
+    ScenarioAction action;
+    const char* verb; // the first word, or "expect" and the word that says what is checked
+    std::vector<ScenarioWord> words;
+    const char* wrongCount = nullptr; // the error when the words are too many or too few
+    const char* help = nullptr;       // said after the usage in --help
+};
+
+const std::vector<ScenarioForm>& scenarioForms();
+
+// "fail taskbar|hrinit|bitmap|icon", "alert TYPE TEXT1 TEXT2 TEXT3".
+QString scenarioUsage(const ScenarioForm& form);
+// The scenario lines' part of --help.
+QString scenarioHelp();
+// Every verb and every word a choice offers, once each.
+QStringList scenarioKeywords();
+
+// Finds the command's form and checks its words: why it is not well formed,
+// or an empty text when it is, with command->action set.
+QString checkScenarioCommand(ScenarioCommand* command);

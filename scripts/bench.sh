@@ -19,4 +19,4 @@ echo "== dokk-host's memory"
 build-bench/bench/bench_host_memory
 echo "== The real module on a real Win32: dokk.dll under Wine (build-windows/)"
 scripts/build-windows.sh >/dev/null
-bench/windows/run-under-wine.sh build-windows
+bench/windows/run-bench.sh build-windows

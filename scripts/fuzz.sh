@@ -20,7 +20,7 @@ done
 if [ -n "$coverage" ]; then
     scripts/install-deps.sh coverage
     CC=clang CXX=clang++ cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=Debug -DDOKK_FUZZ=ON \
-        -DDOKK_COVERAGE=ON -DDOKK_WINDOWS_CHECKS=OFF -DBUILD_TESTING=ON >/dev/null
+        -DDOKK_COVERAGE=ON -DBUILD_TESTING=ON >/dev/null
     cmake --build build-coverage -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_hostcalls
     rm -rf build-coverage/profiles
     mkdir -p build-coverage/profiles
@@ -38,7 +38,7 @@ if [ -n "$coverage" ]; then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOKK_WERROR=ON \
-    -DDOKK_SANITIZE=ON -DDOKK_FUZZ=ON -DDOKK_WINDOWS_CHECKS=OFF -DBUILD_TESTING=ON >/dev/null
+    -DDOKK_SANITIZE=ON -DDOKK_FUZZ=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_hostcalls
 
 export QT_QPA_PLATFORM=offscreen DOKK_SIM_WINVER= DOKK_SIM_FAIL=

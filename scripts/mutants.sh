@@ -18,7 +18,7 @@ rm -rf "$work/src"
 git ls-files -z | (mkdir -p "$work/src" && xargs -0 cp --parents -t "$work/src")
 export QT_QPA_PLATFORM=offscreen
 cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-    -DDOKK_SANITIZE=ON -DDOKK_WINDOWS_CHECKS=OFF >/dev/null
+    -DDOKK_SANITIZE=ON >/dev/null
 cmake --build "$work/build" -j "$jobs" >/dev/null
 ctest --test-dir "$work/build" -j "$jobs" -E memcheck >/dev/null ||
     { echo "error: the tests fail without any fault; mend that first" >&2; exit 1; }

@@ -30,18 +30,19 @@ grep -A6 "^Ratios from this run" build/bench-smoke.log
 build/bench/bench_host_memory --smoke
 build/bench/bench_first_load --smoke
 
-echo "== What the Windows conformance checks covered"
-show "^(Windows API conformance|[0-9]+ checks)" "conformance summary" build/Testing/Temporary/LastTest.log
-
 echo "== The Windows module (build-windows/): dokk.dll built with MinGW-w64, its suite under Wine"
 phase_start=$SECONDS
 scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure
 show "^(== as Windows|== at|Totals:|QINFO|SKIP)" "Windows suite results" build-windows/Testing/Temporary/LastTest.log
+echo "== What the Windows conformance checks covered (the simulated Windows in build/, Wine in build-windows/)"
+for log in build/Testing/Temporary/LastTest.log build-windows/Testing/Temporary/LastTest.log; do
+    show "^(Windows API conformance|[0-9]+ checks)" "conformance summary" "$log"
+done
 echo "(the Windows module took $((SECONDS - phase_start)) s)"
 
 echo "== The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DDOKK_SANITIZE=ON -DDOKK_WINDOWS_CHECKS=OFF \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DDOKK_SANITIZE=ON \
     -DDOKK_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"

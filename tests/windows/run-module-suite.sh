@@ -8,28 +8,17 @@
 # Usage: run-module-suite.sh WINE PREFIX SUITE.exe DOKK.dll RECORDER.dll QT_BIN QT_PLUGINS
 set -euo pipefail
 wine=$1 prefix=$2 suite=$3 module=$4 recorder=$5 qt_bin=$6 qt_plugins=$7
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-winpath() { echo "Z:${1//\//\\}"; }
-cleanup() { "$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$prefix"; }
-[ -n "${DOKK_KEEP_PREFIX:-}" ] || trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/wine-prefix.sh"
+[ -n "${DOKK_KEEP_PREFIX:-}" ] || trap wine_prefix_remove EXIT
 
-rm -rf "$prefix"
-mkdir -p "$prefix"
-timeout 600 "$wine" wineboot --init >/dev/null 2>&1 || { echo "error: cannot make a Wine prefix in $prefix" >&2; exit 1; }
-reg() { timeout 120 "$wine" reg "$@" >/dev/null 2>&1 || { echo "error: wine reg $* failed" >&2; exit 1; }; }
-reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+wine_prefix_make "$wine" "$prefix"
 # Wine reads the class registration from the machine's classes only.
 clsid='HKLM\Software\Classes\CLSID\{56FDF344-FD6D-11d0-958A-006097C9A090}\InprocServer32'
-reg add "$clsid" /ve /d "$(winpath "$recorder")" /f
-reg add "$clsid" /v ThreadingModel /d Both /f
-"$wineserver" -k >/dev/null 2>&1 || true
-"$wineserver" -w >/dev/null 2>&1 || true
+wine_reg add "$clsid" /ve /d "$(winpath "$recorder")" /f
+wine_reg add "$clsid" /v ThreadingModel /d Both /f
+wine_restart
 
-mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-export WINEPATH="$(winpath "$qt_bin");$(winpath "$mingw_runtime");$(winpath /usr/x86_64-w64-mingw32/lib)"
+wine_paths "$qt_bin"
 export QT_PLUGIN_PATH=$(winpath "$qt_plugins")
 export DOKK_PLUGIN_PATH=$(winpath "$module") DOKK_RECORDER=$(winpath "$recorder")
 export DOKK_BADGE_PICTURES=$(winpath "$(cd "$(dirname "$0")/../data/badges" && pwd)")
@@ -39,7 +28,7 @@ name=$(basename "$suite")
 # Without a console Qt Test writes to the debugger: the results go to a file.
 results=$prefix/results.txt
 run_as() { # VERSION EXPECTED [TEST FUNCTION ...]
-    reg add "HKCU\\Software\\Wine\\AppDefaults\\$name" /v Version /d "$1" /f
+    wine_reg add "HKCU\\Software\\Wine\\AppDefaults\\$name" /v Version /d "$1" /f
     echo "== as Windows $1${DOKK_QT_SCALING:+, with Qt high-DPI scaling ($DOKK_QT_SCALING)}"
     rm -f "$results"
     local status=0 version=$2
@@ -60,9 +49,8 @@ for version in vista:0x80 win7:0x90 win8:0xa0 win81:0xb0; do
     run_as "${version%%:*}" "${version##*:}" versionAndAttach
 done
 # 150 % display scaling: the overlay must come at 24 px.
-reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
-"$wineserver" -k >/dev/null 2>&1 || true
-"$wineserver" -w >/dev/null 2>&1 || true
+wine_reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
+wine_restart
 echo "== at 144 dpi (LogPixels)"
 DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi countedBadgeIsTheReferencePicture
 echo "== at 144 dpi (LogPixels), Qt's high-DPI scaling on"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs the Windows benchmark on the real dokk.dll under Wine, headless, in a
+# private prefix that it makes and removes (Wine's own taskbar object).
+# Usage: run-bench.sh BUILD-WINDOWS-FOLDER [ROUNDS]
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/wine-prefix.sh"
+build=$(cd "$1" && pwd) rounds=${2:-41}
+# Where scripts/build-windows.sh keeps the Qt it built.
+qt=${DOKK_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/dokk/qt-5.15.8-win64}
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/dokk-bench-wine.XXXXXX")
+trap wine_prefix_remove EXIT
+wine_prefix_make "$wine" "$prefix"
+
+wine_paths "$qt/bin"
+export QT_PLUGIN_PATH=$(winpath "$qt/plugins") QT_QPA_PLATFORM=windows
+output=$prefix/bench.txt
+timeout 900 "$wine" "$build/bench/windows/bench_windows.exe" "$(winpath "$build/plugins/dokk.dll")" "$rounds" \
+    >"$output" 2>&1 || { cat "$output"; echo "error: the Windows benchmark failed" >&2; exit 1; }
+cat "$output"

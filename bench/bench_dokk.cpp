@@ -6,12 +6,12 @@
 // run, ratios much less.
 
 #include "host/hostpluginsystem.h"
-#include "host/pluginhost.h"
+#include "host/messenger.h"
 #include "host/quietwarning.h"
 #include "platform/winsim.h"
 #include "sdk/eventhandler.h"
+#include "sdk/eventnames.h"
 #include "sdk/hostevent.h"
-#include "sdk/hostevents.h"
 #include "sdk/plugininterface.h"
 
 #include "taskbar/iconconversion.h"
@@ -48,7 +48,7 @@ namespace {
 // An attached plugin with a chats window, driven straight through its handler.
 struct AttachedPlugin
 {
-    PluginHost host;
+    Messenger host;
     EventHandler* handler = nullptr;
 
     AttachedPlugin()
@@ -186,7 +186,7 @@ struct Floor
         badgeFromBuffers(taskbar, window, size, mask.data(), colour.data());
     }
 
-    void alert(PluginHost& host, HWND window, const TabItem& item)
+    void alert(Messenger& host, HWND window, const TabItem& item)
     {
         booked.insert(Tab{item.itemType, item.text1, item.text2, item.text3});
         const int size = smallIconSize(window);
@@ -352,7 +352,7 @@ void loadAndAttachDokk(benchmark::State& state)
     HostPluginSystem system;
     std::size_t i = 0;
     for (auto _ : state) {
-        PluginHost host(&system);
+        Messenger host(&system);
         QString error;
         host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error);
         benchmark::DoNotOptimize(host.attach());
@@ -411,7 +411,7 @@ void loadPartAttachAndDetach(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            PluginHost host(&system);
+            Messenger host(&system);
             QString error;
             host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error);
             QPixmapCache::clear();

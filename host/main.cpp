@@ -2,7 +2,7 @@
 // plays a scenario of host actions on it, prints every Windows call the plugin
 // makes, checks expectations, and can draw the resulting taskbar.
 
-#include "host/pluginhost.h"
+#include "host/messenger.h"
 #include "host/runtimefolder.h"
 #include "host/scenario.h"
 #include "host/scenariolanguage.h"
@@ -161,7 +161,7 @@ QtMessageHandler qtHandler = nullptr;
 // the plugin object goes at the end. Everything else as Qt says it.
 void labelPluginMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (!PluginHost::insidePlugin() || type == QtDebugMsg || type == QtInfoMsg) {
+    if (!Messenger::insidePlugin() || type == QtDebugMsg || type == QtInfoMsg) {
         if (qtHandler)
             qtHandler(type, context, message);
         return;
@@ -339,7 +339,7 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 
-    PluginHost host;
+    Messenger host;
     // A relative path means the current folder, not Qt's library search path.
     QString pluginPath = parser.value(pluginOption);
     if (QFileInfo::exists(pluginPath))

@@ -2,7 +2,7 @@
 
 #include "host/taskbarview.h"
 
-ScenarioPlayer::ScenarioPlayer(PluginHost& host, QTextStream& out, QTextStream& err, const QString& fileName,
+ScenarioPlayer::ScenarioPlayer(Messenger& host, QTextStream& out, QTextStream& err, const QString& fileName,
                                bool quiet)
     : host(host), out(out), err(err), fileName(fileName), quiet(quiet),
       trace([this](std::uintptr_t handle) { return windowName(handle); })
@@ -173,9 +173,9 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
     case A::Activate:
     case A::CloseTab: {
         parseItemType(args.at(0), &type);
-        const auto event = action == A::Alert      ? PluginHost::TabEvent::Alert
-                           : action == A::Activate ? PluginHost::TabEvent::Activated
-                                                   : PluginHost::TabEvent::Closed;
+        const auto event = action == A::Alert      ? Messenger::TabEvent::Alert
+                           : action == A::Activate ? Messenger::TabEvent::Activated
+                                                   : Messenger::TabEvent::Closed;
         host.tabEvent(event, type, args.at(1), args.at(2), args.at(3));
         return true;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/calltrace.h"
-#include "host/pluginhost.h"
+#include "host/messenger.h"
 #include "host/scenario.h"
 
 #include <QTextStream>
@@ -14,7 +14,7 @@ class ScenarioPlayer
 public:
     enum class Outcome { Passed, ExpectFailed, Error };
 
-    ScenarioPlayer(PluginHost& host, QTextStream& out, QTextStream& err, const QString& fileName, bool quiet);
+    ScenarioPlayer(Messenger& host, QTextStream& out, QTextStream& err, const QString& fileName, bool quiet);
 
     // Forgets the Windows calls made so far, so that the first line shows its own.
     void start();
@@ -44,7 +44,7 @@ private:
     QString noteOn(const ScenarioCommand& command, BadgesSet badges) const;
     void report(const ScenarioCommand& command, const QString& message);
 
-    PluginHost& host;
+    Messenger& host;
     QTextStream& out;
     QTextStream& err;
     QString fileName;

@@ -107,7 +107,7 @@ QString overlayState(HWND window)
     return QStringLiteral("another icon");
 }
 
-QList<TaskbarEntry> taskbarEntries(PluginHost& host)
+QList<TaskbarEntry> taskbarEntries(Messenger& host)
 {
     QList<TaskbarEntry> entries;
     for (HWND window : winsim::windows()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/pluginhost.h"
+#include "host/messenger.h"
 
 #include "platform/winsim.h"
 
@@ -18,7 +18,7 @@ struct TaskbarEntry
     std::optional<winsim::IconImage> overlayImage;
 };
 
-QList<TaskbarEntry> taskbarEntries(PluginHost& host);
+QList<TaskbarEntry> taskbarEntries(Messenger& host);
 // "message" when the shell holds the host's "message" picture at the
 // overlay's size, "count N" for dokk's counted badge of N unread chats (its
 // reference picture, and N from its text), "another icon" for any other

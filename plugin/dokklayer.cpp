@@ -1,7 +1,7 @@
 #include "plugin/dokklayer.h"
 #include "platform/win32.h"
 
-#include "sdk/hostevents.h"
+#include "sdk/eventnames.h"
 #include "sdk/pluginsysteminterface.h"
 #include "settings/dokksettings.h"
 #include "settings/settingsstore.h"

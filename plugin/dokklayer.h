@@ -2,7 +2,7 @@
 
 #include "platform/handles.h"
 #include "sdk/eventhandler.h"
-#include "sdk/hostevents.h"
+#include "sdk/eventnames.h"
 #include "sdk/plugininterface.h"
 #include "taskbar/windowkind.h"
 

@@ -65,7 +65,7 @@ bool dokktaskbar::connectTaskbar()
         taskbarList = nullptr;
         return false;
     }
-    overlaySize = OverlaySize::lookUp();
+    overlaySizer = OverlaySizer::lookUp();
     buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
     for (HWND handle : qAsConst(windows))
         allowButtonCreated(handle);
@@ -241,7 +241,7 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
     }
     // Nothing of the host's is cached: its icon may change between alerts,
     // and the window may have moved to a screen of another DPI.
-    const int size = overlaySize.forWindow(handle);
+    const int size = overlaySizer.forWindow(handle);
     HICON icon = countShown ? imageToHicon(countBadge(unread, size))
                             : iconToHicon(kavor_sdk_0_2::iconFromHost(QStringLiteral("message")), size, size);
     if (!icon)

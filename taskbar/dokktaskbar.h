@@ -1,6 +1,6 @@
 #pragma once
 
-#include "taskbar/overlaysize.h"
+#include "taskbar/overlaysizer.h"
 #include "taskbar/windowkind.h"
 
 #include "platform/handles.h"
@@ -75,7 +75,7 @@ private:
 
     ITaskbarList3* taskbarList = nullptr;
     UINT buttonCreated = 0;
-    OverlaySize overlaySize;
+    OverlaySizer overlaySizer;
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> alertedTabs;
     bool countShown = false;

@@ -4,10 +4,10 @@
 // run, in alternating rounds; the figures are medians of the rounds.
 // Usage: bench_windows.exe DOKK.dll [ROUNDS]
 
-#include "sdk/hostevents.h"
 #include "host/hostpluginsystem.h"
 #include "platform/win32.h"
 #include "sdk/eventhandler.h"
+#include "sdk/eventnames.h"
 #include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
 #include "taskbar/iconconversion.h"

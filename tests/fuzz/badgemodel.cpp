@@ -1,8 +1,8 @@
 #include "tests/fuzz/badgemodel.h"
 
 #include "host/hostpluginsystem.h"
+#include "sdk/eventnames.h"
 #include "sdk/hostevent.h"
-#include "sdk/hostevents.h"
 
 #include <QWidget>
 

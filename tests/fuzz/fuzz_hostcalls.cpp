@@ -13,7 +13,7 @@
 
 #include "tests/testiconengines.h"
 
-#include "host/pluginhost.h"
+#include "host/messenger.h"
 #include "host/quietwarning.h"
 #include "host/scenario.h"
 #include "host/scenarioplayer.h"
@@ -24,7 +24,7 @@
 #include "sdk/plugininterface.h"
 
 #include "host/hostpluginsystem.h"
-#include "sdk/hostevents.h"
+#include "sdk/eventnames.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -655,7 +655,7 @@ private:
             parseItemType(args.value(1, QStringLiteral("chat")), &type);
             for (int pass = 0; pass < 2; ++pass)
                 for (int i = 0; i < count; ++i)
-                    host.tabEvent(pass ? PluginHost::TabEvent::Closed : PluginHost::TabEvent::Alert, type,
+                    host.tabEvent(pass ? Messenger::TabEvent::Closed : Messenger::TabEvent::Alert, type,
                                   QStringLiteral("contact%1").arg(i), QStringLiteral("me"),
                                   QStringLiteral("net"));
             return true;
@@ -670,8 +670,8 @@ private:
             quint8 type = 34;
             parseItemType(args.value(1, QStringLiteral("chat")), &type);
             const QString text = QString(length, QChar(0x4e2d)) + QStringLiteral("%1\u00e9\U0001F600");
-            host.tabEvent(PluginHost::TabEvent::Alert, type, text, text, QStringLiteral("%2"));
-            host.tabEvent(PluginHost::TabEvent::Activated, type, text, text, QStringLiteral("%2"));
+            host.tabEvent(Messenger::TabEvent::Alert, type, text, text, QStringLiteral("%2"));
+            host.tabEvent(Messenger::TabEvent::Activated, type, text, text, QStringLiteral("%2"));
             return true;
         }
         if (verb == QLatin1String("identity")) {
@@ -772,7 +772,7 @@ private:
     // The host's plugin system lives as long as the process, as a real host's
     // does: the module's registry keeps pointing at it across inputs.
     HostPluginSystem system;
-    PluginHost host;
+    Messenger host;
     QString sinkText;
     QTextStream sink{&sinkText};
     ScenarioPlayer player;

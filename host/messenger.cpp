@@ -1,6 +1,6 @@
-#include "host/pluginhost.h"
+#include "host/messenger.h"
 
-#include "sdk/hostevents.h"
+#include "sdk/eventnames.h"
 
 #include "platform/winsim.h"
 #include "sdk/hostevent.h"
@@ -70,24 +70,24 @@ struct PluginCall
 
 } // namespace
 
-bool PluginHost::insidePlugin()
+bool Messenger::insidePlugin()
 {
     return pluginCallDepth > 0;
 }
 
-PluginHost::PluginHost(HostPluginSystem* sharedSystem, bool keepModuleMapped)
+Messenger::Messenger(HostPluginSystem* sharedSystem, bool keepModuleMapped)
     : ownSystem(sharedSystem ? nullptr : new HostPluginSystem),
       pluginSystem(sharedSystem ? *sharedSystem : *ownSystem), keepModuleMapped(keepModuleMapped)
 {
 }
 
-PluginHost::~PluginHost()
+Messenger::~Messenger()
 {
     unload();
     qDeleteAll(windows);
 }
 
-bool PluginHost::load(const QString& path, QString* error)
+bool Messenger::load(const QString& path, QString* error)
 {
     const PluginCall call;
     modulePath = path;
@@ -108,7 +108,7 @@ bool PluginHost::load(const QString& path, QString* error)
     return false;
 }
 
-bool PluginHost::restart(QString* error)
+bool Messenger::restart(QString* error)
 {
     const PluginCall call;
     if (loader)
@@ -129,7 +129,7 @@ bool PluginHost::restart(QString* error)
     return plugin != nullptr;
 }
 
-void PluginHost::unload()
+void Messenger::unload()
 {
     const PluginCall call;
     if (!loader)
@@ -143,12 +143,12 @@ void PluginHost::unload()
     toldOf.clear();
 }
 
-QObject* PluginHost::pluginObject() const
+QObject* Messenger::pluginObject() const
 {
     return loader ? loader->instance() : nullptr;
 }
 
-void PluginHost::setProfile(const QString& name)
+void Messenger::setProfile(const QString& name)
 {
     const PluginCall call;
     profileName = name;
@@ -156,7 +156,7 @@ void PluginHost::setProfile(const QString& name)
         plugin->setProfile(name);
 }
 
-bool PluginHost::attach()
+bool Messenger::attach()
 {
     const PluginCall call;
     toldOf.clear(); // attaching starts the plugin's bookkeeping afresh
@@ -165,7 +165,7 @@ bool PluginHost::attach()
     return attachResult;
 }
 
-void PluginHost::detach()
+void Messenger::detach()
 {
     const PluginCall call;
     if (plugin)
@@ -174,7 +174,7 @@ void PluginHost::detach()
     toldOf.clear();
 }
 
-QWidget* PluginHost::makeWindow(HostWindowName window)
+QWidget* Messenger::makeWindow(HostWindowName window)
 {
     auto* widget = new QWidget;
     widget->setWindowTitle(titleOf(window));
@@ -184,7 +184,7 @@ QWidget* PluginHost::makeWindow(HostWindowName window)
     return widget;
 }
 
-void PluginHost::openWindow(HostWindowName window)
+void Messenger::openWindow(HostWindowName window)
 {
     const PluginCall call;
     if (window == HostWindowName::ContactList)
@@ -197,7 +197,7 @@ void PluginHost::openWindow(HostWindowName window)
         toldOf.insert(window);
 }
 
-void PluginHost::closeWindow(HostWindowName window)
+void Messenger::closeWindow(HostWindowName window)
 {
     const PluginCall call;
     if (window == HostWindowName::ContactList)
@@ -210,7 +210,7 @@ void PluginHost::closeWindow(HostWindowName window)
     }
 }
 
-void PluginHost::loadContactList()
+void Messenger::loadContactList()
 {
     const PluginCall call;
     QWidget*& slot = windows[HostWindowName::ContactList];
@@ -222,14 +222,14 @@ void PluginHost::loadContactList()
         toldOf.insert(HostWindowName::ContactList);
 }
 
-void PluginHost::initializeLayers()
+void Messenger::initializeLayers()
 {
     const PluginCall call;
     pluginSystem.raise(eventName(hostevents::LayersInitialized));
 }
 
-void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
-                          const QString& text3)
+void Messenger::tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
+                         const QString& text3)
 {
     const PluginCall call;
     kavor_sdk_0_2::TabItem item;
@@ -243,7 +243,7 @@ void PluginHost::tabEvent(TabEvent event, quint8 type, const QString& text1, con
     pluginSystem.raise(eventName(name), {&item});
 }
 
-QList<HWND> PluginHost::restartExplorer()
+QList<HWND> Messenger::restartExplorer()
 {
     const PluginCall call;
     const winsim::ExplorerRestart restart = winsim::restartExplorer();
@@ -260,17 +260,17 @@ QList<HWND> PluginHost::restartExplorer()
     return reached;
 }
 
-void PluginHost::setShowContactList(bool show)
+void Messenger::setShowContactList(bool show)
 {
     clickOnSettingsPage(QStringLiteral("showCLBox"), show);
 }
 
-void PluginHost::setShowCount(bool show)
+void Messenger::setShowCount(bool show)
 {
     clickOnSettingsPage(QStringLiteral("showCountBox"), show);
 }
 
-void PluginHost::clickOnSettingsPage(const QString& boxName, bool checked)
+void Messenger::clickOnSettingsPage(const QString& boxName, bool checked)
 {
     const PluginCall call;
     if (!plugin)
@@ -282,25 +282,25 @@ void PluginHost::clickOnSettingsPage(const QString& boxName, bool checked)
     plugin->destroySettingsPage();
 }
 
-HWND PluginHost::windowHandle(HostWindowName window) const
+HWND Messenger::windowHandle(HostWindowName window) const
 {
     QWidget* widget = windows.value(window, nullptr);
     return widget ? reinterpret_cast<HWND>(widget->winId()) : nullptr;
 }
 
-QString PluginHost::windowTitle(HostWindowName window) const
+QString Messenger::windowTitle(HostWindowName window) const
 {
     return titleOf(window);
 }
 
-bool PluginHost::storedShowContactList() const
+bool Messenger::storedShowContactList() const
 {
     QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
                     "dokksettings");
     return store.value(QStringLiteral("main/showcl"), true).toBool();
 }
 
-bool PluginHost::storedShowCount() const
+bool Messenger::storedShowCount() const
 {
     QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
                     "dokksettings");

@@ -2,21 +2,21 @@
 
 #include "platform/handles.h"
 
-// The size in pixels at which the shell draws an overlay on a window's button:
-// the small-icon size at the window's DPI (16 at 100 % scaling, 20 at 125 %,
+// Answers the size in pixels at which the shell draws an overlay on a window's
+// button: the small-icon size at the window's DPI (16 at 100 % scaling, 20 at 125 %,
 // 24 at 150 %, 32 at 200 %). Windows before 10 have no per-window DPI; there it
 // is the system's small-icon size.
-class OverlaySize
+class OverlaySizer
 {
 public:
     // Finds the per-window functions of Windows 10, when the system has them.
-    static OverlaySize lookUp();
+    static OverlaySizer lookUp();
 
     int forWindow(HWND window) const;
 
 private:
     // GetDpiForWindow and GetSystemMetricsForDpi, as GetProcAddress hands
-    // them out; overlaysize.cpp knows their types.
+    // them out; overlaysizer.cpp knows their types.
     using FoundFunction = void (*)();
 
     FoundFunction dpiForWindow = nullptr;

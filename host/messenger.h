@@ -20,7 +20,7 @@ class SimplePluginInterface;
 // The host's side of a plugin's life: it loads the module with Qt's own plugin
 // loader, makes the host's windows as real top-level widgets, raises events in
 // the host's conventions and calls the plugin in the host's order.
-class PluginHost
+class Messenger
 {
 public:
     // Whether the host is inside a call into the plugin (or the plugin object's
@@ -30,10 +30,10 @@ public:
     // A host normally has a plugin system of its own and unloads modules for
     // real. A fuzzer instead shares one system for the process and keeps the
     // module mapped, since its coverage counters live in it.
-    explicit PluginHost(HostPluginSystem* sharedSystem = nullptr, bool keepModuleMapped = false);
-    ~PluginHost();
-    PluginHost(const PluginHost&) = delete;
-    PluginHost& operator=(const PluginHost&) = delete;
+    explicit Messenger(HostPluginSystem* sharedSystem = nullptr, bool keepModuleMapped = false);
+    ~Messenger();
+    Messenger(const Messenger&) = delete;
+    Messenger& operator=(const Messenger&) = delete;
 
     bool load(const QString& path, QString* error);
     // As a freshly started host with the module already loaded: the plugin

@@ -1,4 +1,4 @@
-#include "taskbar/overlaysize.h"
+#include "taskbar/overlaysizer.h"
 
 #include "platform/win32.h"
 
@@ -11,11 +11,11 @@ using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
 } // namespace
 
-OverlaySize OverlaySize::lookUp()
+OverlaySizer OverlaySizer::lookUp()
 {
     // Both came with Windows 10 (1607); a module that imported them would not
     // load on Windows 7.
-    OverlaySize size;
+    OverlaySizer size;
     if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
         // Through a generic function pointer, as GetProcAddress's callers must.
         size.dpiForWindow = reinterpret_cast<FoundFunction>(GetProcAddress(user32, "GetDpiForWindow"));
@@ -27,7 +27,7 @@ OverlaySize OverlaySize::lookUp()
     return size;
 }
 
-int OverlaySize::forWindow(HWND window) const
+int OverlaySizer::forWindow(HWND window) const
 {
     int size = 0;
     if (dpiForWindow) {

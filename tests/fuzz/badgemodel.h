@@ -2,6 +2,11 @@
 // the rules and not from the plugin's code: which windows of each kind the
 // plugin knows, which tabs are alerted under each kind, and so which windows
 // must carry a badge and whether the contact list has its button.
+//
+// It is a second writing of dokk's rules on purpose, the oracle the fuzzer
+// trusts instead of the plugin: it must never call or copy the product's code.
+// A rule that changes changes here too; docs/changing-a-rule.md lists every
+// place that must change with it.
 #pragma once
 
 #include "platform/handles.h"

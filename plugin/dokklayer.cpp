@@ -37,8 +37,8 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     if (!newSystem)
         return false; // nothing to subscribe to, nothing recorded
     if (controller)
-        return false;         // already attached: the first attach stays in force
-    if (subscribed && system) // attached again after a detach: no event may arrive twice
+        return false; // already attached: the first attach stays in force
+    if (subscribed)   // attached again after a detach: no event may arrive twice
         system->unsubscribeHandler(this);
     subscribed = false;
 
@@ -82,12 +82,11 @@ void dokklayer::detach()
         return;
     // Nothing would take our badges off once we are gone; the contact list's
     // button stays as the user chose it.
-    if (buttonFilter) {
-        if (QCoreApplication* application = QCoreApplication::instance())
-            application->removeNativeEventFilter(buttonFilter);
-        delete buttonFilter;
-        buttonFilter = nullptr;
-    }
+    // Qt ignores a null filter: a host without an application has none.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(buttonFilter);
+    delete buttonFilter;
+    buttonFilter = nullptr;
     controller->clearBadges();
     delete controller;
     controller = nullptr;

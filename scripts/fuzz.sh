@@ -33,7 +33,7 @@ if [ -n "$coverage" ]; then
     llvm-profdata-14 merge -sparse build-coverage/profiles/*.profraw -o build-coverage/corpus.profdata
     echo "== What the committed corpus and the examples reach of the product's code"
     llvm-cov-14 report build-coverage/plugins/libdokk.so -instr-profile=build-coverage/corpus.profdata \
-        sdk plugin taskbar settings platform/windows_api.h | sed "s|$PWD/||"
+        sdk plugin taskbar settings | sed "s|$PWD/||"
     exit 0
 fi
 

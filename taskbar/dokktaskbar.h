@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <tuple>
+
 namespace kavor_sdk_0_2 {
 struct TabItem;
 }
@@ -31,7 +33,8 @@ public:
         QString text3;
         bool operator==(const Tab& other) const
         {
-            return type == other.type && text1 == other.text1 && text2 == other.text2 && text3 == other.text3;
+            return std::tie(type, text1, text2, text3) ==
+                   std::tie(other.type, other.text1, other.text2, other.text3);
         }
     };
 

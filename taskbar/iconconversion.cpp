@@ -84,10 +84,10 @@ HICON imageToHicon(const QImage& image)
     return hicon;
 }
 
-HBITMAP createIconMask(const QImage& image)
+HBITMAP createIconMask(const QImage& picture)
 {
-    if (image.format() != QImage::Format_ARGB32)
-        return createIconMask(image.convertToFormat(QImage::Format_ARGB32));
+    // Qt hands back the picture itself when it is ARGB32 already.
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     // Qt's own mask of a pixmap (QPixmap::mask) covers exactly the pixels
     // whose alpha is not 0, and a pixmap without alpha is covered whole, as
     // its ARGB32 pixels are all opaque. Read from the pixels that the colour

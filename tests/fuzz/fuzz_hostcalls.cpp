@@ -125,6 +125,7 @@ public:
             fail(error);
         delete page.data();
         floodDone = false;
+        iconMade = false;
         model.reset();
         pluginProfile.clear();
         knownWindows.clear();
@@ -137,6 +138,16 @@ public:
             delete object;
         model.detached();
         delete page.data();
+        closeDialog();
+    }
+
+    // The host's settings dialog goes, and with it the pages it took, before
+    // their code can leave with the module.
+    void closeDialog()
+    {
+        if (page && page->parent() == &dialog)
+            pageOptions.reset();
+        qDeleteAll(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     }
 
     void play(const QStringList& words)
@@ -179,6 +190,8 @@ public:
             pendingHrInitFailures += word == QLatin1String("hrinit");
         } else if (verb == QLatin1String("attach")) {
             attachWanted = expectedAttach();
+            // Past the version check, attach makes the icon the host may ask for.
+            iconMade = iconMade || (host.isLoaded() && windowsVersion >= 0x90);
         } else if ((verb == QLatin1String("showcl") || verb == QLatin1String("showcount")) &&
                    host.isLoaded()) {
             // The host's round trip: a page made (replacing one held), its box
@@ -189,7 +202,9 @@ public:
             pageSaved();
             pageOptions.reset();
         } else if (verb == QLatin1String("unload")) {
+            closeDialog();
             pageOptions.reset();
+            iconMade = false;
         }
     }
 
@@ -535,7 +550,8 @@ private:
             plugin->pluginName() == QLatin1String("Dokk") &&
             plugin->pluginDescription() == QLatin1String("Windows 7 shell integration plugin") &&
             plugin->pluginType() == QLatin1String("integration") &&
-            (!model.isAttached() || (plugin->pluginIcon() && !plugin->pluginIcon()->isNull()));
+            // No icon before an attach got past the version check; then one with a picture.
+            (iconMade ? plugin->pluginIcon() && !plugin->pluginIcon()->isNull() : !plugin->pluginIcon());
         if (!right) {
             std::fprintf(stderr, "the plugin's name, description, type or icon is wrong\n");
             std::abort();
@@ -629,6 +645,9 @@ private:
                 }
                 if (nativeIconFailed())
                     keepWhatWasShown(before);
+            } else if (what == QLatin1String("adopt")) { // the host's dialog takes the page as its own
+                if (page)
+                    page->setParent(&dialog);
             } else if (what == QLatin1String("delete")) { // the host's dialog takes the page with it
                 delete page.data();
                 pageOptions.reset();
@@ -679,7 +698,7 @@ private:
             return true;
         }
         if (verb == QLatin1String("hosticon")) {
-            // hosticon own|none|opaque|nopixmap|large: what the host hands out
+            // hosticon own|none|opaque|nopixmap|large|tall: what the host hands out
             // for "message". The rules only know the host's own picture, so
             // any other stops the comparison of badges for the rest of the input.
             const QString which = args.value(0);
@@ -696,6 +715,8 @@ private:
                 icon = QIcon(new NoPictureEngine);
             } else if (which == QLatin1String("large")) {
                 icon = QIcon(new PaintsLargeEngine);
+            } else if (which == QLatin1String("tall")) {
+                icon = QIcon(new PaintsTallEngine);
             } else if (which != QLatin1String("none")) {
                 return true;
             }
@@ -709,29 +730,33 @@ private:
             return true;
         }
         if (verb == QLatin1String("native")) {
-            // native generic|dispatcher|xcb created|other: a native message to
-            // the first window the host made, of a kind Qt's platforms name.
+            // native generic|dispatcher|xcb|nomessage created|other [nowindow]: a
+            // native message to the first window the host made (or to none), of
+            // a kind Qt's platforms name; "nomessage" hands the filters none.
             const std::vector<HWND> made = winsim::windows();
             if (made.empty())
                 return true;
+            const HWND target = args.value(2) == QLatin1String("nowindow") ? nullptr : made.front();
             const QByteArray type = args.value(0) == QLatin1String("dispatcher") ? "windows_dispatcher_MSG"
                                     : args.value(0) == QLatin1String("xcb")      ? "xcb_generic_event_t"
                                                                                  : "windows_generic_MSG";
             const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
-            MSG message{
-                made.front(), args.value(1) == QLatin1String("created") ? created : created + 1, 0, 0, 0,
-                {0, 0}};
+            MSG message{target, args.value(1) == QLatin1String("created") ? created : created + 1, 0, 0, 0,
+                        {0, 0}};
+            const bool noMessage = args.value(0) == QLatin1String("nomessage");
             long result = 0;
             syncWindows();
             const auto before = shownBadges();
-            QAbstractEventDispatcher::instance()->filterNativeEvent(type, &message, &result);
-            const bool toldOfButton = type == "windows_generic_MSG" && message.message == created;
-            if (toldOfButton)
-                model.toldOfButton(made.front(), storedOption());
+            QAbstractEventDispatcher::instance()->filterNativeEvent(type, noMessage ? nullptr : &message,
+                                                                    &result);
+            const bool toldOfButton =
+                !noMessage && type == "windows_generic_MSG" && message.message == created;
+            if (toldOfButton && target)
+                model.toldOfButton(target, storedOption());
             if (nativeIconFailed()) {
                 keepWhatWasShown(before);
-                if (toldOfButton)
-                    model.notPutBack(made.front());
+                if (toldOfButton && target)
+                    model.notPutBack(target);
             }
             return true;
         }
@@ -743,7 +768,17 @@ private:
             }
             return true;
         }
+        if (verb == QLatin1String("hide")) {
+            // hide dpi|metrics: a Windows without one of the per-window DPI
+            // functions, from the next attach on. The badge's size stays: the
+            // system's small-icon size follows the same display scaling.
+            winsim::hideFunction(args.value(0) == QLatin1String("dpi") ? "GetDpiForWindow"
+                                                                       : "GetSystemMetricsForDpi");
+            return true;
+        }
         if (verb == QLatin1String("reload")) {
+            closeDialog();
+            iconMade = false;
             host.unload();
             pageOptions.reset();
             model.detached();
@@ -778,7 +813,9 @@ private:
     ScenarioPlayer player;
     QWidget window; // what "proper" window arguments point at
     QPointer<QWidget> page;
+    QWidget dialog; // the host's settings dialog, for pages it takes as its own
     bool floodDone = false;
+    bool iconMade = false; // an attach of this plugin object got past the version check
     BadgeModel model;
     QString pluginProfile; // what the plugin object was told, which a reload forgets
     QString hostProfile;   // what the host last named

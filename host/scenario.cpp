@@ -2,14 +2,6 @@
 
 #include "host/scenariolanguage.h"
 
-bool isOneOf(const QString& word, std::initializer_list<const char*> choices)
-{
-    for (const char* choice : choices)
-        if (word == QLatin1String(choice))
-            return true;
-    return false;
-}
-
 QString quotedWords(const QStringList& words)
 {
     QStringList shown;

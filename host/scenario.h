@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <initializer_list>
-
 // A scenario: one host action or check a line. Each line is checked before
 // any is played, so a scenario with an error plays nothing at all.
 struct ScenarioCommand
@@ -29,7 +27,6 @@ bool parseWindowName(const QString& word, HostWindowName* window);
 QString windowWord(HostWindowName window);
 bool parseItemType(const QString& word, quint8* type);
 
-bool isOneOf(const QString& word, std::initializer_list<const char*> choices);
 // Words as a scenario writes them: in double quotes when empty or with blanks.
 QString quotedWords(const QStringList& words);
 

@@ -31,7 +31,6 @@ public:
 
 private:
     QString windowName(std::uintptr_t handle) const;
-    // Why the plugin cannot have heard of what the line did, or nothing.
     // What the shell was asked to show for the line's calls: a badge on a
     // window, one on no window (handle 0), and whether any call was made.
     struct BadgesSet
@@ -41,6 +40,7 @@ private:
         bool anyCall = false;
     };
     static BadgesSet badgesSet();
+    // Why the plugin cannot have heard of what the line did, or nothing.
     QString noteOn(const ScenarioCommand& command, BadgesSet badges) const;
     void report(const ScenarioCommand& command, const QString& message);
 

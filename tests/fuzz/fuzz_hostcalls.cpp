@@ -201,6 +201,9 @@ public:
                 word == QLatin1String("on");
             pageSaved();
             pageOptions.reset();
+            // A page the host's dialog took stays there, but the plugin holds
+            // it no more: the round trip's page replaced it.
+            page = nullptr;
         } else if (verb == QLatin1String("unload")) {
             closeDialog();
             pageOptions.reset();

@@ -327,9 +327,15 @@ private:
         bool contactList = true; // shown unless stored off
         bool count = false;      // off unless stored on
     };
+    // Profiles are kept apart by the folder their settings live in: names
+    // that differ only in how they spell that path ("a" and "a/") share it.
+    static QString storeFolder(const QString& profile)
+    {
+        return QDir::cleanPath(QStringLiteral("kavor/kavor.") + profile);
+    }
     Options optionsOf(const QString& profile) const
     {
-        auto found = options.find(profile);
+        auto found = options.find(storeFolder(profile));
         return found == options.end() ? Options() : found->second;
     }
     bool storedOption() const { return optionsOf(pluginProfile).contactList; }
@@ -338,9 +344,9 @@ private:
     // What the store holds must be what the input's clicks saved.
     void checkStore(const QString& line) const
     {
-        for (const auto& [profile, wanted] : options) {
-            QSettings store(QSettings::defaultFormat(), QSettings::UserScope,
-                            QStringLiteral("kavor/kavor.") + profile, QStringLiteral("dokksettings"));
+        for (const auto& [folder, wanted] : options) {
+            QSettings store(QSettings::defaultFormat(), QSettings::UserScope, folder,
+                            QStringLiteral("dokksettings"));
             const bool contactList = store.value(QStringLiteral("main/showcl"), true).toBool();
             const bool count = store.value(QStringLiteral("main/showcount"), false).toBool();
             if (contactList == wanted.contactList && count == wanted.count)
@@ -348,7 +354,7 @@ private:
             std::fprintf(stderr,
                          "after \"%s\": profile \"%s\" has showcl %d and showcount %d stored; the clicks "
                          "saved %d and %d\n",
-                         qPrintable(line), qPrintable(profile), contactList, count, wanted.contactList,
+                         qPrintable(line), qPrintable(folder), contactList, count, wanted.contactList,
                          wanted.count);
             std::abort();
         }
@@ -360,7 +366,7 @@ private:
     void pageSaved()
     {
         if (pageOptions)
-            options[pageOptions->first] = pageOptions->second;
+            options[storeFolder(pageOptions->first)] = pageOptions->second;
     }
 
     // What attach must answer, from the input alone: a loaded plugin, not
@@ -820,9 +826,9 @@ private:
     bool floodDone = false;
     bool iconMade = false; // an attach of this plugin object got past the version check
     BadgeModel model;
-    QString pluginProfile; // what the plugin object was told, which a reload forgets
-    QString hostProfile;   // what the host last named
-    std::map<QString, Options> options;
+    QString pluginProfile;              // what the plugin object was told, which a reload forgets
+    QString hostProfile;                // what the host last named
+    std::map<QString, Options> options; // by storeFolder
     std::optional<std::pair<QString, Options>> pageOptions; // the page held, its profile and boxes
     int windowsVersion = 0xc0;
     int pendingTaskbarFailures = 0;

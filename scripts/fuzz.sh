@@ -77,7 +77,10 @@ if ! (cd build-fuzz && "../$fuzzer" -max_total_time="$seconds" -timeout=30 -dete
 fi
 if [ "$workers" -gt 1 ]; then
     grep -h "DONE" build-fuzz/fuzz-*.log | sed 's/^/  /'
-    ls build-fuzz/artifacts | grep -q . && { echo "error: artifacts in build-fuzz/artifacts/" >&2; exit 1; }
+    if ls build-fuzz/artifacts | grep -q .; then
+        echo "error: artifacts in build-fuzz/artifacts/" >&2
+        exit 1
+    fi
 else
     grep -E "^Done [0-9]+ runs" "$log" || { echo "error: no 'Done ... runs' in $log; has libFuzzer's wording changed?" >&2; exit 1; }
 fi

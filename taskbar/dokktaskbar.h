@@ -66,7 +66,7 @@ public:
 private:
     // The controller's unit test reads the books through this (tests/);
     // nothing else does.
-    friend class dokktaskbarInspector;
+    friend class dokktaskbarBooks;
 
     // The badge for `unread` alerted tabs on the window, or none for 0.
     void setOverlay(HWND handle, int unread);

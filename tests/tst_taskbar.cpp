@@ -7,7 +7,7 @@
 #include "sdk/systemscity.h"
 #include "taskbar/dokktaskbar.h"
 #include "tests/simcalls.h"
-#include "tests/taskbarinspector.h"
+#include "tests/taskbarbooks.h"
 
 #include <QBitmap>
 #include <QIcon>
@@ -257,7 +257,7 @@ void tst_taskbar::bookkeeping()
         dokktaskbar connected;
         QVERIFY(connected.connectTaskbar());
         play(connected, steps);
-        QCOMPARE(countsText(dokktaskbarInspector(connected).pendingCounts()), counts);
+        QCOMPARE(countsText(dokktaskbarBooks(connected).pendingCounts()), counts);
         QCOMPARE(overlayRequests(), overlays);
         int named = overlays.filter(QStringLiteral("message")).size();
         QCOMPARE(system.iconRequests, named); // nothing cached: one fetch a request
@@ -268,7 +268,7 @@ void tst_taskbar::bookkeeping()
     system.iconRequests = 0;
     dokktaskbar unconnected;
     play(unconnected, steps);
-    QCOMPARE(countsText(dokktaskbarInspector(unconnected).pendingCounts()), counts);
+    QCOMPARE(countsText(dokktaskbarBooks(unconnected).pendingCounts()), counts);
     QVERIFY(winsim::calls().empty());
     QCOMPARE(system.iconRequests, 0);
 }
@@ -505,7 +505,7 @@ void tst_taskbar::unconvertibleIconKeepsTheBadge()
     play(taskbar, "alert chat d e f");
     QCOMPARE(overlayRequests(), QStringList{"20 message"}); // nothing sent for the failed one
     QVERIFY(winsim::overlay(chats).has_value());
-    QCOMPARE(dokktaskbarInspector(taskbar).alertCount(ChatsWindow), 2);
+    QCOMPARE(dokktaskbarBooks(taskbar).alertCount(ChatsWindow), 2);
 }
 
 void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()
@@ -546,7 +546,7 @@ void tst_taskbar::connectFailures()
     winsim::failNext(winsim::Failure(failure));
     dokktaskbar taskbar;
     QVERIFY(!taskbar.connectTaskbar());
-    QVERIFY(!dokktaskbarInspector(taskbar).isConnected());
+    QVERIFY(!dokktaskbarBooks(taskbar).isConnected());
     QCOMPARE(calledFunctions(), calls);
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
 
@@ -562,7 +562,7 @@ void tst_taskbar::secondConnectKeepsTheFirstObject()
     const auto before = winsim::calls().size();
     QVERIFY(!taskbar.connectTaskbar());
     QCOMPARE(winsim::calls().size(), before);
-    QVERIFY(dokktaskbarInspector(taskbar).isConnected());
+    QVERIFY(dokktaskbarBooks(taskbar).isConnected());
     QCOMPARE(winsim::liveTaskbarObjects(), 1);
 }
 
@@ -704,13 +704,13 @@ void tst_taskbar::restoreBadgeOnAButtonMadeAnew()
     dokktaskbar taskbar;
     QVERIFY(taskbar.connectTaskbar());
     play(taskbar, steps);
-    const QHash<int, int> pendingBefore = dokktaskbarInspector(taskbar).pendingCounts();
+    const QHash<int, int> pendingBefore = dokktaskbarBooks(taskbar).pendingCounts();
     winsim::restartExplorer();
     winsim::clearCalls();
     taskbar.restoreBadge(reinterpret_cast<HWND>(madeAnew));
     QCOMPARE(overlayRequests(), requests);
     QCOMPARE(winsim::overlay(reinterpret_cast<HWND>(madeAnew)).has_value(), !requests.isEmpty());
-    QCOMPARE(dokktaskbarInspector(taskbar).pendingCounts(), pendingBefore); // restoring books nothing
+    QCOMPARE(dokktaskbarBooks(taskbar).pendingCounts(), pendingBefore); // restoring books nothing
 }
 
 void tst_taskbar::descriptionIsTranslated()

@@ -7,10 +7,10 @@
 // What tst_taskbar may read of the controller's books, beyond what the
 // simulated Windows shows: whether it holds the shell's object, the windows
 // it keeps and how many alerted tabs each kind holds.
-class dokktaskbarInspector
+class dokktaskbarBooks
 {
 public:
-    explicit dokktaskbarInspector(const dokktaskbar& taskbar) : taskbar(taskbar) {}
+    explicit dokktaskbarBooks(const dokktaskbar& taskbar) : taskbar(taskbar) {}
 
     bool isConnected() const { return taskbar.taskbarList != nullptr; }
     const QHash<int, HWND>& registeredWindows() const { return taskbar.windows; }

@@ -20,6 +20,8 @@ constexpr int kWindows7 = 0x90; // QSysInfo::WV_WINDOWS7
 
 } // namespace
 
+dokklayer::dokklayer() = default;
+
 dokklayer::~dokklayer()
 {
     // A host that keeps the calling order has detached and destroyed the page
@@ -51,14 +53,11 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     if (!icon)
         icon = new QIcon;
 
-    controller = new dokktaskbar;
-    if (!controller->connectTaskbar()) {
-        // Nothing is held, so that a later attach can try again: a messenger
-        // may start before the shell's taskbar is ready.
-        delete controller;
-        controller = nullptr;
+    // Without the shell nothing is held, so that a later attach can try
+    // again: a messenger may start before the shell's taskbar is ready.
+    controller = dokktaskbar::connect();
+    if (!controller)
         return false;
-    }
 
     controller->setCountShown(settingsstore::readShowCount(profileName));
 
@@ -88,8 +87,7 @@ void dokklayer::detach()
     delete buttonFilter;
     buttonFilter = nullptr;
     controller->clearBadges();
-    delete controller;
-    controller = nullptr;
+    controller.reset();
 }
 
 void dokklayer::restoreButton(HWND handle)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class ButtonCreatedFilter;
 class dokksettings;
@@ -31,7 +32,7 @@ class dokklayer : public QObject, public SimplePluginInterface, public EventHand
     Q_INTERFACES(kavor_sdk_0_2::SimplePluginInterface)
 
 public:
-    dokklayer() = default;
+    dokklayer();
     ~dokklayer() override;
 
     bool attach(PluginSystemInterface* system) override;
@@ -61,7 +62,7 @@ private:
     std::array<quint16, hostevents::Count> eventIds{}; // by event, as subscribed
     bool subscribed = false;
     bool layersInitialized = false; // "Core/Layers/Initialized" seen since attach
-    dokktaskbar* controller = nullptr;
+    std::unique_ptr<dokktaskbar> controller; // only while attached
     HWND contactListWindow = nullptr;
     ButtonCreatedFilter* buttonFilter = nullptr; // installed on the host's application while attached
 };

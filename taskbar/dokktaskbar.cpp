@@ -40,43 +40,38 @@ uint qHash(const dokktaskbar::Tab& tab, uint seed)
     return seed;
 }
 
-dokktaskbar::~dokktaskbar()
+std::unique_ptr<dokktaskbar> dokktaskbar::connect()
 {
-    if (taskbarList) {
-        taskbarList->Release();
-        taskbarList = nullptr;
+    // COM belongs to the host, which has set this thread up; we do not initialise it.
+    ITaskbarList3* shell = nullptr;
+    HRESULT created = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                       reinterpret_cast<void**>(&shell));
+    if (FAILED(created) || !shell)
+        return nullptr;
+    HRESULT initialised = shell->HrInit();
+    if (FAILED(initialised)) {
+        shell->Release();
+        return nullptr;
     }
+    return std::unique_ptr<dokktaskbar>(new dokktaskbar(shell));
 }
 
-bool dokktaskbar::connectTaskbar()
+dokktaskbar::dokktaskbar(ITaskbarList3* taskbarList)
+    : taskbarList(taskbarList), overlaySizer(OverlaySizer::lookUp()),
+      buttonCreated(RegisterWindowMessageW(L"TaskbarButtonCreated"))
 {
-    if (taskbarList)
-        return false;
-    // COM belongs to the host, which has set this thread up; we do not initialise it.
-    HRESULT created = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                       reinterpret_cast<void**>(&taskbarList));
-    if (FAILED(created)) {
-        taskbarList = nullptr;
-        return false;
-    }
-    HRESULT initialised = taskbarList->HrInit();
-    if (FAILED(initialised)) {
-        taskbarList->Release();
-        taskbarList = nullptr;
-        return false;
-    }
-    overlaySizer = OverlaySizer::lookUp();
-    buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
-    for (HWND handle : qAsConst(windows))
-        allowButtonCreated(handle);
-    return true;
+}
+
+dokktaskbar::~dokktaskbar()
+{
+    taskbarList->Release();
 }
 
 void dokktaskbar::allowButtonCreated(HWND handle)
 {
     // A non-elevated Explorer cannot post to an elevated messenger's windows
     // unless they allow it.
-    if (taskbarList && handle && buttonCreated)
+    if (handle && buttonCreated)
         ChangeWindowMessageFilterEx(handle, buttonCreated, MSGFLT_ALLOW, nullptr);
 }
 
@@ -111,7 +106,7 @@ void dokktaskbar::setWindow(HWND handle, int kind)
 void dokktaskbar::showContactListButton(int kind, bool show)
 {
     HWND handle = windows.value(kind, nullptr);
-    if (!taskbarList || !handle)
+    if (!handle)
         return;
     if (show)
         taskbarList->AddTab(handle);
@@ -232,8 +227,6 @@ QVarLengthArray<int, 4> dokktaskbar::kindsWithAlerts() const
 
 void dokktaskbar::setOverlay(HWND handle, int unread)
 {
-    if (!taskbarList)
-        return;
     if (unread <= 0) {
         taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
         badged.remove(handle);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <memory>
 #include <tuple>
 
 namespace kavor_sdk_0_2 {
@@ -20,7 +21,8 @@ struct TabItem;
 // by kind and, per kind, the tabs with unseen alerts; it puts the host's
 // "message" icon on the button of a window that holds such tabs and takes it
 // off once it holds none, and adds or removes the contact list's button.
-// Without a shell connection it keeps its books all the same.
+// There is no controller without the shell's object: connect() makes one
+// that holds it, or none.
 class dokktaskbar
 {
 public:
@@ -38,15 +40,16 @@ public:
         }
     };
 
-    dokktaskbar() = default;
+    // Makes the shell's taskbar object on this thread, as the host set COM up
+    // there; none when Windows cannot make or initialise it.
+    static std::unique_ptr<dokktaskbar> connect();
     ~dokktaskbar();
     dokktaskbar(const dokktaskbar&) = delete;
     dokktaskbar& operator=(const dokktaskbar&) = delete;
 
-    bool connectTaskbar();
     // Records the window of a kind (null: the kind has none now, and its
     // alerts go with the window) and lets the shell's "TaskbarButtonCreated"
-    // through to it, even into an elevated messenger, once connected.
+    // through to it, even into an elevated messenger.
     void setWindow(HWND handle, int kind);
     // The window's button was made anew (Explorer restarted, or the button came
     // late): it has no overlay, so the badge goes back on if its tabs hold alerts.
@@ -60,13 +63,15 @@ public:
     // icon; switching draws every badge shown again in the new form.
     void setCountShown(bool shown);
 
-    // The shell's "TaskbarButtonCreated" message, known once connected.
+    // The shell's "TaskbarButtonCreated" message.
     UINT buttonCreatedMessage() const { return buttonCreated; }
 
 private:
     // The controller's unit test reads the books through this (tests/);
     // nothing else does.
     friend class dokktaskbarBooks;
+
+    explicit dokktaskbar(ITaskbarList3* taskbarList);
 
     // The badge for `unread` alerted tabs on the window, or none for 0.
     void setOverlay(HWND handle, int unread);
@@ -76,9 +81,9 @@ private:
     void allowButtonCreated(HWND handle);
     bool chooseKind(const kavor_sdk_0_2::TabItem& item, int* kind) const;
 
-    ITaskbarList3* taskbarList = nullptr;
-    UINT buttonCreated = 0;
-    OverlaySizer overlaySizer;
+    ITaskbarList3* const taskbarList; // never null: one reference, released at the end
+    const OverlaySizer overlaySizer;
+    const UINT buttonCreated;
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> alertedTabs;
     bool countShown = false;

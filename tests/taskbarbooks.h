@@ -5,14 +5,13 @@
 #include <QHash>
 
 // What tst_taskbar may read of the controller's books, beyond what the
-// simulated Windows shows: whether it holds the shell's object, the windows
-// it keeps and how many alerted tabs each kind holds.
+// simulated Windows shows: the windows it keeps and how many alerted tabs each
+// kind holds.
 class dokktaskbarBooks
 {
 public:
     explicit dokktaskbarBooks(const dokktaskbar& taskbar) : taskbar(taskbar) {}
 
-    bool isConnected() const { return taskbar.taskbarList != nullptr; }
     const QHash<int, HWND>& registeredWindows() const { return taskbar.windows; }
     int alertCount(int kind) const { return taskbar.alertedTabs.value(kind).size(); }
     // Alerted tabs per kind; a kind without any has no entry.

@@ -173,7 +173,6 @@ private slots:
     void windowsLetTheButtonMessageThrough();
     void connectFailures_data();
     void connectFailures();
-    void secondConnectKeepsTheFirstObject();
     void contactListButton();
     void destructionOnlyReleases();
 
@@ -254,23 +253,15 @@ void tst_taskbar::bookkeeping()
     QFETCH(QStringList, overlays);
 
     {
-        dokktaskbar connected;
-        QVERIFY(connected.connectTaskbar());
-        play(connected, steps);
-        QCOMPARE(countsText(dokktaskbarBooks(connected).pendingCounts()), counts);
+        const auto connected = dokktaskbar::connect();
+        QVERIFY(connected);
+        dokktaskbar& taskbar = *connected;
+        play(taskbar, steps);
+        QCOMPARE(countsText(dokktaskbarBooks(taskbar).pendingCounts()), counts);
         QCOMPARE(overlayRequests(), overlays);
         int named = overlays.filter(QStringLiteral("message")).size();
         QCOMPARE(system.iconRequests, named); // nothing cached: one fetch a request
     }
-
-    // Without a shell the books are the same, and nothing reaches Windows or the host.
-    winsim::reset();
-    system.iconRequests = 0;
-    dokktaskbar unconnected;
-    play(unconnected, steps);
-    QCOMPARE(countsText(dokktaskbarBooks(unconnected).pendingCounts()), counts);
-    QVERIFY(winsim::calls().empty());
-    QCOMPARE(system.iconRequests, 0);
 }
 
 void tst_taskbar::tabKeyIsTheTypeAndTheTexts()
@@ -354,8 +345,9 @@ void tst_taskbar::countedBadges()
 {
     QFETCH(QString, steps);
     QFETCH(QStringList, overlays);
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     play(taskbar, steps);
     QCOMPARE(overlayRequests(), overlays);
     // The host's icon only for the badges that show it (and one that Windows
@@ -393,8 +385,9 @@ void tst_taskbar::countedBadgeIsTheReferencePicture()
     QVERIFY(winsim::setDisplayScale(scale));
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     play(taskbar, "count on; win chats 20");
     for (int tab = 0; tab < tabs; ++tab)
         play(taskbar, QStringLiteral("alert chat %1 me jabber").arg(tab));
@@ -444,8 +437,9 @@ void tst_taskbar::countedDescriptions()
     QFETCH(QString, translated);
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     QCoreApplication::installTranslator(&translator);
     play(taskbar, "count on; win chats 20");
     for (int tab = 0; tab < tabs; ++tab)
@@ -458,8 +452,9 @@ void tst_taskbar::overlayHasTheHostsMessagePicture()
 {
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     play(taskbar, "win chats 20; alert chat a b c");
 
     const auto overlay = winsim::overlay(chats);
@@ -497,8 +492,9 @@ void tst_taskbar::unconvertibleIconKeepsTheBadge()
 {
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     play(taskbar, "win chats 20; alert chat a b c");
     QVERIFY(winsim::overlay(chats).has_value());
     winsim::failNext(winsim::Failure::Icon);
@@ -516,8 +512,9 @@ void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()
     winsim::createWindow(chats, "Chats");
     winsim::createWindow(confs, "Conferences");
     winsim::createWindow(contactList, "Contacts");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     play(taskbar, "win chats 20; win confs 30; alert chat a b c; alert conf d e f; read conf d e f");
     taskbar.setWindow(contactList, ContactListWindow);
     taskbar.showContactListButton(ContactListWindow, false);
@@ -544,25 +541,13 @@ void tst_taskbar::connectFailures()
     QFETCH(int, failure);
     QFETCH(QStringList, calls);
     winsim::failNext(winsim::Failure(failure));
-    dokktaskbar taskbar;
-    QVERIFY(!taskbar.connectTaskbar());
-    QVERIFY(!dokktaskbarBooks(taskbar).isConnected());
+    QVERIFY(!dokktaskbar::connect());
     QCOMPARE(calledFunctions(), calls);
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
 
     // The next attempt starts again from creation.
-    QVERIFY(taskbar.connectTaskbar());
-    QCOMPARE(winsim::liveTaskbarObjects(), 1);
-}
-
-void tst_taskbar::secondConnectKeepsTheFirstObject()
-{
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
-    const auto before = winsim::calls().size();
-    QVERIFY(!taskbar.connectTaskbar());
-    QCOMPARE(winsim::calls().size(), before);
-    QVERIFY(dokktaskbarBooks(taskbar).isConnected());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
     QCOMPARE(winsim::liveTaskbarObjects(), 1);
 }
 
@@ -570,8 +555,9 @@ void tst_taskbar::contactListButton()
 {
     HWND contactList = reinterpret_cast<HWND>(std::uintptr_t(0x50));
     winsim::createWindow(contactList, "Contacts");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     winsim::clearCalls();
 
     taskbar.showContactListButton(ContactListWindow, false); // no handle yet
@@ -587,12 +573,6 @@ void tst_taskbar::contactListButton()
     QVERIFY(winsim::hasButton(contactList));
     QCOMPARE(calledFunctions(),
              (QStringList{"ChangeWindowMessageFilterEx", "DeleteTab", "DeleteTab", "AddTab"}));
-
-    dokktaskbar unconnected;
-    unconnected.setWindow(contactList, ContactListWindow);
-    winsim::clearCalls();
-    unconnected.showContactListButton(ContactListWindow, false);
-    QVERIFY(winsim::calls().empty());
 }
 
 void tst_taskbar::destructionOnlyReleases()
@@ -602,8 +582,9 @@ void tst_taskbar::destructionOnlyReleases()
     winsim::createWindow(chats, "Chats");
     winsim::createWindow(contactList, "Contacts");
     {
-        dokktaskbar taskbar;
-        QVERIFY(taskbar.connectTaskbar());
+        const auto connected = dokktaskbar::connect();
+        QVERIFY(connected);
+        dokktaskbar& taskbar = *connected;
         play(taskbar, "win chats 20; alert chat a b c");
         taskbar.setWindow(contactList, ContactListWindow);
         taskbar.showContactListButton(ContactListWindow, false);
@@ -650,8 +631,9 @@ void tst_taskbar::overlaySizeFollowsTheWindowsDpi()
     QVERIFY(winsim::setDisplayScale(scale));
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     winsim::clearCalls();
     play(taskbar, "win chats 20; alert chat a b c");
 
@@ -701,8 +683,9 @@ void tst_taskbar::restoreBadgeOnAButtonMadeAnew()
     QFETCH(QStringList, requests);
     for (std::uintptr_t handle : {0x10, 0x20, 0x30, 0x99})
         winsim::createWindow(reinterpret_cast<HWND>(handle), "window");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     play(taskbar, steps);
     const QHash<int, int> pendingBefore = dokktaskbarBooks(taskbar).pendingCounts();
     winsim::restartExplorer();
@@ -730,8 +713,9 @@ void tst_taskbar::descriptionIsTranslated()
     QCoreApplication::installTranslator(&german);
     HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(chats, "Chats");
-    dokktaskbar taskbar;
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     play(taskbar, "win chats 20; alert chat a b c");
     QCoreApplication::removeTranslator(&german);
     QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(L"Ungelesene Nachrichten"));
@@ -747,21 +731,16 @@ void tst_taskbar::windowsLetTheButtonMessageThrough()
     HWND contactList = reinterpret_cast<HWND>(std::uintptr_t(0x50));
     winsim::createWindow(chats, "Chats");
     winsim::createWindow(contactList, "Contacts");
-    dokktaskbar taskbar;
-    taskbar.setWindow(contactList, ContactListWindow); // known before the connection
-    QCOMPARE(taskbar.buttonCreatedMessage(), 0u);
-    QVERIFY(taskbar.connectTaskbar());
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    dokktaskbar& taskbar = *connected;
     const UINT message = taskbar.buttonCreatedMessage();
     QCOMPARE(message, RegisterWindowMessageW(L"TaskbarButtonCreated"));
+    taskbar.setWindow(contactList, ContactListWindow);
     play(taskbar, "win chats 20");
     QCOMPARE(winsim::messageFilter(chats, message), DWORD(MSGFLT_ALLOW));
     QCOMPARE(winsim::messageFilter(contactList, message), DWORD(MSGFLT_ALLOW));
     QCOMPARE(winsim::restartExplorer().reached, (std::vector<HWND>{chats, contactList}));
-
-    dokktaskbar unconnected; // no shell, nothing to restore: nothing asked of Windows
-    winsim::clearCalls();
-    unconnected.setWindow(chats, ChatsWindow);
-    QVERIFY(winsim::calls().empty());
 }
 
 QTEST_MAIN(tst_taskbar)

@@ -12,7 +12,7 @@ endforeach()
 
 set(faults 0)
 set(sources "")
-foreach(top IN ITEMS platform sdk settings taskbar plugin host tests bench tools)
+foreach(top IN ITEMS platform logging sdk settings taskbar plugin host tests bench tools)
     file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${top}/*.h ${SOURCE_DIR}/${top}/*.cpp)
     list(APPEND sources ${found})
 endforeach()

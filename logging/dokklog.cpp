@@ -1,0 +1,3 @@
+#include "logging/dokklog.h"
+
+Q_LOGGING_CATEGORY(dokkLog, "dokk", QtInfoMsg)

@@ -175,52 +175,41 @@ void dokklayer::handleEvent(HostEvent& event)
     if (row == hostevents::Count)
         return;
 
-    // A first argument that the host should have sent and did not: ignored.
-    void* first = event.args.isEmpty() ? nullptr : event.args.first();
     using namespace hostevents;
-    const bool needsFirst = row != LayersInitialized && row != CommonWindowDeleted &&
-                            row != ChatsWindowDeleted && row != ConfsWindowDeleted;
-    if (needsFirst && event.args.isEmpty())
+    const Event which = Event(row);
+    // A first argument that the host should have sent and did not: ignored.
+    // Only the contact list's may be zero: it is a handle, not a pointer.
+    void* first = event.args.isEmpty() ? nullptr : event.args.first();
+    const Argument argument = hostevents::argument(which);
+    if (argument != Argument::None && event.args.isEmpty())
         return;
-    if (needsFirst && !first && row != ContactListLoaded)
+    if ((argument == Argument::Widget || argument == Argument::Tab) && !first)
         return;
 
-    auto windowHandleOf = [](void* widget) {
-        return reinterpret_cast<HWND>(static_cast<QWidget*>(widget)->winId());
-    };
-    auto tab = [](void* item) -> const kavor_sdk_0_2::TabItem& {
-        return *static_cast<const kavor_sdk_0_2::TabItem*>(item);
-    };
+    for (const TabbedWindowKind& window : tabbedWindowKinds) {
+        if (which == window.created) {
+            const auto handle = reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId());
+            controller->setWindow(handle, window.kind);
+            return;
+        }
+        if (which == window.deleted) {
+            controller->setWindow(nullptr, window.kind);
+            return;
+        }
+    }
 
-    switch (row) {
+    const auto* tab = static_cast<const kavor_sdk_0_2::TabItem*>(first);
+    switch (which) {
     case LayersInitialized:
         layersInitialized = true;
         applyStoredSettings();
         break;
-    case CommonWindowCreated:
-        controller->setWindow(windowHandleOf(first), CommonWindow);
-        break;
-    case CommonWindowDeleted:
-        controller->setWindow(nullptr, CommonWindow);
-        break;
-    case ChatsWindowCreated:
-        controller->setWindow(windowHandleOf(first), ChatsWindow);
-        break;
-    case ChatsWindowDeleted:
-        controller->setWindow(nullptr, ChatsWindow);
-        break;
-    case ConfsWindowCreated:
-        controller->setWindow(windowHandleOf(first), ConfsWindow);
-        break;
-    case ConfsWindowDeleted:
-        controller->setWindow(nullptr, ConfsWindow);
-        break;
     case TabAlert:
-        controller->updateTabAlert(tab(first), true);
+        controller->updateTabAlert(*tab, true);
         break;
     case TabActivatedByUser:
     case TabClosed:
-        controller->updateTabAlert(tab(first), false);
+        controller->updateTabAlert(*tab, false);
         break;
     case ContactListLoaded:
         // The argument is the contact list's native handle itself, not a widget.
@@ -231,5 +220,7 @@ void dokklayer::handleEvent(HostEvent& event)
         if (layersInitialized && first)
             applyStoredSettings();
         break;
+    default:
+        break; // the tabbed windows' own events, taken above
     }
 }

@@ -116,15 +116,18 @@ void dokktaskbar::showContactListButton(int kind, bool show)
 
 bool dokktaskbar::chooseKind(const TabItem& item, int* kind) const
 {
-    if (windows.value(CommonWindow, nullptr))
-        *kind = CommonWindow;
-    else if (item.itemType == TabItem::ConferenceItem)
-        *kind = ConfsWindow;
-    else if (item.itemType == TabItem::ChatItem)
-        *kind = ChatsWindow;
-    else
-        return false; // a tab of no known window, and no common window to take it
-    return true;
+    // A window that takes every tab takes them all while it is there.
+    for (const TabbedWindowKind& window : tabbedWindowKinds)
+        if (window.itemType == kAnyItemType && windows.value(window.kind, nullptr)) {
+            *kind = window.kind;
+            return true;
+        }
+    for (const TabbedWindowKind& window : tabbedWindowKinds)
+        if (window.itemType != kAnyItemType && window.itemType == item.itemType) {
+            *kind = window.kind;
+            return true;
+        }
+    return false; // a tab of no known window, and no common window to take it
 }
 
 void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)

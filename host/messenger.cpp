@@ -18,43 +18,9 @@ QString eventName(hostevents::Event event)
     return QString::fromLatin1(hostevents::name(event));
 }
 
-hostevents::Event createdEvent(HostWindowName window)
-{
-    switch (window) {
-    case HostWindowName::Common:
-        return hostevents::CommonWindowCreated;
-    case HostWindowName::Chats:
-        return hostevents::ChatsWindowCreated;
-    default:
-        return hostevents::ConfsWindowCreated;
-    }
-}
-
-hostevents::Event deletedEvent(HostWindowName window)
-{
-    switch (window) {
-    case HostWindowName::Common:
-        return hostevents::CommonWindowDeleted;
-    case HostWindowName::Chats:
-        return hostevents::ChatsWindowDeleted;
-    default:
-        return hostevents::ConfsWindowDeleted;
-    }
-}
-
 QString titleOf(HostWindowName window)
 {
-    switch (window) {
-    case HostWindowName::Common:
-        return QStringLiteral("Chats and conferences");
-    case HostWindowName::Chats:
-        return QStringLiteral("Chats");
-    case HostWindowName::Confs:
-        return QStringLiteral("Conferences");
-    case HostWindowName::ContactList:
-        break;
-    }
-    return QStringLiteral("kavor");
+    return QLatin1String(hostWindow(window).title);
 }
 
 int pluginCallDepth = 0;
@@ -187,12 +153,12 @@ QWidget* Messenger::makeWindow(HostWindowName window)
 void Messenger::openWindow(HostWindowName window)
 {
     const PluginCall call;
-    if (window == HostWindowName::ContactList)
+    if (!hostWindow(window).tabbed)
         return loadContactList();
     QWidget*& slot = windows[window];
     if (!slot)
         slot = makeWindow(window);
-    pluginSystem.raise(eventName(createdEvent(window)), {slot});
+    pluginSystem.raise(eventName(hostWindow(window).created), {slot});
     if (attached)
         toldOf.insert(window);
 }
@@ -200,9 +166,9 @@ void Messenger::openWindow(HostWindowName window)
 void Messenger::closeWindow(HostWindowName window)
 {
     const PluginCall call;
-    if (window == HostWindowName::ContactList)
+    if (!hostWindow(window).tabbed)
         return;
-    pluginSystem.raise(eventName(deletedEvent(window)));
+    pluginSystem.raise(eventName(hostWindow(window).deleted));
     toldOf.remove(window);
     if (QWidget* widget = windows.take(window)) {
         winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));

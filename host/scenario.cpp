@@ -14,14 +14,9 @@ QString quotedWords(const QStringList& words)
 
 bool parseWindowName(const QString& word, HostWindowName* window)
 {
-    static const std::pair<const char*, HostWindowName> names[] = {
-        {"common", HostWindowName::Common},
-        {"chats", HostWindowName::Chats},
-        {"confs", HostWindowName::Confs},
-        {"contactlist", HostWindowName::ContactList}};
-    for (const auto& entry : names)
-        if (word == QLatin1String(entry.first)) {
-            *window = entry.second;
+    for (const HostWindow& each : hostWindows)
+        if (word == QLatin1String(each.word)) {
+            *window = each.name;
             return true;
         }
     return false;
@@ -29,17 +24,7 @@ bool parseWindowName(const QString& word, HostWindowName* window)
 
 QString windowWord(HostWindowName window)
 {
-    switch (window) {
-    case HostWindowName::Common:
-        return QStringLiteral("common");
-    case HostWindowName::Chats:
-        return QStringLiteral("chats");
-    case HostWindowName::Confs:
-        return QStringLiteral("confs");
-    case HostWindowName::ContactList:
-        break;
-    }
-    return QStringLiteral("contactlist");
+    return QLatin1String(hostWindow(window).word);
 }
 
 bool parseItemType(const QString& word, quint8* type)

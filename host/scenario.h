@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/hostwindows.h"
 #include "host/scenariolanguage.h"
 
-#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
@@ -17,12 +17,7 @@ struct ScenarioCommand
     QString text;                                 // the line as written, without its comment
 };
 
-// The four windows a scenario can name, and the tab types.
-enum class HostWindowName { Common, Chats, Confs, ContactList };
-inline uint qHash(HostWindowName window, uint seed = 0)
-{
-    return ::qHash(static_cast<int>(window), seed);
-}
+// The windows a scenario can name, and the tab types.
 bool parseWindowName(const QString& word, HostWindowName* window);
 QString windowWord(HostWindowName window);
 bool parseItemType(const QString& word, quint8* type);

@@ -6,10 +6,26 @@
 #include <QDir>
 #include <QFile>
 
+#include <string>
+
 namespace {
 
-const ScenarioWord kTabbedWindow{WordKind::Choice, "WINDOW", "common|chats|confs", "tabbed window"};
-const ScenarioWord kAnyWindow{WordKind::Choice, "WINDOW", "common|chats|confs|contactlist", "window"};
+// "common|chats|confs", from the host's windows.
+const char* windowChoices(bool tabbedOnly)
+{
+    static const auto join = [](bool tabbed) {
+        std::string words;
+        for (const HostWindow& window : hostWindows)
+            if (window.tabbed || !tabbed)
+                words += (words.empty() ? "" : "|") + std::string(window.word);
+        return words;
+    };
+    static const std::string tabbed = join(true), any = join(false);
+    return (tabbedOnly ? tabbed : any).c_str();
+}
+
+const ScenarioWord kTabbedWindow{WordKind::Choice, "WINDOW", windowChoices(true), "tabbed window"};
+const ScenarioWord kAnyWindow{WordKind::Choice, "WINDOW", windowChoices(false), "window"};
 const ScenarioWord kOnOff{WordKind::Choice, nullptr, "on|off", "setting"};
 const ScenarioWord kTabType{WordKind::TabType, "TYPE"};
 

@@ -13,10 +13,9 @@ QString ScenarioPlayer::windowName(std::uintptr_t handle) const
 {
     if (!handle)
         return QStringLiteral("no window");
-    for (HostWindowName name :
-         {HostWindowName::Common, HostWindowName::Chats, HostWindowName::Confs, HostWindowName::ContactList})
-        if (reinterpret_cast<std::uintptr_t>(host.windowHandle(name)) == handle)
-            return windowWord(name);
+    for (const HostWindow& window : hostWindows)
+        if (reinterpret_cast<std::uintptr_t>(host.windowHandle(window.name)) == handle)
+            return QLatin1String(window.word);
     const std::string title = winsim::windowTitle(reinterpret_cast<HWND>(handle));
     return title.empty() ? QStringLiteral("a window that is gone") : QString::fromStdString(title);
 }
@@ -62,14 +61,14 @@ QString ScenarioPlayer::noteOn(const ScenarioCommand& command, BadgesSet badges)
     if (action != A::Alert || badges.onAWindow || (badges.anyCall && !badges.onNoWindow))
         return QString();
     bool anyOpen = false;
-    for (HostWindowName window : {HostWindowName::Common, HostWindowName::Chats, HostWindowName::Confs}) {
-        if (!host.windowHandle(window))
+    for (const HostWindow& window : hostWindows) {
+        if (!window.tabbed || !host.windowHandle(window.name))
             continue;
         anyOpen = true;
-        if (!host.pluginKnowsWindow(window))
+        if (!host.pluginKnowsWindow(window.name))
             return QStringLiteral(
                        "the %1 window opened while dokk was not attached, so dokk does not know it")
-                .arg(windowWord(window));
+                .arg(QLatin1String(window.word));
     }
     if (!anyOpen)
         return QStringLiteral("no chat window is open, so no button shows this alert");

@@ -114,10 +114,9 @@ QList<TaskbarEntry> taskbarEntries(Messenger& host)
         TaskbarEntry entry;
         entry.title = QString::fromStdString(winsim::windowTitle(window));
         entry.name = QStringLiteral("other");
-        for (HostWindowName name : {HostWindowName::Common, HostWindowName::Chats, HostWindowName::Confs,
-                                    HostWindowName::ContactList})
-            if (host.windowHandle(name) == window)
-                entry.name = windowWord(name);
+        for (const HostWindow& named : hostWindows)
+            if (host.windowHandle(named.name) == window)
+                entry.name = QLatin1String(named.word);
         entry.button = winsim::hasButton(window);
         entry.overlay = overlayState(window);
         entry.overlayImage = winsim::overlay(window);

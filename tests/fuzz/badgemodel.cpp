@@ -1,7 +1,7 @@
 #include "tests/fuzz/badgemodel.h"
+#include "tests/fuzz/modelevents.h"
 
 #include "host/hostpluginsystem.h"
-#include "sdk/eventnames.h"
 #include "sdk/hostevent.h"
 
 #include <QWidget>
@@ -12,18 +12,18 @@
 namespace {
 
 // The first event, in subscription order, whose id the plugin was given.
-int rowOf(const HostPluginSystem& system, quint16 id)
+const model::Event* eventOf(const HostPluginSystem& system, quint16 id)
 {
-    std::array<int, hostevents::Count> ids;
+    std::array<int, model::eventCount> ids;
     ids.fill(-1);
     for (const auto& subscription : system.subscriptions())
-        for (int row = 0; row < hostevents::Count; ++row)
-            if (subscription.eventName == QLatin1String(hostevents::name(hostevents::Event(row))))
+        for (int row = 0; row < model::eventCount; ++row)
+            if (subscription.eventName == QLatin1String(model::events[row].name))
                 ids[row] = subscription.id;
-    for (int row = 0; row < hostevents::Count; ++row)
+    for (int row = 0; row < model::eventCount; ++row)
         if (ids[row] == id)
-            return row;
-    return -1;
+            return &model::events[row];
+    return nullptr;
 }
 
 } // namespace
@@ -159,16 +159,14 @@ void BadgeModel::setBadge(int kind, bool on)
 void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::HostEvent& event,
                            bool iconFailed, bool storedOption)
 {
-    using namespace hostevents;
     if (!attachedNow)
         return;
-    const int row = rowOf(system, event.id);
-    if (row < 0)
+    const model::Event* which = eventOf(system, event.id);
+    if (!which)
         return;
     void* first = event.args.isEmpty() ? nullptr : event.args.first();
-    const bool readsFirst = row != LayersInitialized && row != CommonWindowDeleted &&
-                            row != ChatsWindowDeleted && row != ConfsWindowDeleted;
-    if (readsFirst && (event.args.isEmpty() || (!first && row != ContactListLoaded)))
+    const bool readsFirst = which->takes != model::Takes::Nothing;
+    if (readsFirst && (event.args.isEmpty() || (!first && which->takes != model::Takes::Handle)))
         return; // a host that broke its own convention: nothing to act on
 
     auto created = [&](int kind) {
@@ -221,37 +219,24 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
             setBadge(each, tabs.contains(each));
     };
 
-    switch (row) {
-    case LayersInitialized:
+    switch (which->does) {
+    case model::Does::Layers:
         layersSeen = true;
         applyOption(storedOption);
         break;
-    case CommonWindowCreated:
-        created(Common);
+    case model::Does::Created:
+        created(which->kind);
         break;
-    case CommonWindowDeleted:
-        deleted(Common);
+    case model::Does::Deleted:
+        deleted(which->kind);
         break;
-    case ChatsWindowCreated:
-        created(Chats);
-        break;
-    case ChatsWindowDeleted:
-        deleted(Chats);
-        break;
-    case ConfsWindowCreated:
-        created(Confs);
-        break;
-    case ConfsWindowDeleted:
-        deleted(Confs);
-        break;
-    case TabAlert:
+    case model::Does::TabAlert:
         tabEvent(true);
         break;
-    case TabActivatedByUser:
-    case TabClosed:
+    case model::Does::TabRead:
         tabEvent(false);
         break;
-    case ContactListLoaded:
+    case model::Does::ContactList:
         if (!first)
             forget(ContactList);
         windows[ContactList] = static_cast<HWND>(first);

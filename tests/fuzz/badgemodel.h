@@ -82,7 +82,7 @@ public:
 private:
     // Type and texts, each text prefixed by its length: no two tabs share one.
     using Tab = QString;
-    enum Kind { ContactList = -1, Common = 1, Chats = 2, Confs = 3 };
+    enum Kind { ContactList = -1, Common = 1, Chats = 2, Confs = 3 }; // as model::Kind
 
     HWND windowOf(int kind) const { return windows.value(kind, nullptr); }
     void setBadge(int kind, bool on);

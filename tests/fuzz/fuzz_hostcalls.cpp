@@ -10,6 +10,7 @@
 // says they must be.
 
 #include "tests/fuzz/badgemodel.h"
+#include "tests/fuzz/modelevents.h"
 
 #include "tests/testiconengines.h"
 
@@ -24,7 +25,6 @@
 #include "sdk/plugininterface.h"
 
 #include "host/hostpluginsystem.h"
-#include "sdk/eventnames.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -49,11 +49,11 @@ using kavor_sdk_0_2::EventHandler;
 
 namespace {
 
-constexpr int kEventCount = hostevents::Count;
+constexpr int kEventCount = model::eventCount;
 
 QString eventNamed(int event)
 {
-    return QString::fromLatin1(hostevents::name(hostevents::Event(event)));
+    return QString::fromLatin1(model::events[event].name);
 }
 
 QString pluginPath()
@@ -61,22 +61,14 @@ QString pluginPath()
     return QString::fromLocal8Bit(DOKK_FUZZ_PLUGIN);
 }
 
-// 0: no argument read (or, for the contact list, a handle that those rows
-// ignore), 1: a window's widget, 2: a tab.
-int argumentConvention(int event)
+// Events a plugin cannot tell apart by their argument: the same kind, or a
+// handle that the rows which read nothing ignore.
+bool sameConvention(model::Takes a, model::Takes b)
 {
-    switch (event) {
-    case 1:
-    case 3:
-    case 5:
-        return 1;
-    case 7:
-    case 8:
-    case 9:
-        return 2;
-    default:
-        return 0;
-    }
+    auto noPointer = [](model::Takes takes) {
+        return takes == model::Takes::Nothing || takes == model::Takes::Handle;
+    };
+    return a == b || (noPointer(a) && noPointer(b));
 }
 
 int number(const QStringList& args, int index, int fallback = 0)
@@ -390,23 +382,10 @@ private:
     // host's order, at priority 4096, for the plugin's handler.
     void checkSubscriptions() const
     {
-        static const char* const events[] = {
-            "Core/Layers/Initialized",
-            "Core/ChatWindow/TabbedCommonWindowCreated",
-            "Core/ChatWindow/TabbedCommonWindowDeleted",
-            "Core/ChatWindow/TabbedChatsWindowCreated",
-            "Core/ChatWindow/TabbedChatsWindowDeleted",
-            "Core/ChatWindow/TabbedConfsWindowCreated",
-            "Core/ChatWindow/TabbedConfsWindowDeleted",
-            "Core/ChatWindow/TabAlert",
-            "Core/ChatWindow/TabActivatedByUser",
-            "Core/ChatWindow/TabClosed",
-            "Core/ContactList/Loaded",
-        };
         const auto& subscriptions = host.system().subscriptions();
-        bool right = subscriptions.size() == int(std::size(events));
+        bool right = subscriptions.size() == kEventCount;
         for (int i = 0; right && i < subscriptions.size(); ++i)
-            right = subscriptions.at(i).eventName == QLatin1String(events[i]) &&
+            right = subscriptions.at(i).eventName == QLatin1String(model::events[i].name) &&
                     subscriptions.at(i).priority == 4096 && subscriptions.at(i).handler == handler();
         if (right)
             return;
@@ -576,20 +555,17 @@ private:
     // The argument that the event's convention asks for.
     QVector<void*> properArgument(int event, kavor_sdk_0_2::TabItem* item)
     {
-        switch (event) {
-        case 1:
-        case 3:
-        case 5:
+        switch (model::events[event].takes) {
+        case model::Takes::Widget:
             return {&window};
-        case 7:
-        case 8:
-        case 9:
+        case model::Takes::Tab:
             return {item};
-        case 10:
+        case model::Takes::Handle:
             return {reinterpret_cast<void*>(window.winId())};
-        default:
-            return {};
+        case model::Takes::Nothing:
+            break;
         }
+        return {};
     }
 
     bool faultyAction(const ScenarioCommand& command)
@@ -628,7 +604,7 @@ private:
             // a plugin cannot tell a tab from a window behind an untyped pointer.
             const int from = number(args, 0), to = number(args, 1);
             if (from >= 0 && from < kEventCount && to >= 0 && to < kEventCount &&
-                argumentConvention(from) == argumentConvention(to))
+                sameConvention(model::events[from].takes, model::events[to].takes))
                 host.system().assignId(eventNamed(to), host.system().eventId(eventNamed(from)));
             return true;
         }

@@ -240,6 +240,14 @@ QString scenarioHelp()
     return help;
 }
 
+bool isExpectation(ScenarioAction action)
+{
+    for (const ScenarioForm& form : scenarioForms())
+        if (form.action == action)
+            return qstrncmp(form.verb, "expect ", 7) == 0;
+    return false;
+}
+
 QStringList scenarioKeywords()
 {
     QStringList keywords;

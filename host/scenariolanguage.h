@@ -70,6 +70,9 @@ struct ScenarioForm
 
 const std::vector<ScenarioForm>& scenarioForms();
 
+// Whether the action is an `expect` line's, which checks and does nothing.
+bool isExpectation(ScenarioAction action);
+
 // "fail taskbar|hrinit|bitmap|icon", "alert TYPE TEXT1 TEXT2 TEXT3".
 QString scenarioUsage(const ScenarioForm& form);
 // The scenario lines' part of --help.

@@ -81,7 +81,7 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
         return !stopped;
     if (!quiet)
         out << QStringLiteral("%1  %2").arg(command.line, 4).arg(command.text) << '\n';
-    if (command.verb == QLatin1String("expect")) {
+    if (isExpectation(command.action)) {
         QString expected, found;
         if (!check(command, &expected, &found)) {
             ++failures;
@@ -216,47 +216,50 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     using A = ScenarioAction;
     const QStringList& args = command.args;
     *expected = quotedWords(args);
+    // The window that an expectation of a button names: false, with what was
+    // found, when it is not there.
     HWND handle = nullptr;
     QString prefix;
-    switch (command.action) {
-    case A::ExpectOverlayCount:
-    case A::ExpectOverlay:
-    case A::ExpectOverlaySize:
-    case A::ExpectDescription:
-    case A::ExpectButton: {
+    auto windowThere = [&] {
         HostWindowName window;
         parseWindowName(args.at(1), &window);
         handle = host.windowHandle(window);
         prefix = args.at(0) + QLatin1Char(' ') + args.at(1) + QLatin1Char(' ');
-        if (!handle || !winsim::isWindow(handle)) {
-            *found = QStringLiteral("no %1 window").arg(args.at(1));
-            return false;
-        }
-        break;
-    }
-    default:
-        break;
-    }
+        if (handle && winsim::isWindow(handle))
+            return true;
+        *found = QStringLiteral("no %1 window").arg(args.at(1));
+        return false;
+    };
+    // Every action has its case: a new expectation that is not checked here
+    // does not build.
     switch (command.action) {
     case A::ExpectAttach:
         *found = QStringLiteral("attach %1").arg(host.lastAttachResult() ? "true" : "false");
         break;
     case A::ExpectOverlayCount:
     case A::ExpectOverlay:
+        if (!windowThere())
+            return false;
         *found = prefix + overlayState(handle);
         break;
     case A::ExpectOverlaySize: {
+        if (!windowThere())
+            return false;
         const auto overlay = winsim::overlay(handle);
         *found = prefix + (overlay ? QString::number(overlay->width) : QStringLiteral("none"));
         break;
     }
     case A::ExpectDescription: {
+        if (!windowThere())
+            return false;
         const auto description = winsim::overlayDescription(handle);
         *found = prefix + (description ? quotedWords({QString::fromStdWString(*description)})
                                        : QStringLiteral("none"));
         break;
     }
     case A::ExpectButton:
+        if (!windowThere())
+            return false;
         *found = prefix + (winsim::hasButton(handle) ? "present" : "absent");
         break;
     case A::ExpectSetting: {
@@ -273,7 +276,24 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
                      : QStringLiteral("leaks none");
         break;
     }
-    default:
+    case A::None:
+    case A::Profile:
+    case A::Windows:
+    case A::Fail:
+    case A::Attach:
+    case A::Detach:
+    case A::Unload:
+    case A::Open:
+    case A::Close:
+    case A::ContactList:
+    case A::Layers:
+    case A::Alert:
+    case A::Activate:
+    case A::CloseTab:
+    case A::ShowContactList:
+    case A::ShowCount:
+    case A::Explorer:
+    case A::Scale:
         *found = QStringLiteral("nothing that can be checked");
         break;
     }

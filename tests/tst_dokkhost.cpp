@@ -4,6 +4,7 @@
 #include "host/scenario.h"
 #include "host/scenariolanguage.h"
 #include "host/taskbarview.h"
+#include "tests/fuzz/faultyverbs.h"
 
 #include <QImage>
 #include <QProcess>
@@ -655,8 +656,15 @@ void tst_dokkhost::fuzzerDictionaryHasEveryKeyword()
         if (const auto match = entry.match(QString::fromUtf8(line).trimmed()); match.hasMatch())
             for (const QString& word : match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 words.insert(word);
+    // The scenario language's words, and the faulty host's own.
+    QStringList keywords = scenarioKeywords();
+    for (const faulty::Verb& verb : faulty::verbs) {
+        keywords << QLatin1String(verb.verb);
+        if (verb.words)
+            keywords << QString::fromLatin1(verb.words).split(QLatin1Char('|'));
+    }
     QStringList missing;
-    for (const QString& keyword : scenarioKeywords())
+    for (const QString& keyword : qAsConst(keywords))
         if (!words.contains(keyword))
             missing << keyword;
     QVERIFY2(missing.isEmpty(), qPrintable("not in fuzz.dict: " + missing.join(QLatin1String(", "))));

@@ -10,6 +10,7 @@
 // says they must be.
 
 #include "tests/fuzz/badgemodel.h"
+#include "tests/fuzz/faultyverbs.h"
 #include "tests/fuzz/modelevents.h"
 
 #include "tests/testiconengines.h"
@@ -150,9 +151,12 @@ public:
         command.text = words.join(QLatin1Char(' '));
         callMark = winsim::calls().size();
         lineMark = callMark;
-        if (!faultyAction(command) && checkScenarioCommand(&command).isEmpty()) {
-            QString ignored, found;
-            if (command.verb == QLatin1String("expect")) {
+        const faulty::Verb* own = faulty::find(command.verb);
+        if (own) {
+            faultyAction(command);
+        } else if (checkScenarioCommand(&command).isEmpty()) {
+            QString ignored;
+            if (isExpectation(command.action)) {
                 checkExpectation(command);
             } else {
                 beforePerform(command);
@@ -162,8 +166,8 @@ public:
             }
         }
         // Only the settings page writes the store.
-        if (command.verb == QLatin1String("showcl") || command.verb == QLatin1String("showcount") ||
-            command.verb == QLatin1String("page"))
+        if (command.action == ScenarioAction::ShowContactList ||
+            command.action == ScenarioAction::ShowCount || (own && own->action == faulty::Action::Page))
             checkStore(command.text);
     }
 
@@ -171,35 +175,46 @@ public:
     // the failures it set, what the settings page saves, what attach must say.
     void beforePerform(const ScenarioCommand& command)
     {
-        const QString& verb = command.verb;
+        using A = ScenarioAction;
         const QString word = command.args.value(0);
-        if (verb == QLatin1String("windows")) {
+        switch (command.action) {
+        case A::Windows:
             winsim::parseWindowsVersion(word.toStdString(), &windowsVersion);
-        } else if (verb == QLatin1String("scale")) {
+            break;
+        case A::Scale:
             model.setScale(word.toInt());
-        } else if (verb == QLatin1String("fail")) {
+            break;
+        case A::Fail:
             pendingTaskbarFailures += word == QLatin1String("taskbar");
             pendingHrInitFailures += word == QLatin1String("hrinit");
-        } else if (verb == QLatin1String("attach")) {
+            break;
+        case A::Attach:
             attachWanted = expectedAttach();
             // Past the version check, attach makes the icon the host may ask for.
             iconMade = iconMade || (host.isLoaded() && windowsVersion >= 0x90);
-        } else if ((verb == QLatin1String("showcl") || verb == QLatin1String("showcount")) &&
-                   host.isLoaded()) {
+            break;
+        case A::ShowContactList:
+        case A::ShowCount:
+            if (!host.isLoaded())
+                break;
             // The host's round trip: a page made (replacing one held), its box
             // clicked, stored, destroyed.
             pageMade();
-            (verb == QLatin1String("showcl") ? pageOptions->second.contactList : pageOptions->second.count) =
-                word == QLatin1String("on");
+            (command.action == A::ShowContactList ? pageOptions->second.contactList
+                                                  : pageOptions->second.count) = word == QLatin1String("on");
             pageSaved();
             pageOptions.reset();
             // A page the host's dialog took stays there, but the plugin holds
             // it no more: the round trip's page replaced it.
             page = nullptr;
-        } else if (verb == QLatin1String("unload")) {
+            break;
+        case A::Unload:
             closeDialog();
             pageOptions.reset();
             iconMade = false;
+            break;
+        default:
+            break; // the rest says nothing the model needs beforehand
         }
     }
 
@@ -212,9 +227,9 @@ public:
             return;
         const QStringList& args = command.args;
         bool modelAgrees = false;
-        if (args.value(0) == QLatin1String("attach")) {
+        if (command.action == ScenarioAction::ExpectAttach) {
             modelAgrees = (args.value(1) == QLatin1String("true")) == lastAttachWanted;
-        } else if (args.value(0) == QLatin1String("setting")) {
+        } else if (command.action == ScenarioAction::ExpectSetting) {
             // dokk-host reads the store of the profile it last named, which
             // a reloaded plugin object may not have been told.
             const bool count = args.value(1) == QLatin1String("showcount");
@@ -486,10 +501,11 @@ private:
     // What a scenario command did to the plugin, beyond the events it raised.
     void tellModel(const ScenarioCommand& command)
     {
-        const QString& verb = command.verb;
+        using A = ScenarioAction;
         syncWindows();
         const auto before = shownBadges();
-        if (verb == QLatin1String("attach")) {
+        switch (command.action) {
+        case A::Attach:
             if (host.lastAttachResult() != attachWanted) {
                 std::fprintf(stderr, "\"%s\" answered %s; the input says %s\n", qPrintable(command.text),
                              host.lastAttachResult() ? "true" : "false", attachWanted ? "true" : "false");
@@ -499,17 +515,25 @@ private:
                 checkSubscriptions();
             lastAttachWanted = attachWanted;
             model.attached(attachWanted, storedCount());
-        } else if (verb == QLatin1String("detach") || verb == QLatin1String("unload")) {
+            break;
+        case A::Detach:
+        case A::Unload:
             model.detached();
-        } else if ((verb == QLatin1String("showcl") || verb == QLatin1String("showcount")) &&
-                   host.isLoaded()) {
-            model.settingsStored(storedOption(), storedCount());
-        } else if (verb == QLatin1String("profile")) {
+            break;
+        case A::ShowContactList:
+        case A::ShowCount:
+            if (host.isLoaded())
+                model.settingsStored(storedOption(), storedCount());
+            break;
+        case A::Profile:
             pluginProfile = hostProfile = command.args.value(0);
             model.profileChanged(storedCount());
-        } else if (verb == QLatin1String("explorer")) {
+            break;
+        case A::Explorer:
             explorerRestarted();
             return;
+        default:
+            break; // the events it raised told the model already
         }
         if (nativeIconFailed())
             keepWhatWasShown(before);
@@ -568,11 +592,15 @@ private:
         return {};
     }
 
+    // Plays a line of the faulty host's own; false when the line is none of them.
     bool faultyAction(const ScenarioCommand& command)
     {
-        const QString& verb = command.verb;
+        const faulty::Verb* verb = faulty::find(command.verb);
+        if (!verb)
+            return false;
         const QStringList& args = command.args;
-        if (verb == QLatin1String("raw")) {
+        switch (verb->action) {
+        case faulty::Action::Raw: {
             // raw EVENT|ID none|null|proper: EVENT 0-10 uses that event's id,
             // anything else is taken as the id itself, with no or a null argument.
             EventHandler* target = handler();
@@ -599,7 +627,7 @@ private:
             tellModel(event);
             return true;
         }
-        if (verb == QLatin1String("dupid")) {
+        case faulty::Action::DupId: {
             // Only events whose arguments follow one convention may share an id:
             // a plugin cannot tell a tab from a window behind an untyped pointer.
             const int from = number(args, 0), to = number(args, 1);
@@ -608,7 +636,7 @@ private:
                 host.system().assignId(eventNamed(to), host.system().eventId(eventNamed(from)));
             return true;
         }
-        if (verb == QLatin1String("page")) {
+        case faulty::Action::Page: {
             auto* plugin = host.pluginInterface();
             if (!plugin)
                 return true;
@@ -647,7 +675,7 @@ private:
             }
             return true;
         }
-        if (verb == QLatin1String("manytabs")) {
+        case faulty::Action::ManyTabs: {
             // manytabs COUNT TYPE: COUNT distinct tabs (at most 250, far past
             // the count's "9+") alerted, then all read. Once an input, so that
             // a run stays short: each alert makes an icon.
@@ -664,7 +692,7 @@ private:
                                   QStringLiteral("net"));
             return true;
         }
-        if (verb == QLatin1String("longtab")) {
+        case faulty::Action::LongTab: {
             // longtab LENGTH TYPE: a tab whose texts are long and far from ASCII.
             // Counted with the floods: one of them an input.
             if (floodDone)
@@ -678,11 +706,11 @@ private:
             host.tabEvent(Messenger::TabEvent::Activated, type, text, text, QStringLiteral("%2"));
             return true;
         }
-        if (verb == QLatin1String("identity")) {
+        case faulty::Action::Identity: {
             checkIdentity();
             return true;
         }
-        if (verb == QLatin1String("hosticon")) {
+        case faulty::Action::HostIcon: {
             // hosticon own|none|opaque|nopixmap|large|tall: what the host hands out
             // for "message". The rules only know the host's own picture, so
             // any other stops the comparison of badges for the rest of the input.
@@ -709,12 +737,12 @@ private:
             foreignIcon = true;
             return true;
         }
-        if (verb == QLatin1String("qtpixmaps")) {
+        case faulty::Action::QtPixmaps: {
             // As a host that turns Qt's high-DPI pixmaps on (at a ratio of 1 here).
             QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, args.value(0) == QLatin1String("on"));
             return true;
         }
-        if (verb == QLatin1String("native")) {
+        case faulty::Action::Native: {
             // native generic|dispatcher|xcb|nomessage created|other [nowindow]: a
             // native message to the first window the host made (or to none), of
             // a kind Qt's platforms name; "nomessage" hands the filters none.
@@ -745,7 +773,7 @@ private:
             }
             return true;
         }
-        if (verb == QLatin1String("nullattach")) {
+        case faulty::Action::NullAttach: {
             // A host that hands no plugin system: refused, nothing held.
             if (auto* plugin = host.pluginInterface(); plugin && plugin->attach(nullptr)) {
                 std::fprintf(stderr, "attach(nullptr) answered true\n");
@@ -753,7 +781,7 @@ private:
             }
             return true;
         }
-        if (verb == QLatin1String("hide")) {
+        case faulty::Action::Hide: {
             // hide dpi|metrics: a Windows without one of the per-window DPI
             // functions, from the next attach on. The badge's size stays: the
             // system's small-icon size follows the same display scaling.
@@ -761,7 +789,7 @@ private:
                                                                        : "GetSystemMetricsForDpi");
             return true;
         }
-        if (verb == QLatin1String("reload")) {
+        case faulty::Action::Reload: {
             closeDialog();
             iconMade = false;
             host.unload();
@@ -772,7 +800,8 @@ private:
             host.load(pluginPath(), &error);
             return true;
         }
-        return false;
+        }
+        return true;
     }
 
     bool subscribedId(quint16 id) const

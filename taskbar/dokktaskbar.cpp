@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <tuple>
 
 using kavor_sdk_0_2::TabItem;
 
@@ -32,11 +33,10 @@ template <typename Call> void withWideText(const QString& text, Call call)
 
 uint qHash(const dokktaskbar::Tab& tab, uint seed)
 {
-    auto combine = [&seed](uint hash) { seed ^= hash + 0x9e3779b9u + (seed << 6) + (seed >> 2); };
-    combine(tab.type);
-    combine(qHash(tab.text1));
-    combine(qHash(tab.text2));
-    combine(qHash(tab.text3));
+    auto combine = [&seed](const auto&... field) {
+        ((seed ^= qHash(field) + 0x9e3779b9u + (seed << 6) + (seed >> 2)), ...);
+    };
+    std::apply(combine, tab.fields());
     return seed;
 }
 

@@ -33,11 +33,9 @@ public:
         QString text1;
         QString text2;
         QString text3;
-        bool operator==(const Tab& other) const
-        {
-            return std::tie(type, text1, text2, text3) ==
-                   std::tie(other.type, other.text1, other.text2, other.text3);
-        }
+        // What makes the key, for equality and the hash alike.
+        auto fields() const { return std::tie(type, text1, text2, text3); }
+        bool operator==(const Tab& other) const { return fields() == other.fields(); }
     };
 
     // Makes the shell's taskbar object on this thread, as the host set COM up

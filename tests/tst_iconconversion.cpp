@@ -94,6 +94,7 @@ private slots:
     void maskIsQtsOwnMask();
     void overlaySizesAreDevicePixels_data();
     void overlaySizesAreDevicePixels();
+    void largerPictureIsBroughtDown_data();
     void largerPictureIsBroughtDown();
     void maskRowsHoldEveryPixel_data();
     void maskRowsHoldEveryPixel();
@@ -194,15 +195,35 @@ void tst_iconconversion::overlaySizesAreDevicePixels()
     QCOMPARE(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps), kQtScaling != 1);
 }
 
+void tst_iconconversion::largerPictureIsBroughtDown_data()
+{
+    QTest::addColumn<QIcon>("icon");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("48x48 for 16") << QIcon(new PaintsLargeEngine) << 16 << QSize(16, 16)
+                                  << QColor(Qt::darkRed);
+    // Too tall alone is too large, and its shape stays: 16x48 fits 16x16 as 5x16.
+    QTest::newRow("16x48 for 16") << QIcon(new PaintsTallEngine) << 16 << QSize(5, 16)
+                                  << QColor(Qt::darkGreen);
+    QTest::newRow("24x48 for 24") << QIcon(new PaintsTallEngine) << 24 << QSize(12, 24)
+                                  << QColor(Qt::darkGreen);
+}
+
 void tst_iconconversion::largerPictureIsBroughtDown()
 {
-    HICON icon = iconToHicon(QIcon(new PaintsLargeEngine), 16, 16);
-    QVERIFY(icon);
-    const auto native = winsim::icon(icon);
-    QCOMPARE(native->width, 16);
-    QCOMPARE(native->height, 16);
-    QCOMPARE(native->color->argb(8, 8), QColor(Qt::darkRed).rgba());
-    DestroyIcon(icon);
+    QFETCH(QIcon, icon);
+    QFETCH(int, request);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+    HICON hicon = iconToHicon(icon, request, request);
+    QVERIFY(hicon);
+    const auto native = winsim::icon(hicon);
+    QCOMPARE(QSize(native->width, native->height), size);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            QCOMPARE(native->color->argb(x, y), colour.rgba());
+    DestroyIcon(hicon);
 }
 
 void tst_iconconversion::maskRowsHoldEveryPixel_data()

@@ -155,6 +155,7 @@ private slots:
 
     void bookkeeping_data();
     void bookkeeping();
+    void tabKeyIsTheTypeAndTheTexts_data();
     void tabKeyIsTheTypeAndTheTexts();
     void countedBadges_data();
     void countedBadges();
@@ -242,6 +243,10 @@ void tst_taskbar::bookkeeping_data()
         << "common=1" << QStringList{"10 message", "10 message"};
     QTest::newRow("empty texts") << "win chats 20; alert chat - - -; read chat - - -"
                                  << "" << QStringList{"20 message", "20 clear"};
+    QTest::newRow("the same contact on two accounts is two tabs")
+        << "win chats 20; alert chat bob me@work jabber; alert chat bob me@home jabber; "
+           "read chat bob me@work jabber"
+        << "chats=1" << QStringList{"20 message", "20 message"};
     QTest::newRow("tabs differ by case") << "win chats 20; alert chat A b c; read chat a b c"
                                          << "chats=1" << QStringList{"20 message"};
 }
@@ -264,17 +269,50 @@ void tst_taskbar::bookkeeping()
     }
 }
 
+void tst_taskbar::tabKeyIsTheTypeAndTheTexts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("text2");
+    QTest::addColumn<QString>("text3");
+    QTest::addColumn<bool>("sameTab");
+    // Each row against a chat with bob, on the account me@work, over jabber.
+    QTest::newRow("the same four") << 34 << "bob"
+                                   << "me@work"
+                                   << "jabber" << true;
+    QTest::newRow("a conference with the same texts") << 2 << "bob"
+                                                      << "me@work"
+                                                      << "jabber" << false;
+    QTest::newRow("another contact") << 34 << "eve"
+                                     << "me@work"
+                                     << "jabber" << false;
+    QTest::newRow("the same contact on another account") << 34 << "bob"
+                                                         << "me@home"
+                                                         << "jabber" << false;
+    QTest::newRow("another network") << 34 << "bob"
+                                     << "me@work"
+                                     << "icq" << false;
+    QTest::newRow("another case") << 34 << "Bob"
+                                  << "me@work"
+                                  << "jabber" << false;
+}
+
 void tst_taskbar::tabKeyIsTheTypeAndTheTexts()
 {
-    // Equal only when all four are: a hash that happens to meet must not
-    // make a chat and a conference one tab.
+    // Equal only when all four are, and the hash reads all four: a field the
+    // hash leaves out gives these pairs one hash.
+    QFETCH(int, type);
+    QFETCH(QString, text1);
+    QFETCH(QString, text2);
+    QFETCH(QString, text3);
+    QFETCH(bool, sameTab);
     using Tab = dokktaskbar::Tab;
-    const Tab chat{34, "a", "b", "c"};
-    QVERIFY(chat == (Tab{34, "a", "b", "c"}));
-    QVERIFY(!(chat == Tab{2, "a", "b", "c"}));
-    QVERIFY(!(chat == Tab{34, "a", "b", "d"}));
-    QVERIFY(!(chat == Tab{34, "x", "b", "c"}));
-    QCOMPARE(qHash(chat), qHash(Tab{34, "a", "b", "c"}));
+    const Tab chat{34, QStringLiteral("bob"), QStringLiteral("me@work"), QStringLiteral("jabber")};
+    const Tab other{quint8(type), text1, text2, text3};
+    QCOMPARE(chat == other, sameTab);
+    QCOMPARE(other == chat, sameTab);
+    QCOMPARE(qHash(chat) == qHash(other), sameTab);
+    QCOMPARE(QSet<Tab>({chat, other}).size(), sameTab ? 1 : 2);
 }
 
 void tst_taskbar::countedBadges_data()
@@ -317,6 +355,9 @@ void tst_taskbar::countedBadges_data()
         << QStringList{"20 count 1", "20 count 2", "20 clear"};
     QTest::newRow("restore puts the count back")
         << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
+        << QStringList{"20 count 1", "20 count 2", "20 count 2"};
+    QTest::newRow("restore on one window for two kinds puts back the window's count")
+        << "count on; win chats 20; win confs 20; alert chat a b c; alert conf r o m; restore 20"
         << QStringList{"20 count 1", "20 count 2", "20 count 2"};
     QTest::newRow("detach clears") << on + "alert chat a b c; alert conf r o m; detach"
                                    << QStringList{"20 count 1", "30 count 1", "20 clear", "30 clear"};
@@ -362,12 +403,24 @@ void tst_taskbar::countedBadgeIsTheReferencePicture_data()
     QTest::addColumn<int>("scale");
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("description");
+    // Every count that has a picture of its own, and "9+", each at least once,
+    // over every size.
     QTest::newRow("1 at 100 %") << 1 << 100 << "count-1-16.png"
                                 << "1 unread chat";
     QTest::newRow("2 at 125 %") << 2 << 125 << "count-2-20.png"
                                 << "2 unread chats";
+    QTest::newRow("3 at 150 %") << 3 << 150 << "count-3-24.png"
+                                << "3 unread chats";
+    QTest::newRow("4 at 175 %") << 4 << 175 << "count-4-28.png"
+                                << "4 unread chats";
+    QTest::newRow("5 at 200 %") << 5 << 200 << "count-5-32.png"
+                                << "5 unread chats";
+    QTest::newRow("6 at 100 %") << 6 << 100 << "count-6-16.png"
+                                << "6 unread chats";
     QTest::newRow("7 at 150 %") << 7 << 150 << "count-7-24.png"
                                 << "7 unread chats";
+    QTest::newRow("8 at 125 %") << 8 << 125 << "count-8-20.png"
+                                << "8 unread chats";
     QTest::newRow("9 at 175 %") << 9 << 175 << "count-9-28.png"
                                 << "9 unread chats";
     QTest::newRow("10 at 200 %") << 10 << 200 << "count-9plus-32.png"

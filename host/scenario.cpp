@@ -1,14 +1,15 @@
 #include "host/scenario.h"
 
 #include "host/scenariolanguage.h"
+#include "host/terminaltext.h"
 
 QString quotedWords(const QStringList& words)
 {
     QStringList shown;
     for (const QString& word : words)
         shown << (word.isEmpty() || word.contains(QLatin1Char(' '))
-                      ? QLatin1Char('"') + word + QLatin1Char('"')
-                      : word);
+                      ? QLatin1Char('"') + terminalSafe(word) + QLatin1Char('"')
+                      : terminalSafe(word));
     return shown.join(QLatin1Char(' '));
 }
 

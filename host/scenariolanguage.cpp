@@ -1,6 +1,7 @@
 #include "host/scenariolanguage.h"
 
 #include "host/scenario.h"
+#include "host/terminaltext.h"
 #include "platform/winsim.h"
 
 #include <QDir>
@@ -54,19 +55,12 @@ QString listed(const QStringList& items, const char* last)
            QLatin1String(last) + QLatin1Char(' ') + items.last();
 }
 
-// An offending word as an error quotes it: at most 40 characters, control
-// characters escaped, so that a huge or binary word cannot flood the terminal.
+// An offending word as an error quotes it: at most 40 characters, escaped
+// for the terminal, so that a huge or binary word cannot flood or drive it.
 QString quoted(const QString& word)
 {
-    QString shown;
     const int limit = 40;
-    for (int i = 0; i < word.size() && i < limit; ++i) {
-        const QChar c = word.at(i);
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
+    QString shown = terminalSafe(word.left(limit));
     if (word.size() > limit)
         shown += QStringLiteral("...");
     return QLatin1Char('\'') + shown + QLatin1Char('\'');
@@ -269,8 +263,6 @@ QStringList scenarioKeywords()
 QString checkScenarioCommand(ScenarioCommand* command)
 {
     command->action = ScenarioAction::None;
-    if (command->verb.isEmpty())
-        return QString();
     QStringList words = command->args;
     QString verb = command->verb;
     if (verb == QLatin1String("expect")) {
@@ -298,19 +290,26 @@ QString checkScenarioCommand(ScenarioCommand* command)
     if (!found)
         return QStringLiteral("unknown command %1").arg(quoted(command->verb));
 
-    if (words.size() != int(found->words.size())) {
-        if (found->wrongCount)
-            return QString::fromLatin1(found->wrongCount);
-        return QStringLiteral("%1 takes %2 word(s) after it, found %3")
+    // A form's own words for what is missing; for words too many, what it takes.
+    if (words.size() < int(found->words.size()) && found->wrongCount)
+        return QString::fromLatin1(found->wrongCount);
+    if (words.size() != int(found->words.size()))
+        return QStringLiteral("%1 takes %2 word(s) after it (%3), found %4")
             .arg(quoted(verb))
             .arg(found->words.size())
+            .arg(scenarioUsage(*found))
             .arg(words.size());
-    }
     QString before = verb;
+    const int first = command->args.size() - words.size(); // after "expect" comes what it checks
     for (size_t i = 0; i < found->words.size(); ++i) {
-        if (QString problem = checkWord(found->words[i], words.at(int(i)), before); !problem.isEmpty())
+        const ScenarioWord& word = found->words[i];
+        if (QString problem = checkWord(word, words.at(int(i)), before); !problem.isEmpty())
             return problem;
-        before += QLatin1Char(' ') + wordUsage(found->words[i]);
+        // A number is compared as the number it is: "0001" is 1.
+        if ((word.kind == WordKind::UnreadCount || word.kind == WordKind::Pixels) &&
+            words.at(int(i)) != QLatin1String("none"))
+            command->args[first + int(i)] = QString::number(words.at(int(i)).toUInt());
+        before += QLatin1Char(' ') + wordUsage(word);
     }
     command->action = found->action;
     return QString();

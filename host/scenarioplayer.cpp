@@ -1,6 +1,7 @@
 #include "host/scenarioplayer.h"
 
 #include "host/taskbarview.h"
+#include "host/terminaltext.h"
 
 ScenarioPlayer::ScenarioPlayer(Messenger& host, QTextStream& out, QTextStream& err, const QString& fileName,
                                bool quiet)
@@ -29,7 +30,7 @@ void ScenarioPlayer::report(const ScenarioCommand& command, const QString& messa
 {
     // The two streams may share a terminal: what was played comes first.
     out.flush();
-    err << QStringLiteral("%1:%2: %3").arg(fileName).arg(command.line).arg(message) << '\n';
+    err << terminalSafe(QStringLiteral("%1:%2: %3").arg(fileName).arg(command.line).arg(message)) << '\n';
     err.flush();
 }
 

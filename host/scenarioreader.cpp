@@ -1,6 +1,9 @@
 #include "host/scenarioreader.h"
 
+#include <QCryptographicHash>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,11 @@ namespace {
 constexpr qint64 kPiece = 64 * 1024;
 // A pipe is copied before it is played; no scenario needs more than this.
 constexpr qint64 kPipeLimit = 256 * 1024 * 1024;
+
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 } // namespace
 
@@ -38,42 +46,75 @@ bool ScenarioReader::open(QString* error)
         return false;
     }
     device = &file;
-    if (file.isSequential()) {
-        spooled = std::make_unique<QTemporaryFile>();
-        if (!spooled->open()) {
+    if (file.isSequential() && !spoolPipe(error))
+        return false;
+    if (!device->seek(0)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, device->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioReader::spoolPipe(QString* error)
+{
+    spooled = std::make_unique<QTemporaryFile>();
+    if (!spooled->open()) {
+        *error = QStringLiteral("cannot keep a copy of %1: %2").arg(path, spooled->errorString());
+        return false;
+    }
+    // Copy piece by piece; the reading pass still refuses NUL bytes, so a
+    // stream of them stops at the first piece read back.
+    qint64 copied = 0;
+    for (;;) {
+        const QByteArray piece = file.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        copied += piece.size();
+        if (copied > kPipeLimit) {
+            *error = QStringLiteral("%1 holds more than %2 MB, more than a scenario from a pipe may hold; "
+                                    "write it to a file and name that")
+                         .arg(shownName)
+                         .arg(kPipeLimit / (1024 * 1024));
+            return false;
+        }
+        if (spooled->write(piece) != piece.size() || !spooled->flush()) {
             *error = QStringLiteral("cannot keep a copy of %1: %2").arg(path, spooled->errorString());
             return false;
         }
-        // Copy piece by piece; the reading pass still refuses NUL bytes, so a
-        // stream of them stops at the first piece read back.
-        qint64 copied = 0;
-        for (;;) {
-            const QByteArray piece = file.read(kPiece);
-            if (piece.isEmpty())
-                break;
-            copied += piece.size();
-            if (copied > kPipeLimit) {
-                *error =
-                    QStringLiteral("%1 holds more than %2 MB, more than a scenario from a pipe may hold; "
-                                   "write it to a file and name that")
-                        .arg(shownName)
-                        .arg(kPipeLimit / (1024 * 1024));
-                return false;
-            }
-            if (spooled->write(piece) != piece.size()) {
-                *error = QStringLiteral("cannot keep a copy of %1: %2").arg(path, spooled->errorString());
-                return false;
-            }
-            if (piece.contains('\0'))
-                break; // refused when read back; no need to read the rest
-        }
-        device = spooled.get();
+        if (piece.contains('\0'))
+            break; // refused when read back; no need to read the rest
     }
-    return rewind(error);
+    device = spooled.get();
+    return true;
+}
+
+ScenarioReader::FileState ScenarioReader::currentState() const
+{
+    FileState state;
+    struct stat status;
+    if (::fstat(device->handle(), &status) != 0)
+        return state;
+    state.size = status.st_size;
+    state.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    state.changed = qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    return state;
 }
 
 bool ScenarioReader::rewind(QString* error)
 {
+    if (!replaying && atEnd) {
+        // The first pass read it all: what it read is what will be played.
+        replaying = true;
+    } else if (!replaying) {
+        pieces.clear();
+        checkedState = FileState();
+    }
+    if (replaying && !(currentState() == checkedState)) {
+        *error = QStringLiteral("%1 changed after it was checked (its size or time is not what it was); "
+                                "nothing of it was played")
+                     .arg(shownName);
+        return false;
+    }
     if (!device->seek(0)) {
         *error = QStringLiteral("cannot read %1 again: %2").arg(path, device->errorString());
         return false;
@@ -82,32 +123,57 @@ bool ScenarioReader::rewind(QString* error)
     position = 0;
     atEnd = false;
     lineNumber = 0;
+    nextPiece = 0;
     return true;
+}
+
+QString ScenarioReader::refusal(const QString& what) const
+{
+    return QStringLiteral("%1:%2: error: %3").arg(shownName).arg(lineNumber).arg(what);
 }
 
 bool ScenarioReader::fill(QString* error)
 {
-    const QByteArray piece = device->read(kPiece);
-    if (piece.isEmpty()) {
-        if (!device->atEnd()) {
-            *error = QStringLiteral("cannot read %1: %2").arg(path, device->errorString());
+    // Only what is left of the line being read is kept: a line is bounded, so
+    // this copies a bounded amount per piece, and reading stays linear.
+    buffer.remove(0, position);
+    position = 0;
+    const qint64 wanted = replaying ? (nextPiece < pieces.size() ? pieces[nextPiece].size : 0) : kPiece;
+    const QByteArray piece = wanted > 0 ? device->read(wanted) : QByteArray();
+    if (wanted > 0 && piece.isEmpty() && !device->atEnd()) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, device->errorString());
+        return false;
+    }
+    if (replaying) {
+        if (piece.size() != wanted || (wanted > 0 && digestOf(piece) != pieces[nextPiece].digest)) {
+            *error =
+                refusal(QStringLiteral("%1 changed after it was checked; nothing from here on was played")
+                            .arg(shownName));
             return false;
         }
+    } else if (!piece.isEmpty()) {
+        pieces.push_back(Piece{piece.size(), digestOf(piece)});
+    }
+    if (piece.isEmpty()) {
+        if (!replaying)
+            checkedState = currentState();
         atEnd = true;
         return true;
     }
-    buffer = buffer.mid(position) + piece;
-    position = 0;
+    ++nextPiece;
+    buffer += piece;
     return true;
 }
 
 ScenarioReader::Result ScenarioReader::next(QString* line, int* number, QString* error)
 {
     auto refuse = [&](const char* what) {
-        *error = QStringLiteral("%1:%2: error: %3: a scenario is UTF-8 text")
-                     .arg(shownName)
-                     .arg(lineNumber)
-                     .arg(QLatin1String(what));
+        *error = refusal(QStringLiteral("%1: a scenario is UTF-8 text").arg(QLatin1String(what)));
+        return Result::Error;
+    };
+    auto tooLong = [&] {
+        *error = refusal(QStringLiteral("the line is longer than %1 bytes, which no scenario line needs")
+                             .arg(kLongestLine));
         return Result::Error;
     };
     // Find the line's end, reading on until there is one or the file ends.
@@ -125,6 +191,10 @@ ScenarioReader::Result ScenarioReader::next(QString* line, int* number, QString*
         if (end >= 0 || atEnd)
             break;
         scanned = qMax(0, buffer.size() - position - 1);
+        if (scanned > kLongestLine) {
+            ++lineNumber;
+            return tooLong(); // without reading the rest of it
+        }
         if (!fill(error))
             return Result::Error;
     }
@@ -133,12 +203,18 @@ ScenarioReader::Result ScenarioReader::next(QString* line, int* number, QString*
 
     ++lineNumber;
     const int stop = end >= 0 ? end : buffer.size();
+    if (stop - position > kLongestLine)
+        return tooLong();
     QByteArray bytes = buffer.mid(position, stop - position);
     position = stop;
     if (end >= 0)
         position += buffer.at(end) == '\r' && end + 1 < buffer.size() && buffer.at(end + 1) == '\n' ? 2 : 1;
 
     if (lineNumber == 1) {
+        // UTF-32's little-endian mark starts as UTF-16's does.
+        if (bytes.startsWith(QByteArray("\xff\xfe\0\0", 4)) ||
+            bytes.startsWith(QByteArray("\0\0\xfe\xff", 4)))
+            return refuse("a UTF-32 byte-order mark");
         if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
             return refuse("a UTF-16 byte-order mark");
         if (bytes.startsWith("\xef\xbb\xbf"))

@@ -3,7 +3,9 @@
 
 #include "host/scenario.h"
 #include "host/scenariolanguage.h"
+#include "host/scenarioreader.h"
 #include "host/taskbarview.h"
+#include "host/terminaltext.h"
 #include "tests/fuzz/faultyverbs.h"
 
 #include <QImage>
@@ -80,6 +82,10 @@ private slots:
     void builtInExamplePasses();
     void everyFormIsCheckedPlayedAndShown();
     void fuzzerDictionaryHasEveryKeyword();
+    void playsOnlyWhatWasChecked_data();
+    void playsOnlyWhatWasChecked();
+    void echoedWordsCannotDriveTheTerminal_data();
+    void echoedWordsCannotDriveTheTerminal();
 
 private:
     struct Run
@@ -195,6 +201,11 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                                << "unknown setting 'showbadge'";
     QTest::newRow("open quote") << "alert chat \"a b c"
                                 << "double quote is not closed";
+    QTest::newRow("empty first word") << "\"\" attach"
+                                      << "unknown command ''";
+    QTest::newRow("count with two numbers")
+        << "expect overlay chats count 1 2"
+        << "'expect overlay' takes 3 word(s) after it (expect overlay WINDOW count N), found 4";
 }
 
 void tst_dokkhost::badLineGivesExit2WithItsLine()
@@ -366,6 +377,14 @@ void tst_dokkhost::badInputGivesExit2_data()
                                                           "a\0t\0t\0a\0c\0h\0",
                                                           14)
                                             << none << none << ".scn:1: error: a UTF-16 byte-order mark";
+    QTest::newRow("UTF-32 byte-order mark") << QByteArray("\xff\xfe\0\0a\0\0\0t\0\0\0", 12) << none << none
+                                            << ".scn:1: error: a UTF-32 byte-order mark";
+    QTest::newRow("UTF-32 big-endian byte-order mark")
+        << QByteArray("\0\0\xfe\xff\0\0\0a", 8) << none << none << ".scn:1: error: a UTF-32 byte-order mark";
+    // Refused at its number, without a line's worth of memory for the rest.
+    QTest::newRow("line of a megabyte")
+        << QByteArray("attach\nlayers\n") + QByteArray(1024 * 1024, 'w') + "\nlayers\n"
+        << none << none << ".scn:3: error: the line is longer than 65536 bytes";
     QTest::newRow("invalid UTF-8") << QByteArray("attach\n\xc3\x28\n") << none << none
                                    << ".scn:2: error: invalid UTF-8";
     QTest::newRow("UTF-8 byte-order mark on line 2")
@@ -384,7 +403,7 @@ void tst_dokkhost::badInputGivesExit2_data()
     QTest::newRow("version with a blank") << QByteArray("windows \"0x 10\"\n") << none << none
                                           << ".scn:1: error: unknown Windows version '0x 10'";
     QTest::newRow("huge word quoted short")
-        << (QByteArray(100000, 'w') + '\n') << none << none
+        << (QByteArray(60000, 'w') + '\n') << none << none
         << ".scn:1: error: unknown command '" + QString(40, QLatin1Char('w')) + "...'";
     QTest::newRow("control bytes escaped")
         << QByteArray("\x1b[31mred\n") << none << none << ".scn:1: error: unknown command '\\x1b[31mred'";
@@ -452,6 +471,10 @@ void tst_dokkhost::inputsThatMustWork_data()
                                                  "\nattach\nshowcl off\n"
                                                  "expect setting showcl false\n"
                                           << QStringList{} << QStringList{};
+    QTest::newRow("numbers with leading zeros")
+        << QByteArray("attach\nopen chats\nshowcount on\nalert chat a b c\n"
+                      "expect overlay chats count 0001\nexpect overlay-size chats 016\n")
+        << QStringList{} << QStringList{};
     QTest::newRow("Qt scaling 1.5") << scaledOverlays << QStringList{"--qt-scaling", "1.5"} << QStringList{};
     QTest::newRow("Qt scaling 2") << scaledOverlays << QStringList{"--qt-scaling=2"} << QStringList{};
     QTest::newRow("Qt scaling 1.25") << scaledOverlays << QStringList{"--qt-scaling", "1.25"}
@@ -668,6 +691,122 @@ void tst_dokkhost::fuzzerDictionaryHasEveryKeyword()
         if (!words.contains(keyword))
             missing << keyword;
     QVERIFY2(missing.isEmpty(), qPrintable("not in fuzz.dict: " + missing.join(QLatin1String(", "))));
+}
+
+// The reader's second pass, the play, hands out exactly the bytes its first
+// pass checked, or an error before the first one that is not.
+void tst_dokkhost::playsOnlyWhatWasChecked_data()
+{
+    QTest::addColumn<QByteArray>("change"); // "append" or "rewrite"
+    QTest::addColumn<bool>("beforeThePlay");
+    QTest::addColumn<int>("linesPlayed"); // -1: refused before the first
+    // Two pieces of the reader's: the first lines fill one, "layers" ends the second.
+    QTest::newRow("lines appended before the play") << QByteArray("append") << true << -1;
+    QTest::newRow("a byte rewritten before the play") << QByteArray("rewrite") << true << -1;
+    QTest::newRow("lines appended during the play") << QByteArray("append") << false << 3;
+    QTest::newRow("a byte rewritten during the play") << QByteArray("rewrite") << false << 2;
+}
+
+void tst_dokkhost::playsOnlyWhatWasChecked()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(bool, beforeThePlay);
+    QFETCH(int, linesPlayed);
+    const QString path = dir.filePath(QStringLiteral("changing%1.scn").arg(++runs));
+    const QByteArray comment = "# " + QByteArray(60000, 'c') + '\n';
+    const QByteArray scenario = "attach\n" + comment + QByteArray(8000, '\n') + "layers\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(scenario);
+    }
+    auto alter = [&] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (change == "append") {
+            QVERIFY(file.seek(file.size()));
+            file.write("wave\n");
+        } else {
+            QVERIFY(file.seek(scenario.size() - 3)); // "layers" becomes "layeus", in the second piece
+            file.write("u");
+        }
+    };
+    ScenarioReader reader(path, QStringLiteral("changing.scn"));
+    QString error, line;
+    int number = 0;
+    QVERIFY2(reader.open(&error), qPrintable(error));
+    ScenarioReader::Result result;
+    while ((result = reader.next(&line, &number, &error)) == ScenarioReader::Result::Line) {
+    }
+    QCOMPARE(result, ScenarioReader::Result::End);
+    if (beforeThePlay)
+        alter();
+    const bool rewound = reader.rewind(&error);
+    if (linesPlayed < 0) {
+        QVERIFY(!rewound);
+        QVERIFY2(error.startsWith(QStringLiteral("changing.scn changed after it was checked")),
+                 qPrintable(error));
+        return;
+    }
+    QVERIFY2(rewound, qPrintable(error));
+    alter();
+    QStringList played;
+    while ((result = reader.next(&line, &number, &error)) == ScenarioReader::Result::Line)
+        if (!line.isEmpty())
+            played << line.left(6);
+    QCOMPARE(played.size(), linesPlayed);
+    QVERIFY(!played.contains(QStringLiteral("wave")));
+    QVERIFY(!played.contains(QStringLiteral("layeus")));
+    if (linesPlayed == 3) {
+        QCOMPARE(result, ScenarioReader::Result::End);
+    } else {
+        QCOMPARE(result, ScenarioReader::Result::Error);
+        QVERIFY2(error.contains(QStringLiteral("changed after it was checked")), qPrintable(error));
+    }
+}
+
+// Whatever a scenario holds, what reaches the terminal holds no character
+// that a terminal obeys or that a reader cannot see: each is shown escaped.
+void tst_dokkhost::echoedWordsCannotDriveTheTerminal_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("shown"); // in the listing or the error
+    QTest::newRow("title and clear screen in the listing")
+        << QStringLiteral("attach\nalert chat \"\x1b]0;TITLE\x07\x1b[2J\" me jabber\n")
+        << QStringLiteral("\\x1b]0;TITLE\\x07\\x1b[2J");
+    QTest::newRow("C1 CSI in an error")
+        << QStringLiteral("\u009b2Jwave\n") << QStringLiteral("'\\x9b2Jwave'");
+    QTest::newRow("bidi override in an error")
+        << QStringLiteral("\u202eevaw\n") << QStringLiteral("'\\u202eevaw'");
+    QTest::newRow("bidi isolate in the listing")
+        << QStringLiteral("alert chat a\u2067b me x\n") << QStringLiteral("a\\u2067b");
+    QTest::newRow("zero-width space in the listing")
+        << QStringLiteral("alert chat a\u200bb me x\n") << QStringLiteral("a\\u200bb");
+    QTest::newRow("DEL and a line separator in an expectation")
+        << QStringLiteral("attach\nopen chats\nexpect description chats \"a\x7f\u2028b\"\n")
+        << QStringLiteral("expected description chats a\\x7f\\u2028b");
+    QTest::newRow("a format character beyond 16 bits")
+        << QStringLiteral("alert chat \U000e0001x me x\n") << QStringLiteral("\\U000e0001x");
+}
+
+void tst_dokkhost::echoedWordsCannotDriveTheTerminal()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, shown);
+    const Run result = run(scenario);
+    QVERIFY2(result.status >= 0, qPrintable(result.err));
+    const QString both = result.out + result.err;
+    QVERIFY2(both.contains(shown), qPrintable(both.left(2000)));
+    auto obeyedOrInvisible = [](uint c) {
+        return (c < 0x20 && c != '\n') || (c >= 0x7f && c <= 0x9f) || (c >= 0x200b && c <= 0x200f) ||
+               (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x061c || c == 0xfeff ||
+               c == 0xe0001;
+    };
+    for (const uint c : both.toUcs4())
+        QVERIFY2(!obeyedOrInvisible(c),
+                 qPrintable(QStringLiteral("U+%1 reached the terminal").arg(c, 4, 16, QLatin1Char('0'))));
+    // Escaping what is escaped changes nothing, so a line may be escaped whole.
+    QCOMPARE(terminalSafe(terminalSafe(scenario)), terminalSafe(scenario));
 }
 
 QTEST_MAIN(tst_dokkhost)

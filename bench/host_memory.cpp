@@ -40,7 +40,7 @@ void writeScenario(const std::string& path, long events)
             written += 3;
         }
     }
-    out << "expect leaks none\n";
+    out << "detach\nexpect leaks none\n";
 }
 
 // Peak resident memory in kB, or -1 when the run failed.

@@ -271,8 +271,12 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         break;
     }
     case A::ExpectLeaks: {
+        // No bitmap outlives the icon made of it. An attached dokk keeps the
+        // native icons of the badges it showed, at most 32; a detached one
+        // leaves none.
         const int bitmaps = winsim::liveBitmaps(), icons = winsim::liveIcons();
-        *found = bitmaps || icons
+        const int kept = host.isAttached() ? 32 : 0;
+        *found = bitmaps || icons > kept
                      ? QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons)
                      : QStringLiteral("leaks none");
         break;

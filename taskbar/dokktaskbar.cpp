@@ -1,9 +1,6 @@
 #include "taskbar/dokktaskbar.h"
 #include "platform/win32.h"
 
-#include "taskbar/countbadge.h"
-#include "taskbar/iconconversion.h"
-
 #include "sdk/hostevent.h"
 #include "sdk/systemscity.h"
 
@@ -235,11 +232,11 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
         badged.remove(handle);
         return;
     }
-    // Nothing of the host's is cached: its icon may change between alerts,
-    // and the window may have moved to a screen of another DPI.
+    // The host's icon is fetched every time: its key tells whether the
+    // picture kept for it still holds.
     const int size = overlaySizer.forWindow(handle);
-    HICON icon = countShown ? imageToHicon(countBadge(unread, size))
-                            : iconToHicon(kavor_sdk_0_2::iconFromHost(QStringLiteral("message")), size, size);
+    HICON icon = countShown ? icons.countedBadge(unread, size)
+                            : icons.hostIcon(kavor_sdk_0_2::iconFromHost(QStringLiteral("message")), size);
     if (!icon)
         return; // no picture to show: the badge already there is still right
     // What a screen reader says of the badge. The singular has its own text:
@@ -249,6 +246,5 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
                                     ? QCoreApplication::translate("dokk", "1 unread chat")
                                     : QCoreApplication::translate("dokk", "%n unread chats", nullptr, unread);
     withWideText(description, [&](const wchar_t* text) { taskbarList->SetOverlayIcon(handle, icon, text); });
-    badged.insert(handle);
-    DestroyIcon(icon); // the shell keeps its own copy
+    badged.insert(handle); // the icon stays the cache's: the shell keeps its own copy
 }

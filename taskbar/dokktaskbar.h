@@ -1,5 +1,6 @@
 #pragma once
 
+#include "taskbar/iconcache.h"
 #include "taskbar/overlaysizer.h"
 #include "taskbar/windowkind.h"
 
@@ -86,6 +87,7 @@ private:
     QHash<int, QSet<Tab>> alertedTabs;
     bool countShown = false;
     QSet<HWND> badged; // windows that carry a badge dokk put on
+    IconCache icons;   // every native icon dokk made, until the controller goes
 };
 
 uint qHash(const dokktaskbar::Tab& tab, uint seed = 0);

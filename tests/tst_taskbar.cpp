@@ -2,6 +2,7 @@
 // the overlay requests that follow from it, and its use of the shell.
 
 #include "host/hostpluginsystem.h"
+#include "host/taskbarview.h"
 #include "platform/winsim.h"
 #include "sdk/hostevent.h"
 #include "sdk/systemscity.h"
@@ -36,6 +37,11 @@ public:
     HostPluginSystem host;
     int iconRequests = 0;
 };
+
+CountingSystem& hostSystem()
+{
+    return *static_cast<CountingSystem*>(kavor_sdk_0_2::SystemsCity::instance().pluginSystem);
+}
 
 int kindNamed(const QString& name)
 {
@@ -75,9 +81,43 @@ TabItem tabFrom(const QStringList& words)
     return item;
 }
 
+// The host's "message" icon number n: 0 is the host's own picture, any other
+// a plain square of a colour of its own, the same QIcon (and key) each time.
+QIcon numberedHostIcon(int n)
+{
+    static QHash<int, QIcon> made;
+    if (n > 0 && !made.contains(n)) {
+        QPixmap square(32, 32);
+        square.fill(QColor::fromHsv(n * 37 % 360, 255, 160 + n % 64));
+        made.insert(n, QIcon(square));
+    }
+    return made.value(n);
+}
+
+// What the window's overlay shows: "message", "count N" (dokk's reference
+// pictures), "picture N" for the numbered host icon N, "another icon", "none".
+QString shownOn(HWND window)
+{
+    const QString state = overlayState(window);
+    const auto overlay = winsim::overlay(window);
+    if (state != QLatin1String("another icon") || !overlay || !overlay->color)
+        return state;
+    for (int n = 1; n <= 64; ++n) {
+        const QRgb colour = numberedHostIcon(n).pixmap(32, 32).toImage().pixel(0, 0);
+        bool all = true;
+        for (int y = 0; all && y < overlay->height; ++y)
+            for (int x = 0; all && x < overlay->width; ++x)
+                all = overlay->color->argb(x, y) == colour && !overlay->mask.maskBit(x, y);
+        if (all)
+            return QStringLiteral("picture %1").arg(n);
+    }
+    return state;
+}
+
 // Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3",
 // "count on|off", "restore HANDLE" (its button made anew), "detach" (badges cleared),
-// "failicon" (Windows cannot make the next icon).
+// "failicon" (Windows cannot make the next icon), "hosticon N" (the host's
+// icon is numberedHostIcon(N) from now on), "scale PERCENT" (display scaling).
 // A text "-" stands for an empty one.
 void play(dokktaskbar& taskbar, const QString& steps)
 {
@@ -97,6 +137,10 @@ void play(dokktaskbar& taskbar, const QString& steps)
             taskbar.clearBadges();
         else if (words.first() == QLatin1String("failicon"))
             winsim::failNext(winsim::Failure::Icon);
+        else if (words.first() == QLatin1String("hosticon"))
+            hostSystem().host.setMessageIcon(numberedHostIcon(words.at(1).toInt()), words.at(1) != "0");
+        else if (words.first() == QLatin1String("scale"))
+            winsim::setDisplayScale(words.at(1).toInt());
         else
             taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
     }
@@ -145,6 +189,7 @@ private slots:
     {
         winsim::reset();
         system.iconRequests = 0;
+        system.host.setMessageIcon(QIcon(), false);
     }
     void cleanup()
     {
@@ -165,6 +210,8 @@ private slots:
     void countedDescriptions();
     void overlayHasTheHostsMessagePicture();
     void unconvertibleIconKeepsTheBadge();
+    void nativeIconsAreKept_data();
+    void nativeIconsAreKept();
     void clearBadgesTakesOffWhatAlertsPutOn();
     void overlaySizeFollowsTheWindowsDpi_data();
     void overlaySizeFollowsTheWindowsDpi();
@@ -373,7 +420,8 @@ void tst_taskbar::countedBadges_data()
     QTest::newRow("switched on: tabs alerted before their window came show no badge, nor after")
         << "alert conf r o m; win confs 30; count on; count off" << QStringList{"0 message"};
     QTest::newRow("a button made anew whose badge could not be put back: none to redraw")
-        << "win chats 20; alert chat a b c; failicon; restore 20; count on" << QStringList{"20 message"};
+        << "win chats 20; alert chat a b c; hosticon 1; failicon; restore 20; count on"
+        << QStringList{"20 message"};
     QTest::newRow("a window another kind still has keeps its badge to redraw")
         << "win chats 20; win confs 20; alert chat a b c; win confs 0; count on"
         << QStringList{"20 message", "20 count 1"};
@@ -527,15 +575,19 @@ void tst_taskbar::overlayHasTheHostsMessagePicture()
     QVERIFY(transparent > 0); // the host's picture has see-through corners
     QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(L"Unread messages"));
 
-    // Each request made its own icon and destroyed it once the shell had it.
+    // The next request hands the shell the same icon again: it keeps a copy
+    // of its own, and the icon stays dokk's until the controller goes.
     play(taskbar, "alert chat a b c");
-    int made = 0, destroyed = 0;
+    QStringList made, given;
     for (const auto& call : winsim::calls()) {
-        made += call.function == "CreateIconIndirect";
-        destroyed += call.function == "DestroyIcon" && call.result;
+        if (call.function == "CreateIconIndirect" || call.function == "DestroyIcon")
+            made << QString::fromStdString(call.function);
+        if (call.function == "SetOverlayIcon")
+            given << QString::number(call.args.at(1), 16);
     }
-    QCOMPARE(made, 2);
-    QCOMPARE(destroyed, 2);
+    QCOMPARE(made, QStringList{"CreateIconIndirect"});
+    QCOMPARE(given.size(), 2);
+    QCOMPARE(given.first(), given.last());
 
     play(taskbar, "read chat a b c");
     QVERIFY(!winsim::overlay(chats).has_value());
@@ -550,11 +602,88 @@ void tst_taskbar::unconvertibleIconKeepsTheBadge()
     dokktaskbar& taskbar = *connected;
     play(taskbar, "win chats 20; alert chat a b c");
     QVERIFY(winsim::overlay(chats).has_value());
-    winsim::failNext(winsim::Failure::Icon);
-    play(taskbar, "alert chat d e f");
+    // A new picture of the host's, which Windows cannot make an icon of.
+    play(taskbar, "hosticon 1; failicon; alert chat d e f");
     QCOMPARE(overlayRequests(), QStringList{"20 message"}); // nothing sent for the failed one
-    QVERIFY(winsim::overlay(chats).has_value());
+    QCOMPARE(shownOn(chats), QStringLiteral("message"));
     QCOMPARE(dokktaskbarBooks(taskbar).alertCount(ChatsWindow), 2);
+    // Nothing was kept for it: the next alert tries again.
+    play(taskbar, "alert chat d e f");
+    QCOMPARE(shownOn(chats), QStringLiteral("picture 1"));
+}
+
+void tst_taskbar::nativeIconsAreKept_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("made");      // icons Windows made
+    QTest::addColumn<int>("kept");      // icons alive before the controller goes
+    QTest::addColumn<QString>("shown"); // what the chats window's badge shows at the end
+    QTest::addColumn<int>("size");      // its size
+    QTest::newRow("a second alert makes no icon")
+        << "win chats 20; alert chat a b c; alert chat a b c; alert chat d e f; read chat a b c" << 1 << 1
+        << "message" << 16;
+    QTest::newRow("windows of one size share the icon")
+        << "win chats 20; win confs 30; alert chat a b c; alert conf r o m" << 1 << 1 << "message" << 16;
+    QTest::newRow("a new host icon makes one")
+        << "win chats 20; alert chat a b c; hosticon 1; alert chat a b c" << 2 << 2 << "picture 1" << 16;
+    QTest::newRow("the host's icon back: its icon again")
+        << "win chats 20; alert chat a b c; hosticon 1; alert chat a b c; hosticon 0; alert chat a b c" << 2
+        << 2 << "message" << 16;
+    QTest::newRow("a DPI change makes one at the new size")
+        << "win chats 20; alert chat a b c; scale 150; alert chat a b c" << 2 << 2 << "message" << 24;
+    QTest::newRow("back at 100 %: the first icon again")
+        << "win chats 20; alert chat a b c; scale 150; alert chat a b c; scale 100; alert chat a b c" << 2
+        << 2 << "message" << 16;
+    QTest::newRow("a count change uses the count's own icon")
+        << "count on; win chats 20; alert chat a b c; alert chat d e f; read chat d e f; alert chat g h i"
+        << 2 << 2 << "count 2" << 16;
+    QString twelve = QStringLiteral("count on; win chats 20");
+    for (int tab = 1; tab <= 12; ++tab)
+        twelve += QStringLiteral("; alert chat %1 x x").arg(tab);
+    QTest::newRow("ten and more share the picture of 9+") << twelve << 10 << 10 << "count 12" << 16;
+    QTest::newRow("the host's picture and the count are two icons")
+        << "win chats 20; alert chat a b c; count on; count off; alert chat d e f" << 2 << 2 << "message"
+        << 16;
+    QTest::newRow("an icon Windows could not make is not kept")
+        << "win chats 20; failicon; alert chat a b c; alert chat a b c" << 1 << 1 << "message" << 16;
+    QTest::newRow("badges cleared: the icons stay for the next alert")
+        << "win chats 20; alert chat a b c; detach; alert chat a b c" << 1 << 1 << "message" << 16;
+    // 32 pictures fill the cache; the first, used again, is no longer the
+    // least recently used, so the 33rd drops the second.
+    QString bound = QStringLiteral("win chats 20");
+    for (int n = 1; n <= 32; ++n)
+        bound += QStringLiteral("; hosticon %1; alert chat a b c").arg(n);
+    bound += QStringLiteral("; hosticon 1; alert chat a b c; hosticon 33; alert chat a b c"
+                            "; hosticon 1; alert chat a b c; hosticon 2; alert chat a b c");
+    QTest::newRow("the bound drops the least recently used") << bound << 34 << 32 << "picture 2" << 16;
+}
+
+void tst_taskbar::nativeIconsAreKept()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, made);
+    QFETCH(int, kept);
+    QFETCH(QString, shown);
+    QFETCH(int, size);
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    winsim::createWindow(reinterpret_cast<HWND>(std::uintptr_t(0x30)), "Conferences");
+    {
+        const auto taskbar = dokktaskbar::connect();
+        QVERIFY(taskbar);
+        play(*taskbar, steps);
+        int icons = 0;
+        for (const auto& call : winsim::calls())
+            icons += call.function == "CreateIconIndirect" && call.result;
+        QCOMPARE(icons, made);
+        QCOMPARE(winsim::liveIcons(), kept);
+        QCOMPARE(shownOn(chats), shown);
+        QCOMPARE(winsim::overlay(chats)->width, size);
+    }
+    // Detach (the controller goes) frees every icon it kept, each once, and
+    // none was used after it was freed.
+    QCOMPARE(winsim::liveIcons(), 0);
+    QCOMPARE(winsim::staleHandleUses(), 0);
 }
 
 void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()
@@ -643,9 +772,11 @@ void tst_taskbar::destructionOnlyReleases()
         taskbar.showContactListButton(ContactListWindow, false);
         winsim::clearCalls();
     }
-    QCOMPARE(winsim::calls().size(), std::size_t(1));
-    QCOMPARE(winsim::calls().front().function, std::string("Release"));
+    // Of the shell only its object is released; the icon kept for the badge
+    // goes with the controller.
+    QCOMPARE(calledFunctions(), (QStringList{"Release", "DestroyIcon"}));
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
+    QCOMPARE(winsim::liveIcons(), 0);
     QVERIFY(winsim::overlay(chats).has_value()); // what was set stays set
     QVERIFY(!winsim::hasButton(contactList));
 }

@@ -4,8 +4,9 @@
 // duplicated ids, settings page calls in any order, floods of tabs, very long
 // texts, reloading the module). Lines that make no sense are skipped.
 //
-// After every line: no bitmap or icon is alive in the simulated Windows, no
-// call reached it with a handle that had been freed, and every window's badge
+// After every line: no bitmap is alive in the simulated Windows, no icon
+// beyond those an attached plugin keeps (none once it is detached), no call
+// reached it with a handle that had been freed, and every window's badge
 // and button are what a reference model of the rules, fed the same input,
 // says they must be.
 
@@ -123,6 +124,8 @@ public:
         pluginProfile.clear();
         knownWindows.clear();
     }
+
+    bool isAttached() const { return model.isAttached(); }
 
     void endInput()
     {
@@ -849,9 +852,12 @@ private:
 
 FaultyHost* faultyHost = nullptr;
 
-void requireNothingLeft(const QString& line)
+// No bitmap outlives the icon made of it; an attached plugin keeps the icons
+// of the badges it showed, at most 32, and a detached one none.
+void requireNothingLeft(const QString& line, bool attached)
 {
-    if (winsim::liveBitmaps() == 0 && winsim::liveIcons() == 0 && winsim::staleHandleUses() == 0)
+    const int kept = attached ? 32 : 0;
+    if (winsim::liveBitmaps() == 0 && winsim::liveIcons() <= kept && winsim::staleHandleUses() == 0)
         return;
     std::fprintf(stderr, "after \"%s\": %d bitmap(s) and %d icon(s) alive, %d use(s) of freed handles\n",
                  qPrintable(line), winsim::liveBitmaps(), winsim::liveIcons(), winsim::staleHandleUses());
@@ -906,11 +912,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (qEnvironmentVariableIsSet("DOKK_FUZZ_TRACE"))
             std::fprintf(stderr, "play: %s\n", qPrintable(line)); // to follow a finding line by line
         host->play(words);
-        requireNothingLeft(line);
+        requireNothingLeft(line, host->isAttached());
         host->compareWithModel(line);
     }
     host->endInput();
-    requireNothingLeft(QStringLiteral("the host's end"));
+    requireNothingLeft(QStringLiteral("the host's end"), false);
     host->compareWithModel(QStringLiteral("the host's end"));
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QWidget>
 #include <QtTest>
@@ -108,6 +109,10 @@ TabItem chatTab(const char* contact)
 int gdiObjects()
 {
     return int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+}
+int userObjects()
+{
+    return int(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
 }
 
 } // namespace
@@ -240,7 +245,7 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
     host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    const int gdiBefore = gdiObjects();
+    const int gdiBefore = gdiObjects(), userBefore = userObjects();
 
     TabItem bob = chatTab("bob@example.org");
     host.raise("Core/ChatWindow/TabAlert", {&bob});
@@ -273,19 +278,37 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
             QCOMPARE(maskBit, covered.pixelIndex(x, y) == 0);
         }
 
-    // Gone once the shell has its copy: the icon and both bitmaps.
-    ICONINFO info{};
-    QVERIFY(!GetIconInfo(set->icon, &info));
-    QCOMPARE(gdiObjects(), gdiBefore);
+    // The icon is kept for the next alert, which hands the shell the same
+    // one and makes no GDI or USER object; the bitmaps went at once.
+    const HICON kept = set->icon;
+    const int gdiKept = gdiObjects(), userKept = userObjects();
+    TabItem carol = chatTab("carol@example.org");
+    host.raise("Core/ChatWindow/TabAlert", {&carol});
+    QCOMPARE(recorder.last("SetOverlayIcon")->icon, kept);
+    QCOMPARE(gdiObjects(), gdiKept);
+    QCOMPARE(userObjects(), userKept);
+    qInfo("GDI and USER objects kept for the badge: %d and %d", gdiKept - gdiBefore, userKept - userBefore);
 
     host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
+    host.raise("Core/ChatWindow/TabActivatedByUser", {&carol});
     const RecordedCall* clear = recorder.last("SetOverlayIcon");
-    QVERIFY(clear != set);
     QCOMPARE(clear->window, chats.handle);
     QCOMPARE(clear->icon, nullptr);
     QCOMPARE(clear->hasDescription, 0);
+    // Detach frees all: the icon and everything of it.
+    ICONINFO info{};
+    QVERIFY(GetIconInfo(kept, &info));
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
     module.plugin->detach();
-    qInfo("GDI objects after an alert and its reading: %d (before: %d)", gdiObjects(), gdiBefore);
+    QVERIFY(!GetIconInfo(kept, &info));
+    QCOMPARE(gdiObjects(), gdiBefore);
+    QCOMPARE(userObjects(), userBefore);
+    QSet<HICON> given;
+    for (int i = 0; i < recorder.count(); ++i)
+        if (qstrcmp(recorder.call(i)->function, "SetOverlayIcon") == 0 && recorder.call(i)->icon)
+            given.insert(recorder.call(i)->icon);
+    QCOMPARE(given.size(), 1); // two badges, one icon
 }
 
 void tst_windows::contactListButtonThroughTheSettingsPage()

@@ -2,6 +2,7 @@
 // plays a scenario of host actions on it, prints every Windows call the plugin
 // makes, checks expectations, and can draw the resulting taskbar.
 
+#include "host/commandline.h"
 #include "host/messenger.h"
 #include "host/runtimefolder.h"
 #include "host/scenario.h"
@@ -13,7 +14,6 @@
 #include "platform/winsim.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,49 +177,12 @@ void labelPluginMessages(QtMsgType type, const QMessageLogContext& context, cons
         std::abort();
 }
 
-// The scenario's name as the system has it: the first argument that is not
-// an option or an option's value, byte for byte.
-QByteArray nativeScenarioPath(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "--")
-            return i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
-        if (argument.startsWith('-') && argument.size() > 1) {
-            const QByteArray name = argument.mid(argument.startsWith("--") ? 2 : 1);
-            if (!name.contains('=') &&
-                (name == "plugin" || name == "png" || name == "settings" || name == "qt-scaling"))
-                ++i; // its value
-            continue;
-        }
-        return argument;
-    }
-    return QByteArray();
-}
-
 // A Qt scale factor as a Qt 5 host may run with: from 1 to 4.
 bool parseQtScaling(const QString& text, qreal* factor)
 {
     bool ok = false;
     *factor = text.toDouble(&ok);
     return ok && *factor >= 1 && *factor <= 4;
-}
-
-// The value of --qt-scaling, read before the application is made: Qt's
-// high-DPI scaling must be chosen then, as a real messenger does in main().
-QString qtScalingArgument(const QStringList& arguments)
-{
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--"))
-            break;
-        if (argument == QLatin1String("--qt-scaling") || argument == QLatin1String("-qt-scaling"))
-            return arguments.value(i + 1);
-        for (const char* prefix : {"--qt-scaling=", "-qt-scaling="})
-            if (argument.startsWith(QLatin1String(prefix)))
-                return argument.mid(int(qstrlen(prefix)));
-    }
-    return QString();
 }
 
 } // namespace
@@ -231,10 +194,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const PrivateRuntimeFolder runtimeFolder;
     // Qt's GUI takes some options for itself, --plugin among them: ours are
-    // read here, and the application sees none of them.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // read here, once, and the application sees none of them.
+    CommandLine commandLine(argc, argv, QString::fromLatin1(kHelp) + QLatin1Char('\n') + scenarioHelp(),
+                            QString::fromLatin1(DOKK_DEFAULT_PLUGIN));
+    QString readError;
+    const bool readable = commandLine.read(&readError);
     // As a Qt 5 messenger with Qt's high-DPI support on: every QIcon::pixmap
     // then comes at the device pixel ratio.
     // Without it, Qt's scaling variables are not read either: a run is one of
@@ -243,7 +207,9 @@ int main(int argc, char** argv)
                                  "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
         qunsetenv(variable);
     qreal qtScaling = 1;
-    if (parseQtScaling(qtScalingArgument(arguments), &qtScaling)) {
+    const bool qtScalingRight =
+        !commandLine.hasQtScaling() || parseQtScaling(commandLine.qtScaling(), &qtScaling);
+    if (readable && commandLine.hasQtScaling() && qtScalingRight) {
         qputenv("QT_SCALE_FACTOR", QByteArray::number(qtScaling));
         QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
@@ -256,57 +222,29 @@ int main(int argc, char** argv)
     playOutput = &out;
     qtHandler = qInstallMessageHandler(labelPluginMessages);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kHelp) + QLatin1Char('\n') + scenarioHelp());
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("SCENARIO"),
-                                 QStringLiteral("The scenario to play (default: the built-in example)."),
-                                 QStringLiteral("[SCENARIO]"));
-    QCommandLineOption pluginOption(
-        QStringLiteral("plugin"),
-        QStringLiteral("The dokk module to load (default: %1).").arg(QLatin1String(DOKK_DEFAULT_PLUGIN)),
-        QStringLiteral("PATH"), QString::fromLatin1(DOKK_DEFAULT_PLUGIN));
-    QCommandLineOption pngOption(QStringLiteral("png"),
-                                 QStringLiteral("Draw the taskbar at the end into FILE."),
-                                 QStringLiteral("FILE"));
-    QCommandLineOption quietOption(QStringLiteral("quiet"),
-                                   QStringLiteral("Print only the final table, errors and failures."));
-    QCommandLineOption settingsOption(
-        QStringLiteral("settings"),
-        QStringLiteral("Keep the simulated user's settings in DIR (default: a fresh folder for each run)."),
-        QStringLiteral("DIR"));
-    QCommandLineOption qtScalingOption(
-        QStringLiteral("qt-scaling"),
-        QStringLiteral("Run as a Qt host with Qt's high-DPI scaling on (Qt::AA_EnableHighDpiScaling, "
-                       "Qt::AA_UseHighDpiPixmaps) at this scale factor, from 1 to 4 (e.g. 1.5)."),
-        QStringLiteral("FACTOR"));
-    parser.addOption(pluginOption);
-    parser.addOption(settingsOption);
-    parser.addOption(qtScalingOption);
-    parser.addOption(pngOption);
-    parser.addOption(quietOption);
-    if (!parser.parse(arguments)) {
-        err << parser.errorText() << "\n(dokk-host --help tells more)\n";
+    if (!readable) {
+        err << readError << "\n(dokk-host --help tells more)\n";
         return Error;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        out << parser.helpText();
+    if (commandLine.helpAsked()) {
+        out << commandLine.helpText();
         return Passed;
     }
-    if (parser.isSet(qtScalingOption) && !parseQtScaling(parser.value(qtScalingOption), &qtScaling)) {
+    if (!qtScalingRight) {
         err << QStringLiteral("--qt-scaling takes a scale factor from 1 to 4, found %1")
-                   .arg(parser.value(qtScalingOption).left(40))
+                   .arg(commandLine.qtScaling().left(40))
             << '\n';
         return Error;
     }
-    if (parser.positionalArguments().size() > 1) {
+    if (commandLine.scenarioCount() > 1) {
         err << "only one scenario at a time\n";
         return Error;
     }
 
     const QString scenarioPath =
-        parser.positionalArguments().value(0, QStringLiteral(":/host/examples/tour.scn"));
-    const QString shownName = parser.positionalArguments().value(0, QStringLiteral("built-in example"));
+        commandLine.hasScenario() ? commandLine.scenario() : QStringLiteral(":/host/examples/tour.scn");
+    const QString shownName =
+        commandLine.hasScenario() ? commandLine.scenario() : QStringLiteral("built-in example");
     QString problem;
     if (!checkEnvironment(&problem)) {
         err << problem << '\n';
@@ -315,18 +253,16 @@ int main(int argc, char** argv)
     // Every input and output is checked before anything is written: the
     // scenario whole, the picture's folder, then the settings folder, which
     // is made only once all else holds.
-    const QByteArray nativePath =
-        parser.positionalArguments().isEmpty() ? QByteArray() : nativeScenarioPath(argc, argv);
-    ScenarioReader reader(scenarioPath, shownName, nativePath);
+    ScenarioReader reader(scenarioPath, shownName, commandLine.nativeScenario());
     if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
         err << problem << '\n';
         return Error;
     }
-    if (parser.isSet(pngOption) && !checkPictureFile(parser.value(pngOption), &problem)) {
+    if (commandLine.hasPng() && !checkPictureFile(commandLine.png(), &problem)) {
         err << problem << '\n';
         return Error;
     }
-    if (parser.isSet(settingsOption) && !checkSettingsFolder(parser.value(settingsOption), &problem)) {
+    if (commandLine.hasSettings() && !checkSettingsFolder(commandLine.settings(), &problem)) {
         err << problem << '\n';
         return Error;
     }
@@ -334,21 +270,20 @@ int main(int argc, char** argv)
     // Like the simulated Windows, the simulated user starts afresh: a run never
     // touches the real user's settings unless told where to keep them.
     QTemporaryDir freshSettings;
-    const QString settingsDir =
-        parser.isSet(settingsOption) ? parser.value(settingsOption) : freshSettings.path();
+    const QString settingsDir = commandLine.hasSettings() ? commandLine.settings() : freshSettings.path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 
     Messenger host;
     // A relative path means the current folder, not Qt's library search path.
-    QString pluginPath = parser.value(pluginOption);
+    QString pluginPath = commandLine.plugin();
     if (QFileInfo::exists(pluginPath))
         pluginPath = QFileInfo(pluginPath).absoluteFilePath();
     if (!host.load(pluginPath, &problem)) {
         err << QStringLiteral("cannot load the plugin %1: %2").arg(pluginPath, problem) << '\n';
         return Error;
     }
-    const bool quiet = parser.isSet(quietOption);
+    const bool quiet = commandLine.quiet();
     if (!quiet)
         out << QStringLiteral("Playing %1 on %2").arg(shownName, pluginPath) << "\n\n";
     host.setProfile(QStringLiteral("default")); // a host always has a profile; `profile` replaces it
@@ -387,13 +322,13 @@ int main(int argc, char** argv)
     out << '\n';
     for (const QString& line : taskbarTable(entries))
         out << line << '\n';
-    if (parser.isSet(pngOption)) {
-        if (!drawTaskbar(entries, parser.value(pngOption), &problem)) {
+    if (commandLine.hasPng()) {
+        if (!drawTaskbar(entries, commandLine.png(), &problem)) {
             err << problem << '\n';
             return Error;
         }
         if (!quiet)
-            out << "\nTaskbar picture: " << parser.value(pngOption) << '\n';
+            out << "\nTaskbar picture: " << commandLine.png() << '\n';
     }
     if (outcome == ScenarioPlayer::Outcome::Error)
         return Error;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPair>
+#include <QRegularExpression>
 
 #include <QFontMetrics>
 #include <QImage>
@@ -84,6 +85,22 @@ QImage countedBadgePicture(int count, int size)
     return picture;
 }
 
+namespace {
+
+// The count a counted badge's text for screen readers says: "1 unread chat",
+// "N unread chats" for more; 0 for any other text.
+int countInText(const QString& text)
+{
+    static const QRegularExpression counted(QStringLiteral("^([1-9][0-9]*) unread chat(s?)$"));
+    const QRegularExpressionMatch match = counted.match(text);
+    if (!match.hasMatch())
+        return 0;
+    const int count = match.captured(1).toInt();
+    return (count == 1) == match.captured(2).isEmpty() ? count : 0;
+}
+
+} // namespace
+
 QString overlayState(HWND window)
 {
     const auto overlay = winsim::overlay(window);
@@ -94,16 +111,19 @@ QString overlayState(HWND window)
     // file, not through QIcon, which a high-DPI Qt host scales.
     if (overlayShows(*overlay, HostPluginSystem::messagePicture(overlay->width)))
         return QStringLiteral("message");
-    // dokk's counted badges, held to the reference pictures; the text says
-    // how many (10 and more share "9+").
+    // dokk's counted badge of N only when its picture and its text both say
+    // N (10 and more share the picture "9+"): a screen reader hears the text.
     const auto description = winsim::overlayDescription(window);
     const QString text = description ? QString::fromStdWString(*description) : QString();
-    const int count = text.section(QLatin1Char(' '), 0, 0).toInt();
+    const int count = countInText(text);
     if (count > 0 && overlayShows(*overlay, countedBadgePicture(count, overlay->width)))
         return QStringLiteral("count %1").arg(count);
+    // A counted picture whose text says otherwise is named as such.
     for (int shown = 1; shown <= 10; ++shown)
         if (overlayShows(*overlay, countedBadgePicture(shown, overlay->width)))
-            return shown > 9 ? QStringLiteral("count 9+") : QStringLiteral("count %1").arg(shown);
+            return QStringLiteral("picture of count %1, %2")
+                .arg(shown > 9 ? QStringLiteral("9+") : QString::number(shown),
+                     description ? QStringLiteral("text \"%1\"").arg(text) : QStringLiteral("no text"));
     return QStringLiteral("another icon");
 }
 

@@ -14,15 +14,16 @@ struct TaskbarEntry
     QString name;  // the host's word for the window: chats, contactlist, ...
     QString title; // its window title
     bool button = false;
-    QString overlay; // "message", "count N", "none", or "another icon"
+    QString overlay; // as overlayState says
     std::optional<winsim::IconImage> overlayImage;
 };
 
 QList<TaskbarEntry> taskbarEntries(Messenger& host);
 // "message" when the shell holds the host's "message" picture at the
-// overlay's size, "count N" for dokk's counted badge of N unread chats (its
-// reference picture, and N from its text), "another icon" for any other
-// picture, else "none".
+// overlay's size; "count N" for dokk's counted badge of N unread chats, when
+// both its reference picture and its text say N; "picture of count N, ..."
+// for a counted picture whose text says otherwise; "another icon" for any
+// other picture; else "none".
 QString overlayState(HWND window);
 // The reference picture of the counted badge (tests/data/badges), or null.
 QImage countedBadgePicture(int count, int size);

@@ -6,6 +6,9 @@
 #include "host/scenarioreader.h"
 #include "host/taskbarview.h"
 #include "host/terminaltext.h"
+#include "platform/win32.h"
+#include "platform/winsim.h"
+#include "taskbar/iconconversion.h"
 #include "tests/fuzz/faultyverbs.h"
 
 #include <QImage>
@@ -74,6 +77,8 @@ private slots:
     void environmentSetsUpTheSimulatedWindows_data();
     void environmentSetsUpTheSimulatedWindows();
     void pictureHasOneButtonPerWindow();
+    void countNeedsItsPictureAndItsText_data();
+    void countNeedsItsPictureAndItsText();
     void unloadablePluginGivesExit2();
     void badInputGivesExit2_data();
     void badInputGivesExit2();
@@ -353,6 +358,51 @@ void tst_dokkhost::pictureHasOneButtonPerWindow()
     const QImage image(png);
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), taskbarPictureSize(2)); // the contact list's button is gone
+}
+
+void tst_dokkhost::countNeedsItsPictureAndItsText_data()
+{
+    QTest::addColumn<int>("pictured"); // the count whose reference picture is shown
+    QTest::addColumn<QString>("text"); // its text for screen readers; null for none
+    QTest::addColumn<QString>("state");
+    QTest::newRow("1, said") << 1 << "1 unread chat"
+                             << "count 1";
+    QTest::newRow("2, said") << 2 << "2 unread chats"
+                             << "count 2";
+    QTest::newRow("12, drawn as 9+") << 10 << "12 unread chats"
+                                     << "count 12";
+    QTest::newRow("1 without its text") << 1 << QString() << "picture of count 1, no text";
+    QTest::newRow("1, said to be 2") << 1 << "2 unread chats"
+                                     << "picture of count 1, text \"2 unread chats\"";
+    QTest::newRow("1 in the plural") << 1 << "1 unread chats"
+                                     << "picture of count 1, text \"1 unread chats\"";
+    QTest::newRow("2 in the singular") << 2 << "2 unread chat"
+                                       << "picture of count 2, text \"2 unread chat\"";
+    QTest::newRow("9+, said to be 9") << 10 << "9 unread chats"
+                                      << "picture of count 9+, text \"9 unread chats\"";
+    QTest::newRow("2 with the host's icon's text") << 2 << "Unread messages"
+                                                   << "picture of count 2, text \"Unread messages\"";
+}
+
+void tst_dokkhost::countNeedsItsPictureAndItsText()
+{
+    // `expect overlay WINDOW count N` reads the overlay through this.
+    QFETCH(int, pictured);
+    QFETCH(QString, text);
+    QFETCH(QString, state);
+    winsim::reset();
+    const HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(window, "Chats");
+    ITaskbarList3* taskbar = nullptr;
+    QVERIFY(SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                       reinterpret_cast<void**>(&taskbar))));
+    HICON icon = imageToHicon(countedBadgePicture(pictured, 16));
+    QVERIFY(icon);
+    const std::wstring wide = text.toStdWString();
+    taskbar->SetOverlayIcon(window, icon, text.isNull() ? nullptr : wide.c_str());
+    DestroyIcon(icon);
+    taskbar->Release();
+    QCOMPARE(overlayState(window), state);
 }
 
 void tst_dokkhost::unloadablePluginGivesExit2()

@@ -47,10 +47,6 @@ void drawWindowIcon(QPainter& p, const QRect& r, const QString& name)
 
 } // namespace
 
-namespace {
-
-// The overlay holds exactly this picture: its colours where it shows, and its
-// mask transparent exactly where the picture is.
 bool overlayShows(const winsim::IconImage& overlay, const QImage& picture)
 {
     if (picture.isNull() || !overlay.color || overlay.width != picture.width() ||
@@ -66,8 +62,6 @@ bool overlayShows(const winsim::IconImage& overlay, const QImage& picture)
         }
     return true;
 }
-
-} // namespace
 
 QImage countedBadgePicture(int count, int size)
 {

@@ -25,6 +25,9 @@ QList<TaskbarEntry> taskbarEntries(Messenger& host);
 // for a counted picture whose text says otherwise; "another icon" for any
 // other picture; else "none".
 QString overlayState(HWND window);
+// The overlay holds exactly this picture: its size, its colours where it
+// shows, and its mask transparent exactly where the picture is.
+bool overlayShows(const winsim::IconImage& overlay, const QImage& picture);
 // The reference picture of the counted badge (tests/data/badges), or null.
 QImage countedBadgePicture(int count, int size);
 

@@ -35,19 +35,21 @@ void BadgeModel::reset()
 
 void BadgeModel::drawBadge(HWND window, int shown)
 {
-    badges[window] = shown;
+    Shown& on = shownOn[window];
+    on.badge = shown;
     if (shown) {
-        sizes[window] = 16 * scale / 100; // 16, 20, 24, 28 or 32 px
+        on.size = 16 * scale / 100; // 16, 20, 24, 28 or 32 px
+        on.icon = shown == kMessage ? messageIcon : 0;
         owned.insert(window);
     } else {
         owned.erase(window);
     }
 }
 
-int BadgeModel::badgeSize(HWND window) const
+BadgeModel::Shown BadgeModel::shown(HWND window) const
 {
-    auto found = sizes.find(window);
-    return found != sizes.end() ? found->second : 0;
+    auto found = shownOn.find(window);
+    return found != shownOn.end() ? found->second : Shown();
 }
 
 void BadgeModel::attached(bool result, bool countShown)
@@ -98,7 +100,8 @@ void BadgeModel::showCounts(bool shown)
     // comes or goes.
     std::set<HWND> drawn;
     for (int kind : kindsWithTabs())
-        if (HWND window = windowOf(kind); window && owned.count(window) && drawn.insert(window).second) {
+        if (HWND window = windowOf(kind); window && owned.count(window) && drawn.insert(window).second &&
+                                          drawable(counting ? unread(kind) : kMessage)) {
             expectCall("SetOverlayIcon", window, true);
             drawBadge(window, counting ? unread(kind) : kMessage);
         }
@@ -151,9 +154,12 @@ void BadgeModel::setBadge(int kind, bool on)
 {
     // A kind without a window still gets its request, on no window at all.
     const HWND window = windowOf(kind);
+    const int badge = !on ? 0 : counting ? unread(kind) : kMessage;
+    if (!drawable(badge))
+        return;
     expectCall("SetOverlayIcon", window, on);
     if (window)
-        drawBadge(window, !on ? 0 : counting ? unread(kind) : kMessage);
+        drawBadge(window, badge);
 }
 
 void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::HostEvent& event,
@@ -251,7 +257,7 @@ void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool stored
     // The shell's doing: new buttons, no overlays, on the windows it has (a
     // handle the host made up has neither).
     for (HWND window : reached) {
-        badges[window] = 0;
+        shownOn[window] = Shown();
         owned.erase(window);
         buttons[window] = true;
     }
@@ -267,8 +273,10 @@ void BadgeModel::toldOfButton(HWND window, bool storedOption)
     // What the plugin puts back on a window that hears its button was made.
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == window && !tabs.value(it.key()).isEmpty()) {
-            expectCall("SetOverlayIcon", window, true);
-            drawBadge(window, counting ? unread(it.key()) : kMessage);
+            if (drawable(counting ? unread(it.key()) : kMessage)) {
+                expectCall("SetOverlayIcon", window, true);
+                drawBadge(window, counting ? unread(it.key()) : kMessage);
+            }
             break;
         }
     if (window == windowOf(ContactList) && layersSeen)
@@ -277,22 +285,16 @@ void BadgeModel::toldOfButton(HWND window, bool storedOption)
 
 void BadgeModel::windowCreated(HWND window)
 {
-    badges.erase(window);
+    shownOn.erase(window);
     buttons.erase(window);
     owned.erase(window);
 }
 
 void BadgeModel::windowDestroyed(HWND window)
 {
-    badges.erase(window);
+    shownOn.erase(window);
     buttons.erase(window);
     owned.erase(window);
-}
-
-int BadgeModel::badge(HWND window) const
-{
-    auto found = badges.find(window);
-    return found != badges.end() ? found->second : 0;
 }
 
 bool BadgeModel::button(HWND window) const

@@ -50,31 +50,46 @@ public:
     // The plugin could not put the window's badge back when told of its
     // button: whatever the window shows, the plugin holds no badge of its own there.
     void notPutBack(HWND window) { owned.erase(window); }
+    // What a window's overlay must be: `badge` 0 none, kMessage the host's
+    // icon, N > 0 the counted badge of N unread chats; the size in pixels it
+    // was drawn at (the small-icon size of the display scaling then); and for
+    // the host's icon, which of the host's icons it was drawn from.
+    static constexpr int kMessage = -1;
+    struct Shown
+    {
+        int badge = 0;
+        int size = 0;
+        int icon = 0;
+    };
+    Shown shown(HWND window) const;
+
     // Windows could not make the icon that was to (re)draw this window's badge:
     // what it showed before stays.
-    void badgeNotDrawn(HWND window, int shownBefore, int sizeBefore)
+    void badgeNotDrawn(HWND window, const Shown& before)
     {
-        badges[window] = shownBefore;
-        sizes[window] = sizeBefore;
-        if (!shownBefore)
+        shownOn[window] = before;
+        if (!before.badge)
             owned.erase(window);
+    }
+    // What the host hands out for "message" from now on: one of the fuzzer's
+    // icons, and whether it gives a picture. One that gives none leaves every
+    // badge of the host's icon undrawn: no request, the overlay as it was.
+    void setMessageIcon(int icon, bool givesPicture)
+    {
+        messageIcon = icon;
+        messageIconPictured = givesPicture;
     }
 
     // Windows that appeared or went in the simulated Windows since the last look.
     void windowCreated(HWND window);
     void windowDestroyed(HWND window);
 
-    // What the window's overlay must be: 0 none, kMessage the host's icon,
-    // N > 0 the counted badge of N unread chats.
-    static constexpr int kMessage = -1;
-    int badge(HWND window) const;
+    int badge(HWND window) const { return shown(window).badge; }
     // The shell calls the rules asked for since the last look, in order:
     // "SetOverlayIcon(HWND) badge|clear", "AddTab(HWND)", "DeleteTab(HWND)",
     // handles in hex, 0 for a kind that has no window.
     std::vector<QString> takeCalls();
-    // The size in pixels the badge was drawn at: the small-icon size of the
-    // display scaling then.
-    int badgeSize(HWND window) const;
+    int badgeSize(HWND window) const { return shown(window).size; }
     void setScale(int percent) { scale = percent; }
     bool button(HWND window) const;
     bool isAttached() const { return attachedNow; }
@@ -96,13 +111,16 @@ private:
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> tabs;
     void drawBadge(HWND window, int shown);
+    // Whether a badge of this kind can be drawn: the host's icon needs a picture.
+    bool drawable(int badge) const { return badge != kMessage || messageIconPictured; }
     void expectCall(const char* function, HWND window, bool badge);
     QList<int> kindsWithTabs() const; // in the order of kinds
 
     bool counting = false;
     int scale = 100;
-    std::map<HWND, int> badges;
-    std::map<HWND, int> sizes;
+    int messageIcon = 0;
+    bool messageIconPictured = true;
+    std::map<HWND, Shown> shownOn;
     // Windows whose badge the plugin drew while it knew them: the ones it
     // draws again when the count's form changes. A window the host reports
     // deleted is forgotten, even when a faulty host keeps it.

@@ -82,6 +82,79 @@ int number(const QStringList& args, int index, int fallback = 0)
 
 QString settingsFolder; // the simulated user's, emptied for every input
 
+// The icons a host may hand out for "message" (hosticon NAME).
+enum class HostIcon { Own, None, NoPixmap, Opaque, Large, Tall };
+constexpr HostIcon kHostIcons[] = {HostIcon::Own,    HostIcon::None,  HostIcon::NoPixmap,
+                                   HostIcon::Opaque, HostIcon::Large, HostIcon::Tall};
+
+const char* iconName(HostIcon icon)
+{
+    switch (icon) {
+    case HostIcon::Own:
+        return "own";
+    case HostIcon::None:
+        return "none";
+    case HostIcon::NoPixmap:
+        return "nopixmap";
+    case HostIcon::Opaque:
+        return "opaque";
+    case HostIcon::Large:
+        return "large";
+    case HostIcon::Tall:
+        return "tall";
+    }
+    return "";
+}
+
+QIcon makeIcon(HostIcon icon)
+{
+    switch (icon) {
+    case HostIcon::Opaque: {
+        QPixmap opaque(32, 32);
+        opaque.fill(Qt::darkCyan);
+        return QIcon(opaque);
+    }
+    case HostIcon::NoPixmap:
+        return QIcon(new NoPictureEngine);
+    case HostIcon::Large:
+        return QIcon(new PaintsLargeEngine);
+    case HostIcon::Tall:
+        return QIcon(new PaintsTallEngine);
+    case HostIcon::Own:
+    case HostIcon::None:
+        break;
+    }
+    return QIcon();
+}
+
+// What a badge of the host's icon must show at `size` px, written from the
+// rule (the icon's picture at that size, brought down to fit it with its
+// shape kept when the icon paints more), not from the conversion's code: the
+// host's own picture; a plain one of the colour the icon paints; none for an
+// icon without a picture, which leaves the badge undrawn.
+QImage messagePicture(HostIcon icon, int size)
+{
+    auto plain = [](int width, int height, Qt::GlobalColor colour) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(QColor(colour).rgba());
+        return image;
+    };
+    switch (icon) {
+    case HostIcon::Own:
+        return HostPluginSystem::messagePicture(size);
+    case HostIcon::Opaque: // a 32 px picture, smaller at a smaller size
+        return plain(size, size, Qt::darkCyan);
+    case HostIcon::Large: // 48x48 whatever it is asked
+        return plain(size, size, Qt::darkRed);
+    case HostIcon::Tall: // as wide as asked, 48 tall: as wide as size is to 48, rounded down
+        return plain(size * size / 48, size, Qt::darkGreen);
+    case HostIcon::None:
+    case HostIcon::NoPixmap:
+        break;
+    }
+    return QImage();
+}
+
 class FaultyHost
 {
 public:
@@ -110,7 +183,6 @@ public:
         windowsVersion = 0xc0;
         pendingTaskbarFailures = pendingHrInitFailures = 0;
         attachWanted = lastAttachWanted = false;
-        foreignIcon = false;
         system.setMessageIcon(QIcon(), false);
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, false);
         closedWindows.clear();
@@ -253,8 +325,7 @@ public:
         syncWindows();
         // The shell calls the line made, exactly as the rules ask: the same
         // calls, in the same order, on the same windows. Where Windows could
-        // not make an icon, a badge request is left out by design, and with
-        // another icon of the host's the rules say nothing of pictures.
+        // not make an icon, a badge request is left out by design.
         const auto& calls = winsim::calls();
         const std::vector<QString> wanted = model.takeCalls();
         std::vector<QString> made;
@@ -273,7 +344,7 @@ public:
                                    .arg(QString::fromStdString(call.function))
                                    .arg(call.args.at(0), 0, 16));
         }
-        if (!iconFailed && !foreignIcon && made != wanted) {
+        if (!iconFailed && made != wanted) {
             auto joined = [](const std::vector<QString>& list) {
                 QStringList words(list.begin(), list.end());
                 return words.isEmpty() ? QStringLiteral("none") : words.join(QStringLiteral(", "));
@@ -297,33 +368,16 @@ public:
             }
         }
         lineMark = calls.size();
+        // Every window shows what the rules say, with the button they say:
+        // each badge its picture, its size and its text for screen readers.
         for (HWND window : knownWindows) {
-            // The host's icon comes with its text for screen readers, at the
-            // size Windows gives the window now or gave it when it was drawn.
-            const auto overlay = winsim::overlay(window);
-            if (foreignIcon)
-                continue;
-            if (overlay && shownBadge(window) == BadgeModel::kMessage &&
-                winsim::overlayDescription(window) != std::optional<std::wstring>(L"Unread messages")) {
-                std::fprintf(stderr, "after \"%s\": the badge of \"%s\" says nothing to screen readers\n",
-                             qPrintable(line), winsim::windowTitle(window).c_str());
-                std::abort();
-            }
-            if (overlay && model.badge(window) && overlay->width != model.badgeSize(window)) {
-                std::fprintf(stderr, "after \"%s\": the badge of \"%s\" is %d px; the scaling says %d\n",
-                             qPrintable(line), winsim::windowTitle(window).c_str(), overlay->width,
-                             model.badgeSize(window));
-                std::abort();
-            }
-        }
-        for (HWND window : knownWindows) {
-            const int badge = shownBadge(window);
+            const BadgeModel::Shown wanted = model.shown(window);
             const bool button = winsim::hasButton(window);
-            if ((foreignIcon || badge == model.badge(window)) && button == model.button(window))
+            if (shows(window, wanted) && button == model.button(window))
                 continue;
             std::fprintf(stderr, "after \"%s\": window \"%s\" has %s and %s; the rules say %s and %s\n",
-                         qPrintable(line), winsim::windowTitle(window).c_str(), qPrintable(badgeText(badge)),
-                         button ? "a button" : "no button", qPrintable(badgeText(model.badge(window))),
+                         qPrintable(line), winsim::windowTitle(window).c_str(), qPrintable(seenOn(window)),
+                         button ? "a button" : "no button", qPrintable(badgeText(wanted)),
                          model.button(window) ? "a button" : "no button");
             std::abort();
         }
@@ -412,47 +466,62 @@ private:
         std::abort();
     }
 
-    // The window's overlay in the model's terms, read from its picture (held to
-    // the host's icon and to the counted badges' reference pictures) and text.
-    static int shownBadge(HWND window)
+    // Whether the window shows that badge: the host's icon (the one it was
+    // drawn from) with its text, or the counted badge's reference picture
+    // with its number in its text, at the size it was drawn; or no overlay.
+    static bool shows(HWND window, const BadgeModel::Shown& badge)
     {
-        const QString state = overlayState(window);
-        if (state == QLatin1String("none"))
-            return 0;
-        if (state == QLatin1String("message"))
-            return BadgeModel::kMessage;
-        if (state.startsWith(QLatin1String("count ")))
-            return state.mid(6).toInt(); // "9+" without its number reads 9: never what the model says
-        return -2;                       // another picture
+        const auto overlay = winsim::overlay(window);
+        if (!badge.badge || !overlay)
+            return !badge.badge && !overlay;
+        if (badge.badge == BadgeModel::kMessage)
+            return overlayShows(*overlay, messagePicture(HostIcon(badge.icon), badge.size)) &&
+                   winsim::overlayDescription(window) == std::optional<std::wstring>(L"Unread messages");
+        return overlay->width == badge.size &&
+               overlayState(window) == QStringLiteral("count %1").arg(badge.badge);
     }
-    static QString badgeText(int badge)
+    static QString seenOn(HWND window)
     {
-        return badge == 0                      ? QStringLiteral("no badge")
-               : badge == BadgeModel::kMessage ? QStringLiteral("the host's icon")
-               : badge > 0                     ? QStringLiteral("a badge counting %1").arg(badge)
-                                               : QStringLiteral("another picture");
+        const auto overlay = winsim::overlay(window);
+        if (!overlay)
+            return QStringLiteral("no badge");
+        const auto text = winsim::overlayDescription(window);
+        return QStringLiteral("%1 at %2x%3 with %4")
+            .arg(overlayState(window))
+            .arg(overlay->width)
+            .arg(overlay->height)
+            .arg(text ? QStringLiteral("the text \"%1\"").arg(QString::fromStdWString(*text))
+                      : QStringLiteral("no text"));
+    }
+    static QString badgeText(const BadgeModel::Shown& badge)
+    {
+        return badge.badge == 0 ? QStringLiteral("no badge")
+               : badge.badge == BadgeModel::kMessage
+                   ? QStringLiteral("the host's icon (%1) at %2 px")
+                         .arg(iconName(HostIcon(badge.icon)))
+                         .arg(badge.size)
+                   : QStringLiteral("a badge counting %1 at %2 px").arg(badge.badge).arg(badge.size);
     }
 
-    // Each window's badge in the model, and the size it was drawn at.
-    std::map<HWND, std::pair<int, int>> shownBadges() const
+    // Each window's badge in the model.
+    std::map<HWND, BadgeModel::Shown> shownBadges() const
     {
-        std::map<HWND, std::pair<int, int>> shown;
+        std::map<HWND, BadgeModel::Shown> shown;
         for (HWND window : knownWindows)
-            shown[window] = {model.badge(window), model.badgeSize(window)};
+            shown[window] = model.shown(window);
         return shown;
     }
     // Windows could not make an icon during the step: where the rules would
     // draw a badge anew and the window still shows what it showed before, that
     // stays, through no fault of the plugin.
-    void keepWhatWasShown(const std::map<HWND, std::pair<int, int>>& before)
+    void keepWhatWasShown(const std::map<HWND, BadgeModel::Shown>& before)
     {
         for (const auto& [window, was] : before) {
-            const int wanted = model.badge(window);
-            const auto overlay = winsim::overlay(window);
-            const bool unchanged =
-                shownBadge(window) == was.first && (!was.first || (overlay && overlay->width == was.second));
-            if (wanted != 0 && (wanted != was.first || model.badgeSize(window) != was.second) && unchanged)
-                model.badgeNotDrawn(window, was.first, was.second);
+            const BadgeModel::Shown wanted = model.shown(window);
+            const bool redrawn =
+                wanted.badge != was.badge || wanted.size != was.size || wanted.icon != was.icon;
+            if (wanted.badge != 0 && redrawn && shows(window, was))
+                model.badgeNotDrawn(window, was);
         }
     }
 
@@ -552,7 +621,7 @@ private:
         if (nativeIconFailed())
             for (HWND window : reached)
                 if (model.badge(window) && !winsim::overlay(window))
-                    model.badgeNotDrawn(window, 0, 0);
+                    model.badgeNotDrawn(window, BadgeModel::Shown());
     }
 
     // The texts every state must answer with, and the icon once attached.
@@ -714,30 +783,16 @@ private:
             return true;
         }
         case faulty::Action::HostIcon: {
-            // hosticon own|none|opaque|nopixmap|large|tall: what the host hands out
-            // for "message". The rules only know the host's own picture, so
-            // any other stops the comparison of badges for the rest of the input.
-            const QString which = args.value(0);
-            if (which == QLatin1String("own")) {
-                host.system().setMessageIcon(QIcon(), false);
-                return true;
-            }
-            QIcon icon;
-            if (which == QLatin1String("opaque")) {
-                QPixmap opaque(32, 32);
-                opaque.fill(Qt::darkCyan);
-                icon = QIcon(opaque);
-            } else if (which == QLatin1String("nopixmap")) {
-                icon = QIcon(new NoPictureEngine);
-            } else if (which == QLatin1String("large")) {
-                icon = QIcon(new PaintsLargeEngine);
-            } else if (which == QLatin1String("tall")) {
-                icon = QIcon(new PaintsTallEngine);
-            } else if (which != QLatin1String("none")) {
-                return true;
-            }
-            host.system().setMessageIcon(icon);
-            foreignIcon = true;
+            // hosticon own|none|nopixmap|opaque|large|tall: what the host hands
+            // out for "message" from now on; the badges keep being compared.
+            for (HostIcon icon : kHostIcons)
+                if (args.value(0) == QLatin1String(iconName(icon))) {
+                    if (icon == HostIcon::Own)
+                        host.system().setMessageIcon(QIcon(), false);
+                    else
+                        host.system().setMessageIcon(makeIcon(icon));
+                    model.setMessageIcon(int(icon), !messagePicture(icon, 16).isNull());
+                }
             return true;
         }
         case faulty::Action::QtPixmaps: {
@@ -845,7 +900,6 @@ private:
     bool lastAttachWanted = false;
     std::set<HWND> closedWindows;
     std::size_t lineMark = 0;
-    bool foreignIcon = false; // the host's icon was replaced: badges are not compared
     std::set<HWND> knownWindows;
     std::size_t callMark = 0;
 };

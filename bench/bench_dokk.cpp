@@ -651,7 +651,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    silenceUnattachedPluginWarning();
+    silencePluginWarnings();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

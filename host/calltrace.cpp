@@ -94,6 +94,12 @@ QString CallTrace::format(const winsim::Call& call)
                          .arg(a.at(1))
                          .arg(call.result);
     }
+    if (f == "FormatMessageW")
+        return call.result ? QStringLiteral("FormatMessageW(%1) -> \"%2\"")
+                                 .arg(resultName(static_cast<std::int32_t>(a.at(0))),
+                                      QString::fromStdString(call.text).trimmed())
+                           : QStringLiteral("FormatMessageW(%1) -> no text")
+                                 .arg(resultName(static_cast<std::int32_t>(a.at(0))));
     if (f == "GetModuleHandleW")
         return QStringLiteral("GetModuleHandleW(\"%1\") -> %2")
             .arg(QString::fromStdString(call.text),

@@ -43,7 +43,8 @@ and every failed `expect` goes to standard error, one line each, as
 FILE:LINE: error: ... or FILE:LINE: expected ..., found ...
 What the plugin reports through Qt goes to standard error too, as
 FILE:LINE: dokk: warning: ... (or dokk: warning: ... when its object goes at
-the end).
+the end); its debug messages, such as the badges it puts back, come as
+dokk: debug: ... when QT_LOGGING_RULES="dokk.debug=true" asks for them.
 Exit status: 0 when every `expect` held, 1 when one failed, 2 for every input
 error (a bad scenario, option or environment variable) or when the plugin
 cannot be loaded. A scenario is UTF-8 text, checked whole before it is played.
@@ -156,19 +157,27 @@ QString playingAt;
 QTextStream* playOutput = nullptr;
 QtMessageHandler qtHandler = nullptr;
 
-// The plugin's own messages, and Qt's on its behalf, said as the plugin's:
-// "FILE:LINE: dokk: warning: TEXT" during a line, "dokk: warning: TEXT" when
-// the plugin object goes at the end. Everything else as Qt says it.
+// The plugin's own messages, and Qt's warnings on its behalf, said as the
+// plugin's: "FILE:LINE: dokk: warning: TEXT" during a line, "dokk: warning:
+// TEXT" when the plugin object goes at the end; its debug messages, which its
+// "dokk" category gives only when QT_LOGGING_RULES asks, as "dokk: debug:".
+// Everything else as Qt says it.
 void labelPluginMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (!Messenger::insidePlugin() || type == QtDebugMsg || type == QtInfoMsg) {
+    const bool pluginCategory = context.category && qstrcmp(context.category, "dokk") == 0;
+    const bool onlyInformation = type == QtDebugMsg || type == QtInfoMsg;
+    if (!pluginCategory && (!Messenger::insidePlugin() || onlyInformation)) {
         if (qtHandler)
             qtHandler(type, context, message);
         return;
     }
     if (playOutput)
         playOutput->flush(); // what was played comes first on a terminal
-    const char* kind = type == QtWarningMsg ? "warning" : type == QtCriticalMsg ? "critical" : "fatal";
+    const char* kind = type == QtDebugMsg      ? "debug"
+                       : type == QtInfoMsg     ? "info"
+                       : type == QtWarningMsg  ? "warning"
+                       : type == QtCriticalMsg ? "critical"
+                                               : "fatal";
     const QString place = playingAt.isEmpty() ? QString() : playingAt + QStringLiteral(": ");
     std::fprintf(stderr, "%s\n",
                  qPrintable(QStringLiteral("%1dokk: %2: %3").arg(place, QLatin1String(kind), message)));

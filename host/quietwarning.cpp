@@ -12,13 +12,15 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     if (type == QtWarningMsg &&
         message == QLatin1String("EventHandler: SystemsCity has no pointer to PluginSystemInterface"))
         return;
+    if (context.category && qstrcmp(context.category, "dokk") == 0)
+        return;
     if (previousHandler)
         previousHandler(type, context, message);
 }
 
 } // namespace
 
-void silenceUnattachedPluginWarning()
+void silencePluginWarnings()
 {
     previousHandler = qInstallMessageHandler(filterMessages);
 }

@@ -8,6 +8,8 @@
 #include "taskbar/buttoncreatedfilter.h"
 #include "taskbar/dokktaskbar.h"
 
+#include "logging/dokklog.h"
+
 #include <QCoreApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -97,8 +99,11 @@ void dokklayer::restoreButton(HWND handle)
     controller->restoreBadge(handle);
     // The shell gives every window its button back; the stored option decides
     // again once it has been applied since attach.
-    if (handle == contactListWindow && layersInitialized)
+    if (handle == contactListWindow && layersInitialized) {
+        qCDebug(dokkLog)
+            << "the contact list's taskbar button was made anew: the stored option decides again";
         applyStoredSettings();
+    }
 }
 
 QString dokklayer::pluginName()

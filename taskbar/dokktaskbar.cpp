@@ -1,10 +1,15 @@
 #include "taskbar/dokktaskbar.h"
 #include "platform/win32.h"
 
+#include "taskbar/hresulttext.h"
+
 #include "sdk/hostevent.h"
 #include "sdk/systemscity.h"
 
+#include "logging/dokklog.h"
+
 #include <QCoreApplication>
+#include <QIcon>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -43,10 +48,16 @@ std::unique_ptr<dokktaskbar> dokktaskbar::connect()
     ITaskbarList3* shell = nullptr;
     HRESULT created = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
                                        reinterpret_cast<void**>(&shell));
-    if (FAILED(created) || !shell)
+    if (FAILED(created) || !shell) {
+        qCWarning(dokkLog).noquote()
+            << "the shell's taskbar object cannot be made: CoCreateInstance failed with"
+            << hresultText(created);
         return nullptr;
+    }
     HRESULT initialised = shell->HrInit();
     if (FAILED(initialised)) {
+        qCWarning(dokkLog).noquote() << "the shell's taskbar object cannot be initialised: HrInit failed with"
+                                     << hresultText(initialised);
         shell->Release();
         return nullptr;
     }
@@ -79,6 +90,8 @@ void dokktaskbar::restoreBadge(HWND handle)
     badged.remove(handle); // a button made anew carries no overlay
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty()) {
+            qCDebug(dokkLog) << "the taskbar button of window" << handle
+                             << "was made anew: its badge goes back on";
             setOverlay(handle, unreadIn(handle, it.key()));
             return; // one badge per button, however many kinds share the window
         }
@@ -235,10 +248,18 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
     // The host's icon is fetched every time: its key tells whether the
     // picture kept for it still holds.
     const int size = overlaySizer.forWindow(handle);
-    HICON icon = countShown ? icons.countedBadge(unread, size)
-                            : icons.hostIcon(kavor_sdk_0_2::iconFromHost(QStringLiteral("message")), size);
-    if (!icon)
-        return; // no picture to show: the badge already there is still right
+    const QIcon hostIcon = countShown ? QIcon() : kavor_sdk_0_2::iconFromHost(QStringLiteral("message"));
+    HICON icon = countShown ? icons.countedBadge(unread, size) : icons.hostIcon(hostIcon, size);
+    if (!icon) {
+        // No picture to show: the badge already there is still right.
+        if (countShown)
+            qCWarning(dokkLog) << "cannot make the counted badge of" << unread << "at" << size << "px";
+        else if (hostIcon.isNull())
+            qCWarning(dokkLog) << "the host has no \"message\" icon for the badge";
+        else
+            qCWarning(dokkLog) << "cannot make a" << size << "px overlay icon of the host's \"message\" icon";
+        return;
+    }
     // What a screen reader says of the badge. The singular has its own text:
     // untranslated, Qt's plural form only fills in the number.
     const QString description = !countShown ? QCoreApplication::translate("dokk", "Unread messages")

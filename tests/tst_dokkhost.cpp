@@ -640,31 +640,48 @@ void tst_dokkhost::scenarioNameThatIsNotText()
 void tst_dokkhost::pluginWarningsAreThePlugins_data()
 {
     QTest::addColumn<QString>("scenario");
-    QTest::addColumn<QString>("err");
-    const QString warning = QStringLiteral("dokk: warning: EventHandler: SystemsCity has no pointer to "
-                                           "PluginSystemInterface\n");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("err"); // "@" stands for the scenario's path
+    const QString unattached = QStringLiteral("dokk: warning: EventHandler: SystemsCity has no pointer to "
+                                              "PluginSystemInterface\n");
     // A plugin object that never attached says so when it goes.
-    QTest::newRow("empty scenario") << "" << warning;
-    QTest::newRow("refused on Vista") << "windows vista\nattach\nexpect attach false\n" << warning;
-    QTest::newRow("during a line") << "layers\nunload\n"
-                                   << ".scn:2: " + warning;
-    QTest::newRow("attached: nothing to say") << "attach\n"
-                                              << "";
+    QTest::newRow("empty scenario") << "" << QStringList{} << unattached;
+    QTest::newRow("refused on Vista") << "windows vista\nattach\nexpect attach false\n" << QStringList{}
+                                      << unattached;
+    QTest::newRow("during a line") << "layers\nunload\n" << QStringList{} << "@:2: " + unattached;
+    QTest::newRow("attached: nothing to say") << "attach\n" << QStringList{} << "";
+    // Windows refusing the plugin, in its "dokk" category, with the HRESULT.
+    QTest::newRow("taskbar object cannot be made")
+        << "attach\nexpect attach false\n" << QStringList{"DOKK_SIM_FAIL=taskbar"}
+        << "@:1: dokk: warning: the shell's taskbar object cannot be made: CoCreateInstance failed with "
+           "0x80040154 (Class not registered)\n";
+    QTest::newRow("HrInit fails")
+        << "attach\nexpect attach false\n" << QStringList{"DOKK_SIM_FAIL=hrinit"}
+        << "@:1: dokk: warning: the shell's taskbar object cannot be initialised: HrInit failed with "
+           "0x80004005 (Unspecified error)\n";
+    QTest::newRow("no icon for an alert")
+        << "attach\nopen chats\nalert chat a b c\nalert chat d e f\n" << QStringList{"DOKK_SIM_FAIL=icon"}
+        << "@:3: dokk: warning: cannot make a 16 px overlay icon of the host's \"message\" icon\n"
+           "@:4: dokk: warning: cannot make a 16 px overlay icon of the host's \"message\" icon\n";
+    // A badge put back is said only at debug level, when the rules ask.
+    const QString restart =
+        QStringLiteral("attach\nopen chats\nalert chat a b c\nexplorer restart\nexpect overlay chats message\n");
+    QTest::newRow("badge put back, debug off") << restart << QStringList{} << "";
+    QTest::newRow("badge put back, debug on")
+        << restart << QStringList{"QT_LOGGING_RULES=dokk.debug=true"}
+        << "@:4: dokk: debug: the taskbar button of window 0x1 was made anew: its badge goes back on\n";
 }
 
 void tst_dokkhost::pluginWarningsAreThePlugins()
 {
     QFETCH(QString, scenario);
+    QFETCH(QStringList, environment);
     QFETCH(QString, err);
-    const Run result = run(scenario, {"--quiet"});
+    const Run result = run(scenario, {"--quiet"}, environment);
     QCOMPARE(result.status, 0);
-    if (err.startsWith(QLatin1String(".scn:"))) {
-        QVERIFY2(result.err.endsWith(err) && result.err.count(QLatin1Char('\n')) == 1,
-                 qPrintable(result.err));
-        QVERIFY(result.err.startsWith(dir.path()));
-    } else {
-        QCOMPARE(result.err, err);
-    }
+    QString said = result.err;
+    said.replace(dir.filePath(QStringLiteral("scenario%1.scn").arg(runs)), QStringLiteral("@"));
+    QCOMPARE(said, err);
 }
 
 void tst_dokkhost::builtInExamplePasses()

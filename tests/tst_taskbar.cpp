@@ -713,9 +713,9 @@ void tst_taskbar::connectFailures_data()
     QTest::addColumn<int>("failure");
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("taskbar object cannot be made")
-        << int(winsim::Failure::Taskbar) << QStringList{"CoCreateInstance"};
+        << int(winsim::Failure::Taskbar) << QStringList{"CoCreateInstance", "FormatMessageW"};
     QTest::newRow("HrInit fails") << int(winsim::Failure::HrInit)
-                                  << QStringList{"CoCreateInstance", "HrInit", "Release"};
+                                  << QStringList{"CoCreateInstance", "HrInit", "FormatMessageW", "Release"};
 }
 
 void tst_taskbar::connectFailures()

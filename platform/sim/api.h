@@ -5,6 +5,7 @@
 
 #include "platform/handles.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 #define DOKK_PLATFORM_API __attribute__((visibility("default")))
@@ -21,6 +22,8 @@ typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
 typedef std::intptr_t LRESULT;
 typedef const wchar_t* LPCWSTR;
+typedef wchar_t* LPWSTR;
+typedef const void* LPCVOID;
 typedef const char* LPCSTR;
 
 struct HINSTANCE__;
@@ -133,6 +136,9 @@ typedef CHANGEFILTERSTRUCT* PCHANGEFILTERSTRUCT;
 #define SM_CYSMICON 50
 #define USER_DEFAULT_SCREEN_DPI 96
 
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+
 extern "C" {
 // user32. GetDpiForWindow and GetSystemMetricsForDpi came with Windows 10
 // (1607): GetProcAddress finds them only when the machine is Windows 10.
@@ -145,6 +151,10 @@ DOKK_PLATFORM_API int GetSystemMetricsForDpi(int nIndex, UINT dpi);
 // kernel32: only user32.dll is loaded in the simulated process.
 DOKK_PLATFORM_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 DOKK_PLATFORM_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+// The system's text of the errors the simulated Windows returns, into the
+// caller's buffer (FORMAT_MESSAGE_FROM_SYSTEM); 0 for a code it has none for.
+DOKK_PLATFORM_API DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                       LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
 
 DOKK_PLATFORM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
                                            REFIID riid, void** ppv);

@@ -935,7 +935,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     (void)app;
     settingsFolder = settings.path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    silenceUnattachedPluginWarning();
+    silencePluginWarnings();
     faultyHost = new FaultyHost; // lives until the process ends
     (void)argc;
     return 0;

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QWidget>
@@ -130,6 +131,7 @@ private slots:
     void attachFailures_data();
     void attachFailures();
     void alertSetsTheMessageIconAndReadingClearsIt();
+    void alertWithoutAnIconIsWarned();
     void contactListButtonThroughTheSettingsPage();
     void detachReleasesTheTaskbar();
     void argbBitmapReadsBack();
@@ -219,17 +221,25 @@ void tst_windows::attachFailures_data()
 {
     QTest::addColumn<int>("failure");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("taskbar class cannot be made") << int(FailClassFactory) << QStringList{};
-    QTest::newRow("HrInit fails") << int(FailHrInit) << QStringList{"HrInit", "Release"};
+    // dokk's warning names the HRESULT; its text is the system's, which Wine words its own way.
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("taskbar class cannot be made")
+        << int(FailClassFactory) << QStringList{}
+        << "^the shell's taskbar object cannot be made: CoCreateInstance failed with 0x80040111 \\(.+\\)$";
+    QTest::newRow("HrInit fails")
+        << int(FailHrInit) << QStringList{"HrInit", "Release"}
+        << "^the shell's taskbar object cannot be initialised: HrInit failed with 0x80004005 \\(.+\\)$";
 }
 
 void tst_windows::attachFailures()
 {
     QFETCH(int, failure);
     QFETCH(QStringList, calls);
+    QFETCH(QString, warning);
     HostPluginSystem host;
     LoadedModule module;
     recorder.failNext(failure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QVERIFY(!module.plugin->attach(&host));
     QVERIFY(host.subscriptions().isEmpty());
     QCOMPARE(recorder.functions(), calls);
@@ -309,6 +319,22 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
         if (qstrcmp(recorder.call(i)->function, "SetOverlayIcon") == 0 && recorder.call(i)->icon)
             given.insert(recorder.call(i)->icon);
     QCOMPARE(given.size(), 1); // two badges, one icon
+}
+
+// A host without a "message" icon: no overlay, and a warning that says why.
+void tst_windows::alertWithoutAnIconIsWarned()
+{
+    HostPluginSystem host;
+    host.setMessageIcon(QIcon());
+    HostWindow chats("Chats");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    TabItem bob = chatTab("bob@example.org");
+    QTest::ignoreMessage(QtWarningMsg, "the host has no \"message\" icon for the badge");
+    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    QCOMPARE(recorder.last("SetOverlayIcon"), nullptr);
+    module.plugin->detach();
 }
 
 void tst_windows::contactListButtonThroughTheSettingsPage()

@@ -77,25 +77,89 @@ DOKK_PLATFORM_API int staleHandleUses();
 DOKK_PLATFORM_API std::optional<Bitmap> bitmap(HBITMAP handle);
 DOKK_PLATFORM_API std::optional<IconImage> icon(HICON handle);
 
-// Top-level windows: whoever makes one registers it here, and like every new
-// top-level window on Windows it gets a taskbar button.
-DOKK_PLATFORM_API void createWindow(HWND handle, const std::string& title);
+// Top-level windows: whoever makes one registers it here. Windows makes a
+// window's taskbar button when the window is first shown (the ITaskbarList3
+// page: the button is made when the window is displayed), so a window made
+// hidden has none until showWindow; one made shown has its button at once.
+DOKK_PLATFORM_API void createWindow(HWND handle, const std::string& title, bool shown = true);
 DOKK_PLATFORM_API void destroyWindow(HWND handle);
 DOKK_PLATFORM_API bool isWindow(HWND handle);
+DOKK_PLATFORM_API bool isShown(HWND handle);
+// The window is shown for the first time: its button is made, and once it is
+// in place the shell sends the window its registered "TaskbarButtonCreated"
+// message. Delivering it is the caller's (the host's message loop). The
+// message is 0 when the window was shown before or is none.
+struct ButtonMade
+{
+    UINT buttonCreatedMessage = 0;
+    bool reached = false; // whether the message gets through to the window
+};
+DOKK_PLATFORM_API ButtonMade showWindow(HWND handle);
 DOKK_PLATFORM_API bool hasButton(HWND handle);
 DOKK_PLATFORM_API std::string windowTitle(HWND handle);
 DOKK_PLATFORM_API std::vector<HWND> windows(); // in the order they were made
-// The shell's own copy of a window's overlay icon, if it has one.
+
+// The overlay the shell keeps for this window: what was last set on it and
+// not yet cleared, taken from it when its button goes. Whether the user sees
+// it is shownOverlay's question.
 DOKK_PLATFORM_API std::optional<IconImage> overlay(HWND handle);
 // The overlay's text for screen readers, as given with it; none when it was
 // given without one (or there is no overlay).
 DOKK_PLATFORM_API std::optional<std::wstring> overlayDescription(HWND handle);
 
-// Display scaling for every window, from now on: 100, 125, 150, 175 or 200 %
-// (96, 120, 144, 168 or 192 dots per inch). Windows 7 and 8 have one setting
-// for the whole system; Windows 10 answers it per window.
-DOKK_PLATFORM_API bool setDisplayScale(int percent);
+// The taskbar as the user sees it. All windows of the process form one
+// group; while Explorer combines buttons the group is one button, otherwise
+// each window with a button has its own. The SetOverlayIcon page: requests
+// from the windows of a group do not queue, the last overlay received is
+// shown, and clearing it shows the one received before it that no window has
+// cleared. No overlay shows while small buttons are on or badges are off.
+struct Button
+{
+    std::vector<HWND> windows; // the windows it stands for, in the order they were made
+    std::optional<IconImage> overlay;
+    std::optional<std::wstring> overlayDescription;
+};
+DOKK_PLATFORM_API std::vector<Button> taskbarButtons();
+// What the button that carries the window shows; none when it has no button.
+DOKK_PLATFORM_API std::optional<IconImage> shownOverlay(HWND handle);
+DOKK_PLATFORM_API std::optional<std::wstring> shownOverlayDescription(HWND handle);
+
+// Monitors. Each window is on a monitor of some scaling: 100, 125, 150, 175
+// or 200 % (96, 120, 144, 168 or 192 dots per inch). GetDpiForWindow answers
+// the window's monitor; GetSystemMetrics answers the primary monitor, which
+// is also where a new window appears. Windows 7 and 8 have no per-window DPI:
+// there the system's setting is all there is.
+DOKK_PLATFORM_API bool isDisplayScale(int percent);
+// The primary monitor and every window take this scaling. `changed`: the
+// windows whose scaling changed, each of which Windows sends WM_DPICHANGED
+// (the WM_DPICHANGED page); delivering it is the caller's.
+DOKK_PLATFORM_API bool setDisplayScale(int percent, std::vector<HWND>* changed = nullptr);
 DOKK_PLATFORM_API int displayScale();
+// The window moves to a monitor of that scaling; `changed` tells whether its
+// scaling changed, and so whether it is sent WM_DPICHANGED.
+DOKK_PLATFORM_API bool moveWindow(HWND handle, int percent, bool* changed = nullptr);
+DOKK_PLATFORM_API int windowScale(HWND handle);
+
+// The registry of the current user, as RegGetValueW reads it.
+DOKK_PLATFORM_API void setRegistryDword(const std::wstring& key, const std::wstring& name, DWORD value);
+DOKK_PLATFORM_API void setRegistryString(const std::wstring& key, const std::wstring& name,
+                                         const std::wstring& value);
+DOKK_PLATFORM_API void deleteRegistryValue(const std::wstring& key, const std::wstring& name);
+// Where Explorer keeps the user's taskbar settings: TaskbarGlomLevel (0 or
+// absent: always combine, 1: combine when the taskbar is full, 2: never),
+// TaskbarSmallIcons (1: small buttons), TaskbarBadges (0: badges off).
+extern DOKK_PLATFORM_API const wchar_t* const kTaskbarSettingsKey;
+// Explorer applies what the registry says, as after the user changed a
+// setting, and broadcasts WM_SETTINGCHANGE with "TraySettings" to every
+// top-level window: those are returned, and delivering is the caller's.
+// Windows does not say what becomes of overlays when small buttons or badges
+// are switched on and off; the simulation takes the case that is harder for
+// a program: overlays set before are gone, and calls while either hides
+// them are ignored.
+DOKK_PLATFORM_API std::vector<HWND> applyTaskbarSettings();
+// Explorer's settings as it applied them last.
+DOKK_PLATFORM_API bool buttonsCombined();
+DOKK_PLATFORM_API bool overlaysHidden(); // small buttons, or badges off
 
 // A process running elevated gets a message from a non-elevated Explorer only
 // when its window allows it (ChangeWindowMessageFilterEx).
@@ -107,9 +171,9 @@ DOKK_PLATFORM_API DWORD messageFilter(HWND handle, UINT message);
 DOKK_PLATFORM_API bool messageReaches(HWND handle, UINT message);
 
 // Explorer restarts: every taskbar button is made anew, so every overlay is
-// gone and every top-level window has its button again. The shell then sends
-// each its registered "TaskbarButtonCreated" message; delivering it is the
-// caller's (the host's message loop).
+// gone and every shown top-level window has its button again. The shell then
+// sends each its registered "TaskbarButtonCreated" message; delivering it is
+// the caller's (the host's message loop).
 struct ExplorerRestart
 {
     UINT buttonCreatedMessage = 0;

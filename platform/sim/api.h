@@ -132,6 +132,41 @@ typedef CHANGEFILTERSTRUCT* PCHANGEFILTERSTRUCT;
 #define MSGFLT_ALLOW 1
 #define MSGFLT_DISALLOW 2
 
+// Window messages that dokk watches for.
+#define WM_SETTINGCHANGE 0x001A
+#define WM_DISPLAYCHANGE 0x007E
+#define WM_DPICHANGED 0x02E0
+
+#define LOWORD(l) ((WORD)(((std::uintptr_t)(l)) & 0xffff))
+#define HIWORD(l) ((WORD)((((std::uintptr_t)(l)) >> 16) & 0xffff))
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
+
+struct RECT
+{
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// The registry, as far as RegGetValueW reads a value of the current user.
+struct HKEY__;
+typedef HKEY__* HKEY;
+typedef LONG LSTATUS;
+typedef DWORD* LPDWORD;
+#define HKEY_CURRENT_USER ((HKEY)(std::uintptr_t)0x80000001u)
+#define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_MORE_DATA 234L
+#define ERROR_UNSUPPORTED_TYPE 1630L
+#define REG_SZ 1
+#define REG_BINARY 3
+#define REG_DWORD 4
+#define RRF_RT_REG_SZ 0x00000002
+#define RRF_RT_REG_BINARY 0x00000008
+#define RRF_RT_REG_DWORD 0x00000010
+
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 #define USER_DEFAULT_SCREEN_DPI 96
@@ -155,6 +190,10 @@ DOKK_PLATFORM_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // caller's buffer (FORMAT_MESSAGE_FROM_SYSTEM); 0 for a code it has none for.
 DOKK_PLATFORM_API DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                                        LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
+
+// advapi32.
+DOKK_PLATFORM_API LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags,
+                                       LPDWORD pdwType, void* pvData, LPDWORD pcbData);
 
 DOKK_PLATFORM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
                                            REFIID riid, void** ppv);

@@ -76,6 +76,9 @@ void reset()
     m.bitmaps.clear();
     m.icons.clear();
     m.windows.clear();
+    m.overlayOrder.clear();
+    m.registry.clear();
+    m.explorer = ExplorerSettings();
     m.calls.clear();
     m.staleUses = 0;
     m.registeredMessages.clear();
@@ -183,18 +186,26 @@ std::optional<IconImage> icon(HICON handle)
     return found->second;
 }
 
-void createWindow(HWND handle, const std::string& title)
+void createWindow(HWND handle, const std::string& title, bool shown)
 {
     Machine& m = machine();
+    Window made;
+    made.title = title;
+    made.shown = shown;
+    made.button = shown;
+    made.scalePercent = m.scalePercent; // new windows appear on the primary monitor
+    m.dropOverlay(handle);
     if (Window* existing = m.window(handle))
-        *existing = Window{title, true, std::nullopt, std::nullopt, {}};
+        *existing = made;
     else
-        m.windows.emplace_back(handle, Window{title, true, std::nullopt, std::nullopt, {}});
+        m.windows.emplace_back(handle, made);
 }
 
 void destroyWindow(HWND handle)
 {
-    auto& list = machine().windows;
+    Machine& m = machine();
+    m.dropOverlay(handle);
+    auto& list = m.windows;
     list.erase(
         std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == handle; }),
         list.end());
@@ -203,6 +214,27 @@ void destroyWindow(HWND handle)
 bool isWindow(HWND handle)
 {
     return machine().window(handle) != nullptr;
+}
+
+bool isShown(HWND handle)
+{
+    Window* window = machine().window(handle);
+    return window && window->shown;
+}
+
+ButtonMade showWindow(HWND handle)
+{
+    Machine& m = machine();
+    Window* window = m.window(handle);
+    ButtonMade made;
+    if (!window || window->shown)
+        return made;
+    window->shown = true;
+    window->button = true;
+    made.buttonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    m.calls.pop_back(); // the shell's own call, not the process's
+    made.reached = messageReaches(handle, made.buttonCreatedMessage);
+    return made;
 }
 
 bool hasButton(HWND handle)
@@ -235,6 +267,73 @@ std::optional<std::wstring> overlayDescription(HWND handle)
 {
     Window* window = machine().window(handle);
     return window && window->overlay ? window->overlayDescription : std::nullopt;
+}
+
+std::vector<Button> taskbarButtons()
+{
+    Machine& m = machine();
+    std::vector<Button> buttons;
+    Button group;
+    for (const auto& entry : m.windows) {
+        if (!entry.second.button)
+            continue;
+        if (!m.explorer.combined) {
+            Button own;
+            own.windows.push_back(entry.first);
+            if (!m.explorer.smallButtons && !m.explorer.badgesOff && entry.second.overlay) {
+                own.overlay = entry.second.overlay;
+                own.overlayDescription = entry.second.overlayDescription;
+            }
+            buttons.push_back(own);
+        } else {
+            group.windows.push_back(entry.first);
+        }
+    }
+    if (group.windows.empty())
+        return buttons;
+    // The last overlay received that no window has cleared since.
+    if (!m.explorer.smallButtons && !m.explorer.badgesOff && !m.overlayOrder.empty()) {
+        const Window* top = m.window(m.overlayOrder.back());
+        group.overlay = top->overlay;
+        group.overlayDescription = top->overlayDescription;
+    }
+    buttons.push_back(group);
+    return buttons;
+}
+
+namespace {
+
+std::optional<Button> buttonOf(HWND handle)
+{
+    for (const Button& button : taskbarButtons())
+        if (std::find(button.windows.begin(), button.windows.end(), handle) != button.windows.end())
+            return button;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<IconImage> shownOverlay(HWND handle)
+{
+    const auto button = buttonOf(handle);
+    return button ? button->overlay : std::nullopt;
+}
+
+std::optional<std::wstring> shownOverlayDescription(HWND handle)
+{
+    const auto button = buttonOf(handle);
+    return button && button->overlay ? button->overlayDescription : std::nullopt;
+}
+
+bool buttonsCombined()
+{
+    return machine().explorer.combined;
+}
+
+bool overlaysHidden()
+{
+    const ExplorerSettings& explorer = machine().explorer;
+    return explorer.smallButtons || explorer.badgesOff;
 }
 
 } // namespace winsim

@@ -4,6 +4,7 @@
 
 #include "platform/winsim.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -20,10 +21,27 @@ constexpr UINT kFirstRegisteredMessage = 0xC000; // registered messages take 0xC
 struct Window
 {
     std::string title;
+    bool shown = true;
     bool button = true;
+    // The window's entry in the group's overlays: what was last set on it.
     std::optional<IconImage> overlay;
     std::optional<std::wstring> overlayDescription;
     std::map<UINT, DWORD> messageFilter; // message -> MSGFLT_ALLOW or MSGFLT_DISALLOW
+    int scalePercent = 100;              // of the monitor it is on
+};
+
+struct RegistryValue
+{
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+// Explorer's taskbar settings, as it applied them last.
+struct ExplorerSettings
+{
+    bool combined = true;
+    bool smallButtons = false;
+    bool badgesOff = false;
 };
 
 // A wide text as the call log keeps it: ASCII as it is, anything else as '?'.
@@ -50,8 +68,14 @@ struct Machine
     std::vector<TaskbarList*> releasedTaskbarObjects;
     int staleUses = 0;
     std::vector<std::pair<HWND, Window>> windows;
+    // The group's overlays in the order received: the last is the one shown.
+    std::vector<HWND> overlayOrder;
+    // The current user's registry: key and value names as given, compared
+    // without regard to case, as Windows compares them.
+    std::map<std::wstring, std::map<std::wstring, RegistryValue>> registry;
+    ExplorerSettings explorer;
     std::vector<std::wstring> registeredMessages; // index k has the id kFirstRegisteredMessage + k
-    int scalePercent = 100;
+    int scalePercent = 100;                       // the primary monitor's
     bool elevated = false;
     std::set<std::string> hiddenFunctions;
 
@@ -86,6 +110,16 @@ struct Machine
 
     void retire(TaskbarList* object); // a released taskbar object
 
+    // The window's overlay entry goes, and so it leaves the group's order.
+    void dropOverlay(HWND handle)
+    {
+        if (Window* entry = window(handle)) {
+            entry->overlay.reset();
+            entry->overlayDescription.reset();
+        }
+        overlayOrder.erase(std::remove(overlayOrder.begin(), overlayOrder.end(), handle), overlayOrder.end());
+    }
+
     bool shouldFail(Failure kind)
     {
         int index = static_cast<int>(kind);
@@ -109,6 +143,9 @@ struct Machine
 // The one machine of the process; it lives until the process ends, after every
 // module that uses it.
 Machine& machine();
+
+// The registry's way of comparing names: without regard to case.
+std::wstring registryName(const std::wstring& name);
 
 // Bytes in a row of a bitmap: rows are padded to 16 bits.
 inline int rowBytes(int width, int bitsPerPixel)

@@ -40,15 +40,20 @@ public:
             m.noteBadHandle(reinterpret_cast<std::uintptr_t>(hIcon));
         if (!window || (hIcon && icon == m.icons.end()))
             return static_cast<HRESULT>(m.record("SetOverlayIcon", args, E_INVALIDARG, narrow(description)));
-        // The shell keeps a copy of its own; the caller may destroy the icon at once.
+        // Ignored, and said to have worked, as far as a program can tell:
+        // with small buttons (documented: "calls to this method are ignored"),
+        // with badges off, and for a window that has no button yet (its calls
+        // must wait for "TaskbarButtonCreated") or no longer has one.
+        if (!window->button || m.explorer.smallButtons || m.explorer.badgesOff)
+            return static_cast<HRESULT>(m.record("SetOverlayIcon", args, S_OK, narrow(description)));
+        // The shell keeps a copy of its own; the caller may destroy the icon at
+        // once. Each window holds one entry; the one set last is on top.
+        m.dropOverlay(hwnd);
         if (hIcon) {
             window->overlay = icon->second;
-            window->overlayDescription.reset();
             if (description)
                 window->overlayDescription = std::wstring(description);
-        } else {
-            window->overlay.reset();
-            window->overlayDescription.reset();
+            m.overlayOrder.push_back(hwnd);
         }
         return static_cast<HRESULT>(m.record("SetOverlayIcon", args, S_OK, narrow(description)));
     }
@@ -82,8 +87,12 @@ private:
         if (!alive(m, function))
             return E_FAIL;
         Window* window = m.window(hwnd);
-        if (window)
+        // A window not yet shown gets its button when it is, whatever was asked.
+        if (window && window->shown) {
             window->button = present;
+            if (!present) // its entry goes with its button
+                m.dropOverlay(hwnd);
+        }
         return static_cast<HRESULT>(
             m.record(function, {reinterpret_cast<std::uintptr_t>(hwnd)}, window ? S_OK : E_INVALIDARG));
     }

@@ -34,17 +34,46 @@ bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
 
 } // namespace
 
-bool setDisplayScale(int percent)
+bool isDisplayScale(int percent)
 {
-    if (percent != 100 && percent != 125 && percent != 150 && percent != 175 && percent != 200)
+    return percent == 100 || percent == 125 || percent == 150 || percent == 175 || percent == 200;
+}
+
+bool setDisplayScale(int percent, std::vector<HWND>* changed)
+{
+    if (!isDisplayScale(percent))
         return false;
-    machine().scalePercent = percent;
+    Machine& m = machine();
+    m.scalePercent = percent;
+    for (auto& entry : m.windows)
+        if (entry.second.scalePercent != percent) {
+            entry.second.scalePercent = percent;
+            if (changed)
+                changed->push_back(entry.first);
+        }
     return true;
 }
 
 int displayScale()
 {
     return machine().scalePercent;
+}
+
+bool moveWindow(HWND handle, int percent, bool* changed)
+{
+    Window* window = machine().window(handle);
+    if (!window || !isDisplayScale(percent))
+        return false;
+    if (changed)
+        *changed = window->scalePercent != percent;
+    window->scalePercent = percent;
+    return true;
+}
+
+int windowScale(HWND handle)
+{
+    Window* window = machine().window(handle);
+    return window ? window->scalePercent : 0;
 }
 
 void setElevated(bool elevated)
@@ -74,16 +103,17 @@ ExplorerRestart restartExplorer()
 {
     Machine& m = machine();
     for (auto& entry : m.windows) {
-        entry.second.button = true;
+        entry.second.button = entry.second.shown;
         entry.second.overlay.reset();
         entry.second.overlayDescription.reset();
     }
+    m.overlayOrder.clear();
     const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
     m.calls.pop_back(); // Explorer's own call, not the process's
     ExplorerRestart restart;
     restart.buttonCreatedMessage = created;
     for (const auto& entry : m.windows)
-        if (messageReaches(entry.first, created))
+        if (entry.second.shown && messageReaches(entry.first, created))
             restart.reached.push_back(entry.first);
     return restart;
 }
@@ -135,7 +165,7 @@ BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action,
 int GetSystemMetrics(int nIndex)
 {
     Machine& m = machine();
-    // The system's DPI: the scaling setting (the process is DPI aware).
+    // The system's DPI: the primary monitor's (the process is DPI aware).
     const int value =
         nIndex == SM_CXSMICON || nIndex == SM_CYSMICON ? smallIconAt(dpiOfScale(m.scalePercent)) : 0;
     return static_cast<int>(m.record("GetSystemMetrics", {static_cast<std::uintptr_t>(nIndex)}, value));
@@ -144,7 +174,10 @@ int GetSystemMetrics(int nIndex)
 UINT GetDpiForWindow(HWND hwnd)
 {
     Machine& m = machine();
-    const UINT dpi = m.window(hwnd) ? static_cast<UINT>(dpiOfScale(m.scalePercent)) : 0;
+    // The window's own monitor (the GetDpiForWindow page, for a process that
+    // is aware of each monitor's DPI, as Qt 5 makes it).
+    const Window* window = m.window(hwnd);
+    const UINT dpi = window ? static_cast<UINT>(dpiOfScale(window->scalePercent)) : 0;
     return static_cast<UINT>(m.record("GetDpiForWindow", {reinterpret_cast<std::uintptr_t>(hwnd)}, dpi));
 }
 

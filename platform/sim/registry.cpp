@@ -1,0 +1,141 @@
+// The simulated Windows' registry of the current user, read with RegGetValueW,
+// and Explorer's taskbar settings, which live there.
+
+#include "platform/sim/machine.h"
+
+#include <cstring>
+#include <cwctype>
+
+namespace winsim {
+
+const wchar_t* const kTaskbarSettingsKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+
+std::wstring registryName(const std::wstring& name)
+{
+    std::wstring folded = name;
+    for (wchar_t& c : folded)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return folded;
+}
+
+namespace {
+
+void setValue(const std::wstring& key, const std::wstring& name, DWORD type, const void* data,
+              std::size_t size)
+{
+    RegistryValue value;
+    value.type = type;
+    value.data.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+    machine().registry[registryName(key)][registryName(name)] = value;
+}
+
+const RegistryValue* findValue(const std::wstring& key, const std::wstring& name)
+{
+    Machine& m = machine();
+    auto found = m.registry.find(registryName(key));
+    if (found == m.registry.end())
+        return nullptr;
+    auto value = found->second.find(registryName(name));
+    return value == found->second.end() ? nullptr : &value->second;
+}
+
+// Explorer's reading of one of its DWORDs; anything else is its default.
+DWORD explorerDword(const wchar_t* name, DWORD fallback)
+{
+    const RegistryValue* value = findValue(kTaskbarSettingsKey, name);
+    if (!value || value->type != REG_DWORD || value->data.size() != sizeof(DWORD))
+        return fallback;
+    DWORD number;
+    std::memcpy(&number, value->data.data(), sizeof number);
+    return number;
+}
+
+} // namespace
+
+void setRegistryDword(const std::wstring& key, const std::wstring& name, DWORD value)
+{
+    setValue(key, name, REG_DWORD, &value, sizeof value);
+}
+
+void setRegistryString(const std::wstring& key, const std::wstring& name, const std::wstring& value)
+{
+    // Stored as Windows stores REG_SZ: UTF-16 with its terminating zero.
+    std::vector<std::uint16_t> units(value.begin(), value.end());
+    units.push_back(0);
+    setValue(key, name, REG_SZ, units.data(), units.size() * sizeof(std::uint16_t));
+}
+
+void deleteRegistryValue(const std::wstring& key, const std::wstring& name)
+{
+    Machine& m = machine();
+    auto found = m.registry.find(registryName(key));
+    if (found != m.registry.end())
+        found->second.erase(registryName(name));
+}
+
+std::vector<HWND> applyTaskbarSettings()
+{
+    Machine& m = machine();
+    ExplorerSettings now;
+    // TaskbarGlomLevel 1 combines only when the taskbar is full, which the
+    // simulated one never is; a level Explorer does not know is its default.
+    const DWORD glom = explorerDword(L"TaskbarGlomLevel", 0);
+    now.combined = glom != 1 && glom != 2;
+    now.smallButtons = explorerDword(L"TaskbarSmallIcons", 0) == 1;
+    now.badgesOff = explorerDword(L"TaskbarBadges", 1) == 0;
+    const bool hidingNow = now.smallButtons || now.badgesOff;
+    const bool hidingBefore = m.explorer.smallButtons || m.explorer.badgesOff;
+    // Undocumented, so the harder case: what was set before a switch that
+    // hides overlays is gone for good.
+    if (hidingNow && !hidingBefore)
+        for (auto& entry : m.windows)
+            m.dropOverlay(entry.first);
+    m.explorer = now;
+    std::vector<HWND> told;
+    for (const auto& entry : m.windows)
+        told.push_back(entry.first);
+    return told;
+}
+
+} // namespace winsim
+
+using namespace winsim;
+
+extern "C" {
+
+LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType,
+                     void* pvData, LPDWORD pcbData)
+{
+    Machine& m = machine();
+    const std::string shown = narrow(lpSubKey) + "\\" + narrow(lpValue);
+    auto done = [&](LSTATUS status) {
+        return static_cast<LSTATUS>(
+            m.record("RegGetValueW", {reinterpret_cast<std::uintptr_t>(hkey), dwFlags}, status, shown));
+    };
+    if (hkey != HKEY_CURRENT_USER || (pvData && !pcbData))
+        return done(ERROR_INVALID_PARAMETER);
+    const RegistryValue* value = findValue(lpSubKey ? lpSubKey : L"", lpValue ? lpValue : L"");
+    if (!value)
+        return done(ERROR_FILE_NOT_FOUND);
+    // The RegGetValue page: a value of a type the flags do not allow is refused.
+    const DWORD allowed = value->type == REG_DWORD ? RRF_RT_REG_DWORD
+                          : value->type == REG_SZ  ? RRF_RT_REG_SZ
+                                                   : RRF_RT_REG_BINARY;
+    if (!(dwFlags & allowed))
+        return done(ERROR_UNSUPPORTED_TYPE);
+    if (pdwType)
+        *pdwType = value->type;
+    const DWORD size = static_cast<DWORD>(value->data.size());
+    if (pcbData) {
+        const DWORD room = *pcbData;
+        *pcbData = size;
+        if (pvData && room < size)
+            return done(ERROR_MORE_DATA);
+        if (pvData)
+            std::memcpy(pvData, value->data.data(), size);
+    }
+    return done(ERROR_SUCCESS);
+}
+
+} // extern "C"

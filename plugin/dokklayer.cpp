@@ -61,7 +61,7 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     if (!controller)
         return false;
 
-    controller->setCountShown(settingsstore::readShowCount(profileName));
+    controller->readCountShownWhenNeeded([this] { return settingsstore::readShowCount(profileName); });
 
     for (int event = 0; event < hostevents::Count; ++event)
         eventIds[event] = system->subscribeEvent(

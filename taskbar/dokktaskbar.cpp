@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 using kavor_sdk_0_2::TabItem;
 
@@ -148,6 +149,9 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
     if (alert) {
         if (!chosen)
             return;
+        // Every badge comes after an alert: its form is known from here on.
+        if (pendingCountShown)
+            countShown = std::exchange(pendingCountShown, nullptr)();
         alertedTabs[kind].insert(Tab{item.itemType, item.text1, item.text2, item.text3});
         const HWND handle = windows.value(kind, nullptr);
         setOverlay(handle, unreadIn(handle, kind));
@@ -187,8 +191,14 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
     }
 }
 
+void dokktaskbar::readCountShownWhenNeeded(std::function<bool()> read)
+{
+    pendingCountShown = std::move(read);
+}
+
 void dokktaskbar::setCountShown(bool shown)
 {
+    pendingCountShown = nullptr; // no badge has been drawn yet while it was pending
     if (shown == countShown)
         return;
     countShown = shown;

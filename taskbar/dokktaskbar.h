@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -61,6 +62,10 @@ public:
     // Badges with the number of unread chats instead of the host's "message"
     // icon; switching draws every badge shown again in the new form.
     void setCountShown(bool shown);
+    // Where the count's option comes from: read when the first alert needs
+    // it, not at attach, where opening the store cost a fifth of the first
+    // load. A setCountShown before then makes the read unneeded.
+    void readCountShownWhenNeeded(std::function<bool()> read);
 
     // The shell's "TaskbarButtonCreated" message.
     UINT buttonCreatedMessage() const { return buttonCreated; }
@@ -86,8 +91,9 @@ private:
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> alertedTabs;
     bool countShown = false;
-    QSet<HWND> badged; // windows that carry a badge dokk put on
-    IconCache icons;   // every native icon dokk made, until the controller goes
+    std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
+    QSet<HWND> badged;                       // windows that carry a badge dokk put on
+    IconCache icons;                         // every native icon dokk made, until the controller goes
 };
 
 uint qHash(const dokktaskbar::Tab& tab, uint seed = 0);

@@ -212,6 +212,8 @@ private slots:
     void unconvertibleIconKeepsTheBadge();
     void nativeIconsAreKept_data();
     void nativeIconsAreKept();
+    void countOptionReadAtTheFirstAlert_data();
+    void countOptionReadAtTheFirstAlert();
     void clearBadgesTakesOffWhatAlertsPutOn();
     void overlaySizeFollowsTheWindowsDpi_data();
     void overlaySizeFollowsTheWindowsDpi();
@@ -684,6 +686,35 @@ void tst_taskbar::nativeIconsAreKept()
     // none was used after it was freed.
     QCOMPARE(winsim::liveIcons(), 0);
     QCOMPARE(winsim::staleHandleUses(), 0);
+}
+
+void tst_taskbar::countOptionReadAtTheFirstAlert_data()
+{
+    QTest::addColumn<QString>("before"); // steps before the first alert
+    QTest::addColumn<int>("reads");      // reads of the option by the end
+    QTest::addColumn<QString>("shown");  // what the chats window's badge shows at the end
+    QTest::newRow("read at the first alert, once")
+        << "win chats 20; read chat x y z; restore 20" << 1 << "count 2";
+    QTest::newRow("told before it was needed: never read") << "win chats 20; count off" << 0 << "message";
+    QTest::newRow("told on before it was needed") << "win chats 20; count on" << 0 << "count 2";
+}
+
+void tst_taskbar::countOptionReadAtTheFirstAlert()
+{
+    QFETCH(QString, before);
+    QFETCH(int, reads);
+    QFETCH(QString, shown);
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    const auto taskbar = dokktaskbar::connect();
+    QVERIFY(taskbar);
+    int read = 0;
+    taskbar->readCountShownWhenNeeded([&read] { return ++read > 0; }); // stored on
+    play(*taskbar, before);
+    QCOMPARE(read, 0); // nothing before needed it
+    play(*taskbar, "alert chat a b c; alert chat d e f");
+    QCOMPARE(read, reads);
+    QCOMPARE(shownOn(chats), shown);
 }
 
 void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()

@@ -102,7 +102,7 @@ bool checkEnvironment(QString* error)
     return true;
 }
 
-// The picture goes into a folder that exists and takes files, and is not a folder itself.
+// The picture goes into a regular file, or a new one in a folder that exists and takes files.
 bool checkPictureFile(const QString& path, QString* error)
 {
     if (path.isEmpty()) {
@@ -112,6 +112,11 @@ bool checkPictureFile(const QString& path, QString* error)
     const QFileInfo info(path);
     if (info.isDir()) {
         *error = QStringLiteral("cannot write %1: it is a folder").arg(path);
+        return false;
+    }
+    // A pipe or a device would block or swallow the picture: only a file.
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("cannot write %1: it is not a regular file").arg(path);
         return false;
     }
     const QFileInfo folder(info.absolutePath());

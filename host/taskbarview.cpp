@@ -2,10 +2,10 @@
 
 #include "host/hostpluginsystem.h"
 
-#include <QFile>
 #include <QHash>
 #include <QPair>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <QFontMetrics>
 #include <QImage>
@@ -216,18 +216,11 @@ bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QS
                    QFontMetrics(font).elidedText(entry.title, Qt::ElideRight, text.width()));
     }
     p.end();
-    // Every step checked, the flush included: a full disk must not pass for a picture.
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    if (!image.save(&file, "PNG") || !file.flush() || file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
+    // Written beside the old picture and renamed over it once whole: a full
+    // disk leaves the old one as it was, and no part of a new one. Flushed
+    // first: Qt 5's commit does not see a write that fails in its own flush.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.flush() || !file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,7 @@ private slots:
     void builtInExamplePasses();
     void everyFormIsCheckedPlayedAndShown();
     void fuzzerDictionaryHasEveryKeyword();
+    void pictureIsWrittenWholeOrNotAtAll();
     void playsOnlyWhatWasChecked_data();
     void playsOnlyWhatWasChecked();
     void echoedWordsCannotDriveTheTerminal_data();
@@ -758,6 +760,56 @@ void tst_dokkhost::fuzzerDictionaryHasEveryKeyword()
         if (!words.contains(keyword))
             missing << keyword;
     QVERIFY2(missing.isEmpty(), qPrintable("not in fuzz.dict: " + missing.join(QLatin1String(", "))));
+}
+
+void tst_dokkhost::pictureIsWrittenWholeOrNotAtAll()
+{
+    QTemporaryDir place;
+    // A pipe would block the run for good: refused before anything is played.
+    const QString fifo = place.filePath(QStringLiteral("fifo.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Run toPipe = run(QStringLiteral("attach\n"), {"--png", fifo});
+    QCOMPARE(toPipe.status, 2);
+    QVERIFY2(toPipe.err.startsWith(QStringLiteral("cannot write %1: it is not a regular file").arg(fifo)),
+             qPrintable(toPipe.err));
+    QVERIFY(!toPipe.out.contains(QStringLiteral("attach -> ")));
+    QVERIFY(QFile::remove(fifo));
+
+    // A picture that cannot be written whole (here: no file may pass 1 KB)
+    // leaves the old one as it was, or none, and no part of it.
+    const QString png = place.filePath(QStringLiteral("taskbar.png"));
+    const QString scenario = QStringLiteral("attach\nopen chats\nopen confs\nalert chat a b c\n");
+    QCOMPARE(run(QStringLiteral("attach\n"), {"--png", png}).status, 0);
+    QFile written(png);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray old = written.readAll();
+    written.close();
+    QVERIFY(old.size() < 2048 && !QImage::fromData(old).isNull());
+    for (const bool oldOneThere : {true, false}) {
+        if (!oldOneThere)
+            QVERIFY(QFile::remove(png));
+        const QString path = dir.filePath(QStringLiteral("limited%1.scn").arg(++runs));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(scenario.toUtf8());
+        file.close();
+        QProcess shell;
+        shell.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$1\" --png \"$2\""),
+                     QStringLiteral(DOKK_HOST_PATH), path, png});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 2);
+        QVERIFY(shell.readAllStandardError().startsWith("cannot write " + QFile::encodeName(png)));
+        QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 oldOneThere ? QStringList{QStringLiteral("taskbar.png")} : QStringList{});
+        if (oldOneThere) {
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), old);
+            written.close();
+        }
+    }
 }
 
 // The reader's second pass, the play, hands out exactly the bytes its first

@@ -9,6 +9,7 @@
 #include "host/scenariolanguage.h"
 #include "host/scenarioplayer.h"
 #include "host/scenarioreader.h"
+#include "host/settingspath.h"
 #include "host/taskbarview.h"
 
 #include "platform/winsim.h"
@@ -288,6 +289,13 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 
+    // The profile a host starts with is checked as a `profile` line is.
+    if (const QString unsafe = checkSettingsStore(settingsDir, QStringLiteral("default"));
+        !unsafe.isEmpty()) {
+        err << unsafe << '\n';
+        return Error;
+    }
+
     Messenger host;
     // A relative path means the current folder, not Qt's library search path.
     QString pluginPath = commandLine.plugin();
@@ -303,6 +311,7 @@ int main(int argc, char** argv)
     host.setProfile(QStringLiteral("default")); // a host always has a profile; `profile` replaces it
 
     ScenarioPlayer player(host, out, err, shownName, quiet);
+    player.setSettingsFolder(settingsDir);
     player.start();
     QString line;
     int number = 0;

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <optional>
+
 namespace {
 
 QString eventName(hostevents::Event event)
@@ -226,26 +228,34 @@ QList<HWND> Messenger::restartExplorer()
     return reached;
 }
 
-void Messenger::setShowContactList(bool show)
+bool Messenger::setShowContactList(bool show)
 {
-    clickOnSettingsPage(QStringLiteral("showCLBox"), show);
+    return clickOnSettingsPage(QStringLiteral("showCLBox"), show);
 }
 
-void Messenger::setShowCount(bool show)
+bool Messenger::setShowCount(bool show)
 {
-    clickOnSettingsPage(QStringLiteral("showCountBox"), show);
+    return clickOnSettingsPage(QStringLiteral("showCountBox"), show);
 }
 
-void Messenger::clickOnSettingsPage(const QString& boxName, bool checked)
+bool Messenger::clickOnSettingsPage(const QString& boxName, bool checked)
 {
     const PluginCall call;
     if (!plugin)
-        return;
+        return true;
     QWidget* page = plugin->createSettingsPage();
     if (auto* box = page ? page->findChild<QCheckBox*>(boxName) : nullptr)
         box->setChecked(checked); // as the user would click it
+    // What the page shows is what it stores, both boxes.
+    auto shown = [page](const char* name) {
+        const auto* box = page ? page->findChild<QCheckBox*>(QLatin1String(name)) : nullptr;
+        return box ? std::optional<bool>(box->isChecked()) : std::nullopt;
+    };
+    const std::optional<bool> contactList = shown("showCLBox"), count = shown("showCountBox");
     plugin->storeSettings();
     plugin->destroySettingsPage();
+    return (!contactList || *contactList == storedShowContactList()) &&
+           (!count || *count == storedShowCount());
 }
 
 HWND Messenger::windowHandle(HostWindowName window) const
@@ -257,6 +267,13 @@ HWND Messenger::windowHandle(HostWindowName window) const
 QString Messenger::windowTitle(HostWindowName window) const
 {
     return titleOf(window);
+}
+
+QString Messenger::settingsFile() const
+{
+    return QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
+                     "dokksettings")
+        .fileName();
 }
 
 bool Messenger::storedShowContactList() const

@@ -56,8 +56,11 @@ public:
     enum class TabEvent { Alert, Activated, Closed };
     void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
                   const QString& text3);
-    void setShowContactList(bool show); // the settings page round trip
-    void setShowCount(bool show);       // the same, for the count on the badge
+    // The settings page round trip: made, its box clicked, stored, destroyed.
+    // False when the store, read back as a user reopening the page would,
+    // does not hold what the page showed.
+    bool setShowContactList(bool show);
+    bool setShowCount(bool show); // the same, for the count on the badge
     // Explorer restarts: the simulated shell makes every button anew, and the
     // host's message loop hands "TaskbarButtonCreated" to the native event
     // filters, for each window it reaches, as Qt's windows platform does.
@@ -66,6 +69,7 @@ public:
 
     HWND windowHandle(HostWindowName window) const; // zero when it is not open
     QString windowTitle(HostWindowName window) const;
+    QString settingsFile() const; // the profile's store, as Qt names it
     bool storedShowContactList() const;
     bool storedShowCount() const;
 
@@ -81,7 +85,7 @@ public:
     QObject* pluginObject() const;
 
 private:
-    void clickOnSettingsPage(const QString& boxName, bool checked);
+    bool clickOnSettingsPage(const QString& boxName, bool checked);
     QWidget* makeWindow(HostWindowName window);
 
     std::unique_ptr<HostPluginSystem> ownSystem;

@@ -1,5 +1,6 @@
 #include "host/scenarioplayer.h"
 
+#include "host/settingspath.h"
 #include "host/taskbarview.h"
 #include "host/terminaltext.h"
 
@@ -129,6 +130,11 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
     quint8 type = 0;
     switch (action) {
     case A::Profile:
+        if (!settingsFolder.isEmpty()) {
+            *problem = checkSettingsStore(settingsFolder, args.at(0));
+            if (!problem->isEmpty())
+                return false;
+        }
         host.setProfile(args.at(0));
         return true;
     case A::Windows: {
@@ -180,11 +186,14 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         return true;
     }
     case A::ShowContactList:
-        host.setShowContactList(args.at(0) == QLatin1String("on"));
+    case A::ShowCount: {
+        const bool on = args.at(0) == QLatin1String("on");
+        if (!(action == A::ShowCount ? host.setShowCount(on) : host.setShowContactList(on))) {
+            *problem = QStringLiteral("the settings could not be stored in %1").arg(host.settingsFile());
+            return false;
+        }
         return true;
-    case A::ShowCount:
-        host.setShowCount(args.at(0) == QLatin1String("on"));
-        return true;
+    }
     case A::Explorer: {
         QStringList names;
         for (HWND restarted : host.restartExplorer())

@@ -16,6 +16,9 @@ public:
 
     ScenarioPlayer(Messenger& host, QTextStream& out, QTextStream& err, const QString& fileName, bool quiet);
 
+    // Where the settings live: a `profile` whose store there could not be
+    // opened safely is refused at its line. Unset, every profile is taken.
+    void setSettingsFolder(const QString& folder) { settingsFolder = folder; }
     // Forgets the Windows calls made so far, so that the first line shows its own.
     void start();
     // Plays one line; false when it cannot be carried out, and the play stops.
@@ -48,6 +51,7 @@ private:
     QTextStream& out;
     QTextStream& err;
     QString fileName;
+    QString settingsFolder;
     bool quiet;
     CallTrace trace;
     int failures = 0;

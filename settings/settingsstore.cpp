@@ -1,5 +1,7 @@
 #include "settings/settingsstore.h"
 
+#include "logging/dokklog.h"
+
 #include <QSettings>
 
 namespace settingsstore {
@@ -26,6 +28,10 @@ void write(const QString& profileName, const char* key, bool value)
     QSettings store(QSettings::defaultFormat(), QSettings::UserScope, organisation(profileName),
                     QStringLiteral("dokksettings"));
     store.setValue(QLatin1String(key), QVariant(value));
+    // Written now rather than when the store closes, so that a failure is seen.
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        qCWarning(dokkLog, "the setting %s could not be stored in %s", key, qPrintable(store.fileName()));
 }
 
 } // namespace

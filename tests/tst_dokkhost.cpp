@@ -89,6 +89,9 @@ private slots:
     void everyFormIsCheckedPlayedAndShown();
     void fuzzerDictionaryHasEveryKeyword();
     void pictureIsWrittenWholeOrNotAtAll();
+    void hostileSettingsFolderIsRefused_data();
+    void hostileSettingsFolderIsRefused();
+    void settingsThatCannotBeStoredAreAnError();
     void playsOnlyWhatWasChecked_data();
     void playsOnlyWhatWasChecked();
     void echoedWordsCannotDriveTheTerminal_data();
@@ -810,6 +813,107 @@ void tst_dokkhost::pictureIsWrittenWholeOrNotAtAll()
             written.close();
         }
     }
+}
+
+void tst_dokkhost::hostileSettingsFolderIsRefused_data()
+{
+    // What the settings folder "@" holds before the run: "dir:PATH",
+    // "file:PATH:TEXT" or "link:PATH:TARGET", with "^" for a folder outside it.
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("firstLine");
+    const QString store = QStringLiteral("@/kavor/kavor.%1/dokksettings.conf");
+    QTest::newRow("the lock a folder, which Qt waits on for good")
+        << QStringList{"dir:kavor/kavor.default/dokksettings.conf.lock"} << "attach\nshowcl off\n"
+        << "cannot keep the settings in " + store.arg("default") + ": " + store.arg("default") +
+               ".lock is not a regular file";
+    QTest::newRow("a lock that holds no lock, which Qt waits on for half a minute")
+        << QStringList{"file:kavor/kavor.g/dokksettings.conf.lock:garbage"}
+        << "attach\nprofile g\nshowcl off\n"
+        << ".scn:2: error: cannot keep the settings in " + store.arg("g") + ": " + store.arg("g") +
+               ".lock is a lock that names no program holding it";
+    QTest::newRow("the store a link to a file outside")
+        << QStringList{"dir:kavor/kavor.x", "file:^/victim:mine",
+                       "link:kavor/kavor.x/dokksettings.conf:^/victim"}
+        << "profile x\nattach\nshowcl off\n"
+        << ".scn:1: error: cannot keep the settings in " + store.arg("x") + ": " + store.arg("x") +
+               " is a symbolic link";
+    QTest::newRow("a folder of the path a link to a folder outside")
+        << QStringList{"link:kavor:^"} << "attach\nshowcl off\n"
+        << "cannot keep the settings in " + store.arg("default") + ": @/kavor is a symbolic link";
+    QTest::newRow("a folder of the path a file")
+        << QStringList{"dir:kavor", "file:kavor/kavor.w:text"} << "attach\nprofile w/inner\nshowcl off\n"
+        << ".scn:2: error: cannot keep the settings in @/kavor/kavor.w/inner/dokksettings.conf: "
+           "@/kavor/kavor.w is not a folder";
+}
+
+void tst_dokkhost::hostileSettingsFolderIsRefused()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, scenario);
+    QFETCH(QString, firstLine);
+    QTemporaryDir settings, outside;
+    auto place = [&](QString path) {
+        path.replace(QLatin1Char('^'), outside.path());
+        return path.startsWith(QLatin1Char('/')) ? path : settings.filePath(path);
+    };
+    for (const QString& step : setup) {
+        const QStringList parts = step.split(QLatin1Char(':'));
+        if (parts.at(0) == QLatin1String("dir")) {
+            QVERIFY(QDir().mkpath(place(parts.at(1))));
+        } else if (parts.at(0) == QLatin1String("file")) {
+            QFile file(place(parts.at(1)));
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(parts.at(2).toUtf8());
+        } else {
+            QVERIFY(QFile::link(place(parts.at(2)), place(parts.at(1))));
+        }
+    }
+    const Run result = run(scenario, {"--settings", settings.path()});
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.section(QLatin1Char('\n'), 0, 0)
+                 .contains(firstLine.replace(QLatin1Char('@'), settings.path())),
+             qPrintable(result.err));
+    QVERIFY(!result.out.contains(QStringLiteral("showcl off")));
+    // Nothing outside the settings folder was written.
+    QFile victim(outside.filePath(QStringLiteral("victim")));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             victim.exists() ? QStringList{QStringLiteral("victim")} : QStringList{});
+    if (victim.open(QIODevice::ReadOnly))
+        QCOMPARE(victim.readAll(), QByteArray("mine"));
+}
+
+void tst_dokkhost::settingsThatCannotBeStoredAreAnError()
+{
+    // No file may grow past 0 bytes: the store writes nothing.
+    const QString path = dir.filePath(QStringLiteral("nostore%1.scn").arg(++runs));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("attach\nshowcl on\nshowcount on\nexpect attach true\n");
+    file.close();
+    QTemporaryDir settings;
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$1\" --settings \"$2\""),
+                 QStringLiteral(DOKK_HOST_PATH), path, settings.path()});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 2);
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    const QString store = settings.filePath(QStringLiteral("kavor/kavor.default/dokksettings.conf"));
+    // "showcl on" reads back as stored (on is what a missing store says);
+    // "showcount on" does not, and ends the run at its line.
+    QVERIFY2(
+        err.contains(QStringLiteral(".scn:3: error: the settings could not be stored in ") + store + '\n'),
+        qPrintable(err));
+    QVERIFY(!err.contains(QStringLiteral(".scn:2: error:")));
+    // The plugin says so too, as the store tells it.
+    QVERIFY2(err.contains(
+                 QStringLiteral(".scn:3: dokk: warning: the setting main/showcount could not be stored in ") +
+                 store),
+             qPrintable(err));
+    QVERIFY(!shell.readAllStandardOutput().contains("expect attach"));
 }
 
 // The reader's second pass, the play, hands out exactly the bytes its first

@@ -54,6 +54,7 @@ private slots:
     void foreignValueGoesThroughToBool();
     void saveKeepsOtherKeys();
     void unsavedPageWritesNothing();
+    void storeThatFailsIsWarned();
     void formLayout();
     void textsAreTranslatedInTheFormContext();
     void castAnswers_data();
@@ -191,6 +192,24 @@ void tst_settings::unsavedPageWritesNothing()
     }
     QVERIFY(!QScopedPointer<QSettings>(openStore(profile))->contains("main/showcl"));
     QVERIFY(!QScopedPointer<QSettings>(openStore(profile))->contains("main/showcount"));
+}
+
+void tst_settings::storeThatFailsIsWarned()
+{
+    // A file where the profile's folder would be: nothing can be stored.
+    QTemporaryDir blocked;
+    QFile file(blocked.filePath(QStringLiteral("kavor")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocked.path());
+    const QString store = blocked.filePath(QStringLiteral("kavor/kavor.evening/dokksettings.conf"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("the setting main/showcl could not be stored in " + store));
+    settingsstore::writeShowContactList(QStringLiteral("evening"), false);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable("the setting main/showcount could not be stored in " + store));
+    settingsstore::writeShowCount(QStringLiteral("evening"), true);
+    initTestCase(); // the test's own folder again
 }
 
 void tst_settings::formLayout()

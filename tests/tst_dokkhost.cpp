@@ -73,6 +73,8 @@ private slots:
     void nothingIsWrittenOnABadRun_data();
     void nothingIsWrittenOnABadRun();
     void scenarioNameThatIsNotText();
+    void settingsFolderKeepsSettingsFromRunToRun_data();
+    void settingsFolderKeepsSettingsFromRunToRun();
     void pluginWarningsAreThePlugins_data();
     void pluginWarningsAreThePlugins();
     void environmentSetsUpTheSimulatedWindows_data();
@@ -642,6 +644,44 @@ void tst_dokkhost::scenarioNameThatIsNotText()
     ::unlink(name.constData());
 }
 
+void tst_dokkhost::settingsFolderKeepsSettingsFromRunToRun_data()
+{
+    // How the second run is started after a first that stored both options
+    // through the settings page; its status says whether it read them.
+    QTest::addColumn<QStringList>("secondRun");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the same folder") << QStringList{"--settings", "@"} << 0;
+    QTest::newRow("the same folder, named with =") << QStringList{"--settings=@"} << 0;
+    QTest::newRow("without --settings: a fresh folder") << QStringList{} << 1;
+    QTest::newRow("another folder") << QStringList{"--settings", "@-other"} << 1;
+}
+
+// Two runs of dokk-host: the second reads, in the plugin and on its page, what
+// the first stored.
+void tst_dokkhost::settingsFolderKeepsSettingsFromRunToRun()
+{
+    QFETCH(QStringList, secondRun);
+    QFETCH(int, status);
+    const QString folder =
+        dir.filePath(QStringLiteral("kept%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')));
+    const Run first = run(QStringLiteral("profile evening\nattach\nshowcl off\nshowcount on\n"
+                                         "expect setting showcl false\nexpect setting showcount true\n"),
+                          {"--quiet", "--settings", folder});
+    QVERIFY2(first.status == 0, qPrintable(first.err));
+
+    for (QString& argument : secondRun)
+        argument.replace(QLatin1Char('@'), folder);
+    const Run second = run(QStringLiteral("profile evening\nattach\ncontactlist\nlayers\nopen chats\n"
+                                          "alert chat ann@example.org me jabber\n"
+                                          "expect setting showcl false\nexpect setting showcount true\n"
+                                          "expect button contactlist absent\nexpect overlay chats count 1\n"),
+                           QStringList{"--quiet"} + secondRun);
+    QVERIFY2(second.status == status, qPrintable(second.err));
+    // Every expectation depends on what was kept: none holds in a fresh folder.
+    if (status != 0)
+        QCOMPARE(second.err.count(QStringLiteral(": expected ")), 4);
+}
+
 void tst_dokkhost::pluginWarningsAreThePlugins_data()
 {
     QTest::addColumn<QString>("scenario");
@@ -651,26 +691,29 @@ void tst_dokkhost::pluginWarningsAreThePlugins_data()
                                               "PluginSystemInterface\n");
     // A plugin object that never attached says so when it goes.
     QTest::newRow("empty scenario") << "" << QStringList{} << unattached;
-    QTest::newRow("refused on Vista") << "windows vista\nattach\nexpect attach false\n" << QStringList{}
-                                      << unattached;
+    QTest::newRow("refused on Vista") << "windows vista\nattach\nexpect attach false\n"
+                                      << QStringList{} << unattached;
     QTest::newRow("during a line") << "layers\nunload\n" << QStringList{} << "@:2: " + unattached;
     QTest::newRow("attached: nothing to say") << "attach\n" << QStringList{} << "";
     // Windows refusing the plugin, in its "dokk" category, with the HRESULT.
     QTest::newRow("taskbar object cannot be made")
-        << "attach\nexpect attach false\n" << QStringList{"DOKK_SIM_FAIL=taskbar"}
+        << "attach\nexpect attach false\n"
+        << QStringList{"DOKK_SIM_FAIL=taskbar"}
         << "@:1: dokk: warning: the shell's taskbar object cannot be made: CoCreateInstance failed with "
            "0x80040154 (Class not registered)\n";
     QTest::newRow("HrInit fails")
-        << "attach\nexpect attach false\n" << QStringList{"DOKK_SIM_FAIL=hrinit"}
+        << "attach\nexpect attach false\n"
+        << QStringList{"DOKK_SIM_FAIL=hrinit"}
         << "@:1: dokk: warning: the shell's taskbar object cannot be initialised: HrInit failed with "
            "0x80004005 (Unspecified error)\n";
     QTest::newRow("no icon for an alert")
-        << "attach\nopen chats\nalert chat a b c\nalert chat d e f\n" << QStringList{"DOKK_SIM_FAIL=icon"}
+        << "attach\nopen chats\nalert chat a b c\nalert chat d e f\n"
+        << QStringList{"DOKK_SIM_FAIL=icon"}
         << "@:3: dokk: warning: cannot make a 16 px overlay icon of the host's \"message\" icon\n"
            "@:4: dokk: warning: cannot make a 16 px overlay icon of the host's \"message\" icon\n";
     // A badge put back is said only at debug level, when the rules ask.
-    const QString restart =
-        QStringLiteral("attach\nopen chats\nalert chat a b c\nexplorer restart\nexpect overlay chats message\n");
+    const QString restart = QStringLiteral(
+        "attach\nopen chats\nalert chat a b c\nexplorer restart\nexpect overlay chats message\n");
     QTest::newRow("badge put back, debug off") << restart << QStringList{} << "";
     QTest::newRow("badge put back, debug on")
         << restart << QStringList{"QT_LOGGING_RULES=dokk.debug=true"}

@@ -5,6 +5,7 @@
 #include "platform/winsim.h"
 #include "taskbar/iconconversion.h"
 #include "tests/simcalls.h"
+#include "tests/simpicture.h"
 #include "tests/testiconengines.h"
 
 #include <QApplication>
@@ -176,20 +177,9 @@ void tst_iconconversion::overlaySizesAreDevicePixels()
     HostPluginSystem host;
     HICON icon = iconToHicon(host.iconByName(QStringLiteral("message")), size, size);
     QVERIFY(icon);
-    const auto native = winsim::icon(icon);
-    QCOMPARE(native->width, size);
-    QCOMPARE(native->height, size);
     const QImage expected = HostPluginSystem::messagePicture(size);
     QCOMPARE(expected.size(), QSize(size, size));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const std::uint32_t pixel = native->color->argb(x, y), wanted = expected.pixel(x, y);
-            QVERIFY2(
-                pixel == wanted || (pixel >> 24 == 0 && wanted >> 24 == 0),
-                qPrintable(
-                    QStringLiteral("%1,%2: %3 for %4").arg(x).arg(y).arg(pixel, 8, 16).arg(wanted, 8, 16)));
-            QCOMPARE(native->mask.maskBit(x, y), wanted >> 24 == 0);
-        }
+    DOKK_COMPARE_PICTURE(pictureOf(*winsim::icon(icon)), expected);
     DestroyIcon(icon);
     // The host's setting is as it was.
     QCOMPARE(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps), kQtScaling != 1);
@@ -218,11 +208,7 @@ void tst_iconconversion::largerPictureIsBroughtDown()
     QFETCH(QColor, colour);
     HICON hicon = iconToHicon(icon, request, request);
     QVERIFY(hicon);
-    const auto native = winsim::icon(hicon);
-    QCOMPARE(QSize(native->width, native->height), size);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            QCOMPARE(native->color->argb(x, y), colour.rgba());
+    DOKK_COMPARE_PICTURE(pictureOf(*winsim::icon(hicon)), plainPicture(size, colour.rgba()));
     DestroyIcon(hicon);
 }
 

@@ -8,6 +8,7 @@
 #include "sdk/systemscity.h"
 #include "taskbar/dokktaskbar.h"
 #include "tests/simcalls.h"
+#include "tests/simpicture.h"
 #include "tests/taskbarbooks.h"
 
 #include <QBitmap>
@@ -104,11 +105,9 @@ QString shownOn(HWND window)
         return state;
     for (int n = 1; n <= 64; ++n) {
         const QRgb colour = numberedHostIcon(n).pixmap(32, 32).toImage().pixel(0, 0);
-        bool all = true;
-        for (int y = 0; all && y < overlay->height; ++y)
-            for (int x = 0; all && x < overlay->width; ++x)
-                all = overlay->color->argb(x, y) == colour && !overlay->mask.maskBit(x, y);
-        if (all)
+        if (pictureDifference(pictureOf(*overlay),
+                              plainPicture(QSize(overlay->width, overlay->height), colour))
+                .isEmpty())
             return QStringLiteral("picture %1").arg(n);
     }
     return state;
@@ -500,14 +499,7 @@ void tst_taskbar::countedBadgeIsTheReferencePicture()
     QVERIFY2(!expected.isNull(), qPrintable(picture));
     const auto overlay = winsim::overlay(chats);
     QVERIFY(overlay.has_value());
-    QCOMPARE(QSize(overlay->width, overlay->height), expected.size());
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x) {
-            const std::uint32_t wanted = expected.pixel(x, y);
-            QCOMPARE(overlay->mask.maskBit(x, y), wanted >> 24 == 0);
-            if (wanted >> 24)
-                QCOMPARE(overlay->color->argb(x, y), wanted);
-        }
+    DOKK_COMPARE_PICTURE(pictureOf(*overlay), expected);
     QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(description.toStdWString()));
 }
 
@@ -564,17 +556,9 @@ void tst_taskbar::overlayHasTheHostsMessagePicture()
     QVERIFY(overlay.has_value());
     QCOMPARE(overlay->width, 16);
     QCOMPARE(overlay->height, 16);
-    const QPixmap picture = system.host.iconByName("message").pixmap(16, 16);
-    const QImage expected = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage covered = picture.mask().toImage().convertToFormat(QImage::Format_Mono);
-    int transparent = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            QCOMPARE(overlay->color->argb(x, y), std::uint32_t(expected.pixel(x, y)));
-            QCOMPARE(overlay->mask.maskBit(x, y), covered.pixelIndex(x, y) == 0);
-            transparent += overlay->mask.maskBit(x, y);
-        }
-    QVERIFY(transparent > 0); // the host's picture has see-through corners
+    const QImage expected = system.host.iconByName("message").pixmap(16, 16).toImage();
+    DOKK_COMPARE_PICTURE(pictureOf(*overlay), expected);
+    QVERIFY(expected.pixelColor(0, 0).alpha() == 0); // the host's picture has see-through corners
     QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(L"Unread messages"));
 
     // The next request hands the shell the same icon again: it keeps a copy
@@ -854,15 +838,10 @@ void tst_taskbar::overlaySizeFollowsTheWindowsDpi()
 
     const auto overlay = winsim::overlay(chats);
     QVERIFY(overlay.has_value());
-    QCOMPARE(overlay->width, size);
-    QCOMPARE(overlay->height, size);
     // The host's own picture at that size, not a smaller one blown up.
-    const QImage expected =
-        system.host.iconByName("message").pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(expected.width(), size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            QCOMPARE(overlay->color->argb(x, y), std::uint32_t(expected.pixel(x, y)));
+    const QImage expected = system.host.iconByName("message").pixmap(size, size).toImage();
+    QCOMPARE(expected.size(), QSize(size, size));
+    DOKK_COMPARE_PICTURE(pictureOf(*overlay), expected);
     QCOMPARE(calledFunctions().contains("GetDpiForWindow"), perWindow);
     QCOMPARE(calledFunctions().contains("GetSystemMetrics"), !perWindow);
 }

@@ -2,6 +2,7 @@
 // driven as kavor drives it, on real windows, against a recording taskbar
 // registered under the shell's class id.
 
+#include "tests/picturecompare.h"
 #include "tests/windows/recorder.h"
 
 #include "host/hostpluginsystem.h"
@@ -10,11 +11,9 @@
 #include "sdk/plugininterface.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QCheckBox>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -96,6 +95,42 @@ struct HostWindow
         handle = reinterpret_cast<HWND>(widget.winId());
     }
 };
+
+// The overlay as the recording taskbar read it back at the call.
+NativePicture pictureOf(const RecordedCall& call)
+{
+    const int width = call.iconWidth, height = call.iconHeight, rowBytes = (width + 15) / 16 * 2;
+    NativePicture picture{QImage(width, height, QImage::Format_ARGB32),
+                          QImage(width, height, QImage::Format_Mono)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            picture.colour.setPixel(x, y, call.colour[y * width + x]);
+            picture.mask.setPixel(x, y, (call.mask[y * rowBytes + x / 8] >> (7 - x % 8)) & 1);
+        }
+    return picture;
+}
+
+// The DPI the suite's run set in the prefix (LogPixels), 96 unless it says.
+UINT dpiSet()
+{
+    const QByteArray set = qgetenv("DOKK_EXPECT_DPI");
+    return set.isEmpty() ? 96 : set.toUInt();
+}
+
+// The small-icon size, at which the shell draws overlays, that Windows
+// documents for each display scaling; 0 for a DPI not in the table.
+int overlaySizeAt(UINT dpi)
+{
+    static const struct
+    {
+        UINT dpi;
+        int size;
+    } sizes[] = {{96, 16}, {120, 20}, {144, 24}, {168, 28}, {192, 32}};
+    for (const auto& row : sizes)
+        if (row.dpi == dpi)
+            return row.size;
+    return 0;
+}
 
 TabItem chatTab(const char* contact)
 {
@@ -272,21 +307,7 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     // The host's "message" icon, pixel for pixel with straight alpha, and a
     // mask bit 1 exactly where it is fully transparent.
     // From the picture's file: QIcon would hand a high-DPI Qt host a larger one.
-    const QImage expected = HostPluginSystem::messagePicture(16);
-    const QImage covered = QPixmap::fromImage(expected).mask().toImage().convertToFormat(QImage::Format_Mono);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const std::uint32_t pixel = set->colour[y * 16 + x];
-            const std::uint32_t wanted = expected.pixel(x, y);
-            QVERIFY2(pixel == wanted || (pixel >> 24 == 0 && wanted >> 24 == 0),
-                     qPrintable(QStringLiteral("colour %1,%2: %3 for %4")
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(pixel, 8, 16)
-                                    .arg(wanted, 8, 16)));
-            const bool maskBit = (set->mask[y * 2 + x / 8] >> (7 - x % 8)) & 1;
-            QCOMPARE(maskBit, covered.pixelIndex(x, y) == 0);
-        }
+    DOKK_COMPARE_PICTURE(pictureOf(*set), HostPluginSystem::messagePicture(16));
 
     // The icon is kept for the next alert, which hands the shell the same
     // one and makes no GDI or USER object; the bitmaps went at once.
@@ -424,43 +445,31 @@ void tst_windows::countedBadgeIsTheReferencePicture()
     QVERIFY(module.plugin->attach(&host));
     host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
     const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    // At the size of the DPI the run set, not the one the plugin chose.
+    const int size = overlaySizeAt(dpiSet());
+    QVERIFY(size);
     std::vector<TabItem> tabs(12);
     for (int n = 1; n <= 12; ++n) {
         tabs[n - 1] = chatTab(qPrintable(QStringLiteral("contact%1@example.org").arg(n)));
         host.raise("Core/ChatWindow/TabAlert", {&tabs[n - 1]});
         if (n == 12)
             SendMessageW(chats.handle, created, 0, 0); // put back as it was
-        if (n != 1 && n != 2 && n != 9 && n != 12)
-            continue;
         QVERIFY(recorder.last("SetOverlayIcon"));
         const RecordedCall set = *recorder.last("SetOverlayIcon");
-        const int size = set.iconWidth;
         const QString file = QStringLiteral("%1/count-%2-%3.png")
                                  .arg(envPath("DOKK_BADGE_PICTURES"))
                                  .arg(n > 9 ? QStringLiteral("9plus") : QString::number(n))
                                  .arg(size);
-        const QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        const QImage expected(file);
         QVERIFY2(!expected.isNull(), qPrintable(file));
+        QCOMPARE(set.iconWidth, size);
         QCOMPARE(set.iconHeight, size);
-        QCOMPARE(expected.width(), size);
-        const int rowBytes = (size + 15) / 16 * 2;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const std::uint32_t pixel = set.colour[y * size + x], wanted = expected.pixel(x, y);
-                QVERIFY2(pixel == wanted || (pixel >> 24 == 0 && wanted >> 24 == 0),
-                         qPrintable(QStringLiteral("%1 at %2,%3: %4 for %5")
-                                        .arg(file)
-                                        .arg(x)
-                                        .arg(y)
-                                        .arg(pixel, 8, 16)
-                                        .arg(wanted, 8, 16)));
-                const bool maskBit = (set.mask[y * rowBytes + x / 8] >> (7 - x % 8)) & 1;
-                QCOMPARE(maskBit, wanted >> 24 == 0);
-            }
+        const QString difference = pictureDifference(pictureOf(set), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(file + QStringLiteral(": ") + difference));
         QCOMPARE(QString::fromWCharArray(set.description),
                  n == 1 ? QStringLiteral("1 unread chat") : QStringLiteral("%1 unread chats").arg(n));
-        qInfo("count %d: the reference picture at %d px", n, size);
     }
+    qInfo("counts 1 to 12: the reference pictures at %d px", size);
     module.plugin->detach();
 }
 
@@ -548,34 +557,21 @@ void tst_windows::overlayFollowsTheDpi()
     const RecordedCall overlay = *recorder.last("SetOverlayIcon");
     const RecordedCall* set = &overlay;
 
+    // The size the table gives for the DPI the run set; a Windows without
+    // per-window DPI has the system's small-icon size.
     using DpiForWindow = UINT(WINAPI*)(HWND);
-    using MetricsForDpi = int(WINAPI*)(int, UINT);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     auto dpiForWindow = resolve<DpiForWindow>(user32, "GetDpiForWindow");
-    auto metricsForDpi = resolve<MetricsForDpi>(user32, "GetSystemMetricsForDpi");
-    QVERIFY(dpiForWindow && metricsForDpi);
-    const UINT dpi = dpiForWindow(chats.handle);
-    const int size = metricsForDpi(SM_CXSMICON, dpi);
-    qInfo("window DPI %u, small icon %d px, overlay %dx%d", dpi, size, set->iconWidth, set->iconHeight);
+    const bool perWindow = dpiForWindow && resolve<void (*)()>(user32, "GetSystemMetricsForDpi");
+    const UINT dpi = dpiSet(), windowDpi = perWindow ? dpiForWindow(chats.handle) : 0;
+    const int size = perWindow ? overlaySizeAt(dpi) : GetSystemMetrics(SM_CXSMICON);
+    qInfo("DPI set %u, the window's %u, overlay %dx%d", dpi, windowDpi, set->iconWidth, set->iconHeight);
+    module.plugin->detach();
+    if (perWindow)
+        QVERIFY2(windowDpi == dpi, "Wine did not give the window the DPI set in LogPixels");
+    QVERIFY(size);
     QCOMPARE(set->iconWidth, size);
     QCOMPARE(set->iconHeight, size);
-    const QByteArray wanted = qgetenv("DOKK_EXPECT_DPI");
-    module.plugin->detach();
-    if (!wanted.isEmpty() && dpi != wanted.toUInt())
-        QSKIP("Wine did not give the window the DPI set in LogPixels");
-    if (!wanted.isEmpty())
-        QVERIFY(size > 16);
     // The host's picture at that size, pixel for pixel.
-    const QImage expected = HostPluginSystem::messagePicture(size);
-    QCOMPARE(expected.width(), size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const std::uint32_t pixel = set->colour[y * size + x], want = expected.pixel(x, y);
-            QVERIFY2(pixel == want || (pixel >> 24 == 0 && want >> 24 == 0),
-                     qPrintable(QStringLiteral("colour %1,%2: %3 for %4")
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(pixel, 8, 16)
-                                    .arg(want, 8, 16)));
-        }
+    DOKK_COMPARE_PICTURE(pictureOf(*set), HostPluginSystem::messagePicture(size));
 }

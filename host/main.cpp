@@ -3,6 +3,7 @@
 // makes, checks expectations, and can draw the resulting taskbar.
 
 #include "host/commandline.h"
+#include "host/interruption.h"
 #include "host/messenger.h"
 #include "host/runtimefolder.h"
 #include "host/scenario.h"
@@ -11,6 +12,7 @@
 #include "host/scenarioreader.h"
 #include "host/settingspath.h"
 #include "host/taskbarview.h"
+#include "host/terminaltext.h"
 
 #include "platform/winsim.h"
 
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #ifndef DOKK_DEFAULT_PLUGIN
 #define DOKK_DEFAULT_PLUGIN ""
@@ -63,7 +66,7 @@ bool checkScenario(ScenarioReader& reader, QString* error)
     QString line;
     int number = 0;
     ScenarioCommand command;
-    for (;;) {
+    while (!interruption::caught()) {
         switch (reader.next(&line, &number, error)) {
         case ScenarioReader::Result::End:
             return reader.rewind(error);
@@ -77,6 +80,7 @@ bool checkScenario(ScenarioReader& reader, QString* error)
             return false;
         }
     }
+    return false;
 }
 
 // The simulated Windows reads these itself; a typo there would go unnoticed.
@@ -158,6 +162,25 @@ bool checkSettingsFolder(const QString& path, QString* error)
     return true;
 }
 
+// The plugin is a file Qt can load: a folder, a device or a pipe would only
+// give "The shared library was not found." or block. A name that is no file
+// is Qt's to look up (it tries the library suffixes).
+bool checkPluginFile(const QString& path, QString* error)
+{
+    if (path.isEmpty()) {
+        *error = QStringLiteral("--plugin needs a file name");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error =
+            QStringLiteral("cannot load the plugin %1: it is %2")
+                .arg(path, info.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a regular file"));
+        return false;
+    }
+    return true;
+}
+
 // Where the play is, for messages that come from the plugin meanwhile.
 QString playingAt;
 QTextStream* playOutput = nullptr;
@@ -185,8 +208,9 @@ void labelPluginMessages(QtMsgType type, const QMessageLogContext& context, cons
                        : type == QtCriticalMsg ? "critical"
                                                : "fatal";
     const QString place = playingAt.isEmpty() ? QString() : playingAt + QStringLiteral(": ");
-    std::fprintf(stderr, "%s\n",
-                 qPrintable(QStringLiteral("%1dokk: %2: %3").arg(place, QLatin1String(kind), message)));
+    std::fprintf(
+        stderr, "%s\n",
+        qPrintable(terminalSafe(QStringLiteral("%1dokk: %2: %3").arg(place, QLatin1String(kind), message))));
     std::fflush(stderr);
     if (type == QtFatalMsg)
         std::abort();
@@ -202,11 +226,22 @@ bool parseQtScaling(const QString& text, qreal* factor)
 
 } // namespace
 
-int main(int argc, char** argv)
+// One line to a stream, escaped for the terminal: it may quote any word.
+void say(QTextStream& stream, const QString& line)
+{
+    stream << terminalSafe(line) << '\n';
+}
+
+int runHost(int argc, char** argv)
 {
     // The host's windows are simulated like the rest of Windows: no screen
     // needed, and only the offscreen platform gives each a native id of its own.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt would make its folders and ours at the file system's root.
+    if (const QString problem = temporaryFolderProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(terminalSafe(problem)));
+        return Error;
+    }
     const PrivateRuntimeFolder runtimeFolder;
     // Qt's GUI takes some options for itself, --plugin among them: ours are
     // read here, once, and the application sees none of them.
@@ -238,7 +273,8 @@ int main(int argc, char** argv)
     qtHandler = qInstallMessageHandler(labelPluginMessages);
 
     if (!readable) {
-        err << readError << "\n(dokk-host --help tells more)\n";
+        say(err, readError);
+        err << "(dokk-host --help tells more)\n";
         return Error;
     }
     if (commandLine.helpAsked()) {
@@ -246,9 +282,10 @@ int main(int argc, char** argv)
         return Passed;
     }
     if (!qtScalingRight) {
-        err << QStringLiteral("--qt-scaling takes a scale factor from 1 to 4, found %1")
-                   .arg(commandLine.qtScaling().left(40))
-            << '\n';
+        say(err, commandLine.qtScaling().isEmpty()
+                     ? QStringLiteral("--qt-scaling needs a scale factor from 1 to 4")
+                     : QStringLiteral("--qt-scaling takes a scale factor from 1 to 4, found %1")
+                           .arg(commandLine.qtScaling().left(40)));
         return Error;
     }
     if (commandLine.scenarioCount() > 1) {
@@ -262,7 +299,7 @@ int main(int argc, char** argv)
         commandLine.hasScenario() ? commandLine.scenario() : QStringLiteral("built-in example");
     QString problem;
     if (!checkEnvironment(&problem)) {
-        err << problem << '\n';
+        say(err, problem);
         return Error;
     }
     // Every input and output is checked before anything is written: the
@@ -270,29 +307,38 @@ int main(int argc, char** argv)
     // is made only once all else holds.
     ScenarioReader reader(scenarioPath, shownName, commandLine.nativeScenario());
     if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
-        err << problem << '\n';
+        say(err, problem);
         return Error;
     }
     if (commandLine.hasPng() && !checkPictureFile(commandLine.png(), &problem)) {
-        err << problem << '\n';
+        say(err, problem);
         return Error;
     }
     if (commandLine.hasSettings() && !checkSettingsFolder(commandLine.settings(), &problem)) {
-        err << problem << '\n';
+        say(err, problem);
+        return Error;
+    }
+    if (!checkPluginFile(commandLine.plugin(), &problem)) {
+        say(err, problem);
         return Error;
     }
 
     // Like the simulated Windows, the simulated user starts afresh: a run never
     // touches the real user's settings unless told where to keep them.
-    QTemporaryDir freshSettings;
-    const QString settingsDir = commandLine.hasSettings() ? commandLine.settings() : freshSettings.path();
+    std::optional<QTemporaryDir> freshSettings;
+    if (!commandLine.hasSettings() && !freshSettings.emplace().isValid()) {
+        say(err,
+            QStringLiteral("cannot make a folder for the settings: %1").arg(freshSettings->errorString()));
+        return Error;
+    }
+    const QString settingsDir = commandLine.hasSettings() ? commandLine.settings() : freshSettings->path();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 
     // The profile a host starts with is checked as a `profile` line is.
     if (const QString unsafe = checkSettingsStore(settingsDir, QStringLiteral("default"));
         !unsafe.isEmpty()) {
-        err << unsafe << '\n';
+        say(err, unsafe);
         return Error;
     }
 
@@ -302,12 +348,14 @@ int main(int argc, char** argv)
     if (QFileInfo::exists(pluginPath))
         pluginPath = QFileInfo(pluginPath).absoluteFilePath();
     if (!host.load(pluginPath, &problem)) {
-        err << QStringLiteral("cannot load the plugin %1: %2").arg(pluginPath, problem) << '\n';
+        say(err, QStringLiteral("cannot load the plugin %1: %2").arg(pluginPath, problem));
         return Error;
     }
     const bool quiet = commandLine.quiet();
-    if (!quiet)
-        out << QStringLiteral("Playing %1 on %2").arg(shownName, pluginPath) << "\n\n";
+    if (!quiet) {
+        say(out, QStringLiteral("Playing %1 on %2").arg(shownName, pluginPath));
+        out << '\n';
+    }
     host.setProfile(QStringLiteral("default")); // a host always has a profile; `profile` replaces it
 
     ScenarioPlayer player(host, out, err, shownName, quiet);
@@ -317,12 +365,14 @@ int main(int argc, char** argv)
     int number = 0;
     ScenarioCommand command;
     for (bool playing = true; playing;) {
+        if (interruption::caught())
+            return Error; // the signal ends the run once all it made is gone
         switch (reader.next(&line, &number, &problem)) {
         case ScenarioReader::Result::Line:
             // Checked above, unless the file changed since: then it stops here.
             if (const QString bad = parseScenarioLine(line, number, &command); !bad.isEmpty()) {
                 out.flush();
-                err << QStringLiteral("%1:%2: error: %3").arg(shownName).arg(number).arg(bad) << '\n';
+                say(err, QStringLiteral("%1:%2: error: %3").arg(shownName).arg(number).arg(bad));
                 return Error;
             }
             playingAt = QStringLiteral("%1:%2").arg(shownName).arg(number);
@@ -334,7 +384,7 @@ int main(int argc, char** argv)
             break;
         case ScenarioReader::Result::Error:
             out.flush();
-            err << problem << '\n';
+            say(err, problem);
             return Error;
         }
     }
@@ -347,11 +397,13 @@ int main(int argc, char** argv)
         out << line << '\n';
     if (commandLine.hasPng()) {
         if (!drawTaskbar(entries, commandLine.png(), &problem)) {
-            err << problem << '\n';
+            say(err, problem);
             return Error;
         }
-        if (!quiet)
-            out << "\nTaskbar picture: " << commandLine.png() << '\n';
+        if (!quiet) {
+            out << '\n';
+            say(out, QStringLiteral("Taskbar picture: ") + commandLine.png());
+        }
     }
     if (outcome == ScenarioPlayer::Outcome::Error)
         return Error;
@@ -361,4 +413,10 @@ int main(int argc, char** argv)
         return ExpectFailed;
     }
     return Passed;
+}
+
+int main(int argc, char** argv)
+{
+    interruption::catchSignals();
+    return interruption::endRun(runHost(argc, argv));
 }

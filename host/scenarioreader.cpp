@@ -1,5 +1,8 @@
 #include "host/scenarioreader.h"
 
+#include "host/interruption.h"
+#include "host/runtimefolder.h"
+
 #include <QCryptographicHash>
 
 #include <fcntl.h>
@@ -57,6 +60,10 @@ bool ScenarioReader::open(QString* error)
 
 bool ScenarioReader::spoolPipe(QString* error)
 {
+    if (const QString problem = temporaryFolderProblem(); !problem.isEmpty()) {
+        *error = QStringLiteral("cannot keep a copy of %1: %2").arg(path, problem);
+        return false;
+    }
     spooled = std::make_unique<QTemporaryFile>();
     if (!spooled->open()) {
         *error = QStringLiteral("cannot keep a copy of %1: %2").arg(path, spooled->errorString());
@@ -65,10 +72,20 @@ bool ScenarioReader::spoolPipe(QString* error)
     // Copy piece by piece; the reading pass still refuses NUL bytes, so a
     // stream of them stops at the first piece read back.
     qint64 copied = 0;
+    std::vector<char> chunk(kPiece);
     for (;;) {
-        const QByteArray piece = file.read(kPiece);
-        if (piece.isEmpty())
+        // Read by hand: Qt would wait on through a signal, and a pipe may never end.
+        const ssize_t got = ::read(file.handle(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR && !interruption::caught())
+            continue;
+        if (got < 0) {
+            *error =
+                QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (got == 0)
             break;
+        const QByteArray piece(chunk.data(), int(got));
         copied += piece.size();
         if (copied > kPipeLimit) {
             *error = QStringLiteral("%1 holds more than %2 MB, more than a scenario from a pipe may hold; "

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,8 @@ private slots:
     void hostileSettingsFolderIsRefused_data();
     void hostileSettingsFolderIsRefused();
     void settingsThatCannotBeStoredAreAnError();
+    void signalLeavesNothingBehind_data();
+    void signalLeavesNothingBehind();
     void playsOnlyWhatWasChecked_data();
     void playsOnlyWhatWasChecked();
     void echoedWordsCannotDriveTheTerminal_data();
@@ -471,6 +474,17 @@ void tst_dokkhost::badInputGivesExit2_data()
         << "not a folder";
     QTest::newRow("picture on a full disk")
         << QByteArray("attach\n") << QStringList{"--png", "/dev/full"} << none << "cannot write /dev/full";
+    QTest::newRow("plugin a folder") << QByteArray("attach\n") << QStringList{"--plugin", "/tmp"} << none
+                                     << "cannot load the plugin /tmp: it is a folder";
+    QTest::newRow("plugin a device") << QByteArray("attach\n") << QStringList{"--plugin", "/dev/zero"} << none
+                                     << "cannot load the plugin /dev/zero: it is not a regular file";
+    QTest::newRow("plugin without a name")
+        << QByteArray("attach\n") << QStringList{"--plugin="} << none << "--plugin needs a file name";
+    QTest::newRow("Qt scaling without a factor") << QByteArray("attach\n") << QStringList{"--qt-scaling", ""}
+                                                 << none << "--qt-scaling needs a scale factor from 1 to 4";
+    QTest::newRow("temporary folder that is none")
+        << QByteArray("attach\n") << none << QStringList{"TMPDIR=/nonexistent"}
+        << "TMPDIR=/nonexistent names no folder that takes files";
     QTest::newRow("Qt scaling below 1") << QByteArray("attach\n") << QStringList{"--qt-scaling", "0.5"}
                                         << none << "--qt-scaling takes a scale factor from 1 to 4, found 0.5";
     QTest::newRow("Qt scaling in words") << QByteArray("attach\n") << QStringList{"--qt-scaling=big"} << none
@@ -957,6 +971,69 @@ void tst_dokkhost::settingsThatCannotBeStoredAreAnError()
                  store),
              qPrintable(err));
     QVERIFY(!shell.readAllStandardOutput().contains("expect attach"));
+}
+
+void tst_dokkhost::signalLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("fromAPipe"); // else a long scenario, stopped in the middle of its play
+    QTest::addColumn<bool>("settingsNamed");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM while a pipe is read") << true << false << int(SIGTERM);
+    QTest::newRow("SIGINT in the middle of the play") << false << false << int(SIGINT);
+    QTest::newRow("SIGTERM in the middle of the play, settings named") << false << true << int(SIGTERM);
+}
+
+void tst_dokkhost::signalLeavesNothingBehind()
+{
+    QFETCH(bool, fromAPipe);
+    QFETCH(bool, settingsNamed);
+    QFETCH(int, signal);
+    QTemporaryDir temporary, settings;
+    QStringList arguments{QStringLiteral("--settings"), settings.path()};
+    if (!settingsNamed)
+        arguments.clear();
+    if (fromAPipe) {
+        arguments << QStringLiteral("/dev/stdin");
+    } else {
+        const QString path = dir.filePath(QStringLiteral("long%1.scn").arg(++runs));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("attach\nopen chats\n");
+        for (int i = 0; i < 100000; ++i)
+            file.write("alert chat a b c\nshowcl off\nactivate chat a b c\n");
+        arguments << path;
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    // Without a runtime folder of the environment's, dokk-host makes one there too.
+    if (settingsNamed)
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    else
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(DOKK_HOST_PATH), arguments);
+    QVERIFY(process.waitForStarted());
+    const QDir folder(temporary.path());
+    const auto made = [&] {
+        return folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    if (fromAPipe) {
+        process.write("attach\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!made().isEmpty(), 20000);
+    } else {
+        QByteArray played;
+        QTRY_VERIFY_WITH_TIMEOUT((played += process.readAllStandardOutput()).contains("showcl off"), 20000);
+        // With the settings named, the run makes no folder of its own for them.
+        QCOMPARE(made().isEmpty(), settingsNamed);
+    }
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as the shell expects
+    QCOMPARE(made(), QStringList());
+    if (settingsNamed) // the store's lock went with its write
+        QVERIFY(!QFileInfo::exists(
+            settings.filePath(QStringLiteral("kavor/kavor.default/dokksettings.conf.lock"))));
 }
 
 // The reader's second pass, the play, hands out exactly the bytes its first

@@ -5,8 +5,8 @@
 set -euo pipefail
 
 what=${1:-run}
-packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools)
-why="to build dokk and dokk-host"
+packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools)
+why="to build dokk with its translations, and dokk-host"
 case "$what" in
 run) ;;
 test)

@@ -1,6 +1,7 @@
 #include "plugin/dokklayer.h"
 #include "platform/win32.h"
 
+#include "plugin/hostlanguagecatalogue.h"
 #include "sdk/eventnames.h"
 #include "sdk/pluginsysteminterface.h"
 #include "settings/dokksettings.h"
@@ -61,6 +62,7 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     if (!controller)
         return false;
 
+    catalogue = std::make_unique<HostLanguageCatalogue>();
     controller->readCountShownWhenNeeded([this] { return settingsstore::readShowCount(profileName); });
 
     for (int event = 0; event < hostevents::Count; ++event)
@@ -90,6 +92,7 @@ void dokklayer::detach()
     buttonFilter = nullptr;
     controller->clearBadges();
     controller.reset();
+    catalogue.reset();
 }
 
 void dokklayer::restoreButton(HWND handle)

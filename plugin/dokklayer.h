@@ -14,6 +14,7 @@
 #include <memory>
 
 class ButtonCreatedFilter;
+class HostLanguageCatalogue;
 class dokksettings;
 class dokktaskbar;
 class QIcon;
@@ -61,8 +62,9 @@ private:
     QPointer<dokksettings> settingsPage;
     std::array<quint16, hostevents::Count> eventIds{}; // by event, as subscribed
     bool subscribed = false;
-    bool layersInitialized = false; // "Core/Layers/Initialized" seen since attach
+    bool layersInitialized = false;          // "Core/Layers/Initialized" seen since attach
     std::unique_ptr<dokktaskbar> controller; // only while attached
     HWND contactListWindow = nullptr;
-    ButtonCreatedFilter* buttonFilter = nullptr; // installed on the host's application while attached
+    ButtonCreatedFilter* buttonFilter = nullptr;      // installed on the host's application while attached
+    std::unique_ptr<HostLanguageCatalogue> catalogue; // dokk's texts in the host's language while attached
 };

@@ -3,6 +3,8 @@
 #include "settings/settingsstore.h"
 #include "ui_dokksettings.h"
 
+#include <QEvent>
+
 dokksettings::dokksettings(QString profileName)
     : QWidget(nullptr), ui(std::make_unique<Ui::dokksettingsClass>()), profileName(std::move(profileName))
 {
@@ -18,4 +20,12 @@ void dokksettings::save()
 {
     settingsstore::writeShowContactList(profileName, ui->showCLBox->isChecked());
     settingsstore::writeShowCount(profileName, ui->showCountBox->isChecked());
+}
+
+void dokksettings::changeEvent(QEvent* event)
+{
+    // The host tells its widgets when its language changes; the page is one of them.
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+    QWidget::changeEvent(event);
 }

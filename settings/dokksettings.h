@@ -11,7 +11,7 @@ class dokksettingsClass;
 
 // The settings page that the host embeds: a check box for the contact list's
 // taskbar button and one for the count on the badge, loaded from the store when
-// made and written back by save().
+// made and written back by save(). Its texts follow the host's language.
 class dokksettings : public QWidget
 {
     Q_OBJECT
@@ -21,6 +21,9 @@ public:
     ~dokksettings() override;
 
     void save();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::dokksettingsClass> ui; // the form, made from dokksettings.ui

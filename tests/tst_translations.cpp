@@ -1,0 +1,500 @@
+// dokk in its users' languages: the catalogues in translations/ are current
+// and whole, the built module speaks the host's language (QLocale()) with each
+// language's plural forms, follows the host when it changes language, and the
+// settings page's texts fit the page in every language.
+//
+// The plural rules and the words below are a second writing, from each
+// language's grammar (the CLDR rules), not from the catalogues.
+
+#include "host/messenger.h"
+#include "platform/winsim.h"
+#include "sdk/hostevent.h"
+#include "sdk/plugininterface.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(DOKK_SOURCE_DIR);
+
+// A plural class, numbered as the language's forms are ordered.
+using PluralRule = std::function<int(int n)>;
+
+bool endsIn(int n, int low, int high)
+{
+    return n % 10 >= low && n % 10 <= high;
+}
+
+// One, few (2-4, not 12-14), many: 21 is "one" in Russian and Ukrainian.
+int eastSlavic(int n)
+{
+    if (n % 10 == 1 && n % 100 != 11)
+        return 0;
+    return endsIn(n, 2, 4) && !(n % 100 >= 12 && n % 100 <= 14) ? 1 : 2;
+}
+
+// One is 1 alone: 21 is "many" in Polish.
+int polish(int n)
+{
+    if (n == 1)
+        return 0;
+    return endsIn(n, 2, 4) && !(n % 100 >= 12 && n % 100 <= 14) ? 1 : 2;
+}
+
+struct Language
+{
+    PluralRule rule;
+    QStringList counted; // by plural class, %1 the number
+    QString unreadMessages;
+};
+
+const std::map<QString, Language>& languages()
+{
+    static const std::map<QString, Language> table{
+        {"de",
+         {[](int n) { return n == 1 ? 0 : 1; },
+          {"%1 ungelesener Chat", "%1 ungelesene Chats"},
+          "Ungelesene Nachrichten"}},
+        {"fr",
+         {[](int n) { return n <= 1 ? 0 : 1; },
+          {"%1 conversation non lue", "%1 conversations non lues"},
+          "Messages non lus"}},
+        {"es",
+         {[](int n) { return n == 1 ? 0 : 1; },
+          {"%1 chat sin leer", "%1 chats sin leer"},
+          "Mensajes sin leer"}},
+        {"ru",
+         {eastSlavic,
+          {"%1 непрочитанный чат", "%1 непрочитанных чата", "%1 непрочитанных чатов"},
+          "Непрочитанные сообщения"}},
+        {"uk",
+         {eastSlavic,
+          {"%1 непрочитаний чат", "%1 непрочитані чати", "%1 непрочитаних чатів"},
+          "Непрочитані повідомлення"}},
+        {"pl",
+         {polish,
+          {"%1 nieprzeczytany czat", "%1 nieprzeczytane czaty", "%1 nieprzeczytanych czatów"},
+          "Nieprzeczytane wiadomości"}},
+    };
+    return table;
+}
+
+QStringList shippedLanguages()
+{
+    return QString::fromLatin1(DOKK_LANGUAGES).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+const QList<int> kCounts{1, 2, 3, 4, 5, 11, 12, 14, 21, 22, 25, 101, 111};
+
+// Why a catalogue is not fit to ship, or nothing: lupdate run over the sources
+// into a copy must leave it as it is, and every message must be translated,
+// a plural one in each of the language's forms.
+QString catalogueProblem(const QByteArray& catalogue, const QString& fileName, int pluralForms)
+{
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(fileName);
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly) || out.write(catalogue) != catalogue.size())
+        return QStringLiteral("cannot write the copy %1").arg(copy);
+    out.close();
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(kSourceDir);
+    lupdate.start(QStringLiteral(DOKK_LUPDATE),
+                  QString::fromLatin1(DOKK_LUPDATE_ARGUMENTS).split(QLatin1Char(' ')) +
+                      QStringList{QStringLiteral("-ts"), copy});
+    if (!lupdate.waitForFinished(60000) || lupdate.exitStatus() != QProcess::NormalExit || lupdate.exitCode())
+        return QStringLiteral("lupdate failed: %1")
+            .arg(QString::fromLocal8Bit(lupdate.readAllStandardError()));
+    QFile updated(copy);
+    if (!updated.open(QIODevice::ReadOnly))
+        return QStringLiteral("lupdate left no %1").arg(copy);
+    if (updated.readAll() != catalogue)
+        return QStringLiteral("not current with the sources "
+                              "(cmake --build build --target update_translations brings it up to date)");
+
+    QXmlStreamReader xml(catalogue);
+    QString context, source;
+    int forms = 0;
+    bool plural = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const auto name = xml.name();
+        if (xml.isStartElement() && name == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.isStartElement() && name == QLatin1String("message"))
+            plural = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes"), forms = 0;
+        else if (xml.isStartElement() && name == QLatin1String("source"))
+            source = xml.readElementText();
+        const QString where = context + QStringLiteral(": \"") + source + QLatin1Char('"');
+        if (xml.isStartElement() && name == QLatin1String("translation")) {
+            const auto type = xml.attributes().value(QLatin1String("type"));
+            if (!type.isEmpty())
+                return QStringLiteral("%1 is %2").arg(where, type.toString());
+            if (!plural && xml.readElementText().isEmpty())
+                return QStringLiteral("%1 has no translation").arg(where);
+        } else if (xml.isStartElement() && name == QLatin1String("numerusform")) {
+            ++forms;
+            if (xml.readElementText().isEmpty())
+                return QStringLiteral("%1 has an empty plural form").arg(where);
+        } else if (xml.isEndElement() && name == QLatin1String("message") && plural && forms != pluralForms) {
+            return QStringLiteral("%1 has %2 plural forms, the language %3")
+                .arg(where)
+                .arg(forms)
+                .arg(pluralForms);
+        }
+    }
+    return xml.hasError() ? xml.errorString() : QString();
+}
+
+QByteArray readCatalogue(const QString& language)
+{
+    QFile file(kSourceDir + QStringLiteral("/translations/dokk_%1.ts").arg(language));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The language's catalogue with the first match of the pattern replaced.
+QByteArray broken(const char* language, const char* pattern, const char* replacement)
+{
+    QString text = QString::fromUtf8(readCatalogue(QString::fromLatin1(language)));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::DotMatchesEverythingOption)
+            .match(text);
+    return match.hasMatch()
+               ? text.replace(match.capturedStart(), match.capturedLength(), QString::fromUtf8(replacement))
+                     .toUtf8()
+               : QByteArray();
+}
+
+int pluralFormsOf(const Language& language)
+{
+    return language.counted.size();
+}
+
+// A host in the given language with the module attached and the chats window open.
+struct HostInLanguage
+{
+    Messenger host;
+    QString error;
+
+    explicit HostInLanguage(const QString& locale, const QString& profile, bool counted)
+    {
+        QLocale::setDefault(QLocale(locale));
+        if (!host.load(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH")), &error))
+            return;
+        host.setProfile(profile);
+        if (!host.attach()) {
+            error = QStringLiteral("the plugin did not attach");
+            return;
+        }
+        host.setShowCount(counted);
+        host.openWindow(HostWindowName::Chats);
+    }
+    void alert(int tab)
+    {
+        host.tabEvent(Messenger::TabEvent::Alert, kavor_sdk_0_2::TabItem::ChatItem,
+                      QStringLiteral("contact%1@example.org").arg(tab), QStringLiteral("me"),
+                      QStringLiteral("jabber"));
+    }
+    QString description() const
+    {
+        const auto text = winsim::overlayDescription(host.windowHandle(HostWindowName::Chats));
+        return text ? QString::fromStdWString(*text) : QStringLiteral("(none)");
+    }
+};
+
+struct PageTexts
+{
+    QString title, contactList, count;
+    bool operator==(const PageTexts& other) const
+    {
+        return title == other.title && contactList == other.contactList && count == other.count;
+    }
+};
+
+PageTexts textsOf(QWidget* page)
+{
+    return {page->windowTitle(), page->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->text(),
+            page->findChild<QCheckBox*>(QStringLiteral("showCountBox"))->text()};
+}
+
+const PageTexts kEnglishPage{"Taskbar", "Show contact list on the taskbar",
+                             "Show the number of unread chats on the badge"};
+
+// Everything Qt and the plugin warn of, while it lives.
+struct WarningCatcher
+{
+    static QStringList& caught()
+    {
+        static QStringList messages;
+        return messages;
+    }
+    QtMessageHandler previous;
+    WarningCatcher()
+    {
+        caught().clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                caught() << text;
+        });
+    }
+    ~WarningCatcher() { qInstallMessageHandler(previous); }
+};
+
+} // namespace
+
+class tst_translations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A host in English unless a test says otherwise, whatever the machine's language.
+    void initTestCase() { cleanup(); }
+    void init() { winsim::reset(); }
+    void cleanup() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void everyShippedLanguageHasItsCatalogueAndRule();
+    void cataloguesAreCurrentAndWhole_data();
+    void cataloguesAreCurrentAndWhole();
+    void countsFollowTheLanguagesPluralRule_data();
+    void countsFollowTheLanguagesPluralRule();
+    void pageIsTranslatedAndFits_data();
+    void pageIsTranslatedAndFits();
+    void shownTextsFollowTheHostsLanguage();
+    void languageWithoutCatalogueStaysEnglishQuietly_data();
+    void languageWithoutCatalogueStaysEnglishQuietly();
+    void catalogueLeavesAtDetachAndWithTheModule();
+};
+
+void tst_translations::everyShippedLanguageHasItsCatalogueAndRule()
+{
+    QStringList files;
+    for (const QString& language : shippedLanguages()) {
+        files << QStringLiteral("dokk_%1.ts").arg(language);
+        QVERIFY2(languages().count(language),
+                 qPrintable(language + " has no plural rule written in this test"));
+    }
+    QStringList present = QDir(kSourceDir + QStringLiteral("/translations"))
+                              .entryList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name);
+    files.sort();
+    QCOMPARE(present, files); // none missing, none that the build leaves out
+}
+
+void tst_translations::cataloguesAreCurrentAndWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("catalogue");
+    QTest::addColumn<QString>("problem"); // a pattern; empty: none
+    for (const QString& language : shippedLanguages())
+        QTest::newRow(qPrintable(language)) << language << readCatalogue(language) << QString();
+
+    // The check itself, on catalogues broken on purpose.
+    QTest::newRow("a message removed")
+        << "de" << broken("de", "\\n\\s*<message>.*?</message>", "") << "not current";
+    QTest::newRow("a message unfinished")
+        << "ru" << broken("ru", "<translation>", "<translation type=\"unfinished\">") << "is unfinished";
+    QTest::newRow("a message translated as nothing")
+        << "es" << broken("es", "<translation>[^<]+</translation>", "<translation></translation>")
+        << "has no translation";
+    QTest::newRow("a plural form left empty")
+        << "pl" << broken("pl", "<numerusform>[^<]+</numerusform>", "<numerusform></numerusform>")
+        << "has an empty plural form";
+    QTest::newRow("a plural form missing")
+        << "uk" << broken("uk", "\\n\\s*<numerusform>[^<]+</numerusform>", "") << "not current";
+}
+
+void tst_translations::cataloguesAreCurrentAndWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, catalogue);
+    QFETCH(QString, problem);
+    QVERIFY(!catalogue.isEmpty());
+    const QString found = catalogueProblem(catalogue, QStringLiteral("dokk_%1.ts").arg(language),
+                                           pluralFormsOf(languages().at(language)));
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("translations/dokk_%1.ts: %2").arg(language, found)));
+    else
+        QVERIFY2(found.contains(problem),
+                 qPrintable(QStringLiteral("expected \"%1\", found \"%2\"").arg(problem, found)));
+}
+
+void tst_translations::countsFollowTheLanguagesPluralRule_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString& language : shippedLanguages())
+        QTest::newRow(qPrintable(language)) << language;
+}
+
+// What a screen reader says of the counted badge, for each count, from the
+// real module in a host of that language.
+void tst_translations::countsFollowTheLanguagesPluralRule()
+{
+    QFETCH(QString, language);
+    const Language& expected = languages().at(language);
+    HostInLanguage host(language, QStringLiteral("plural-") + language, true);
+    QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+    QMap<int, QString> said;
+    for (int n = 1; n <= kCounts.last(); ++n) {
+        host.alert(n);
+        if (kCounts.contains(n))
+            said.insert(n, host.description());
+    }
+    for (int n : kCounts)
+        QCOMPARE(said.value(n), expected.counted.at(expected.rule(n)).arg(n));
+    // Whatever the words: the same class says the same, another class says otherwise.
+    auto words = [&](int n) {
+        return QString(said.value(n)).replace(QString::number(n), QStringLiteral("#"));
+    };
+    for (int a : kCounts)
+        for (int b : kCounts) {
+            const bool sameClass = expected.rule(a) == expected.rule(b);
+            QVERIFY2(
+                (words(a) == words(b)) == sameClass,
+                qPrintable(QStringLiteral("%1 and %2: \"%3\", \"%4\"").arg(a).arg(b).arg(said[a], said[b])));
+        }
+}
+
+void tst_translations::pageIsTranslatedAndFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("script"); // the letters its texts are written in
+    const QHash<QString, QString> scripts{{"ru", "\\p{Cyrillic}"}, {"uk", "\\p{Cyrillic}"}};
+    for (const QString& language : shippedLanguages())
+        QTest::newRow(qPrintable(language))
+            << language << scripts.value(language, QStringLiteral("\\p{Latin}"));
+}
+
+void tst_translations::pageIsTranslatedAndFits()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, script);
+    // The host's interface font as on Windows, 9 pt; DejaVu Sans, wider than
+    // Windows' Segoe UI, stands in for it.
+    const QFont hostFont(QStringLiteral("DejaVu Sans"), 9);
+    if (QFontInfo(hostFont).family() != QLatin1String("DejaVu Sans"))
+        QSKIP("DejaVu Sans is not installed (Debian: fonts-dejavu-core)");
+    QApplication::setFont(hostFont);
+    HostInLanguage host(language, QStringLiteral("page-") + language, false);
+    QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+    QWidget* page = host.host.pluginInterface()->createSettingsPage();
+    QVERIFY(page);
+    const PageTexts texts = textsOf(page);
+    const QRegularExpression written(QStringLiteral("^[%1\\s\\p{P}]+$").arg(script));
+    for (const auto& [text, english] : {std::pair{texts.title, kEnglishPage.title},
+                                        {texts.contactList, kEnglishPage.contactList},
+                                        {texts.count, kEnglishPage.count}}) {
+        QVERIFY2(text != english, qPrintable(text));
+        QVERIFY2(written.match(text).hasMatch(), qPrintable(text));
+    }
+    // At the page's own size every box shows its whole text.
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QCOMPARE(page->size(), QSize(400, 300));
+    QVERIFY2(page->minimumSizeHint().width() <= page->width(),
+             qPrintable(QString::number(page->minimumSizeHint().width())));
+    for (QCheckBox* box : page->findChildren<QCheckBox*>())
+        QVERIFY2(box->sizeHint().width() <= box->width() && box->geometry().right() < page->width(),
+                 qPrintable(QStringLiteral("%1: %2 px wanted, %3 px given")
+                                .arg(box->text())
+                                .arg(box->sizeHint().width())
+                                .arg(box->width())));
+    host.host.pluginInterface()->destroySettingsPage();
+}
+
+// The host changes its language while dokk is attached: the page it shows
+// says it anew, and the next badge is in the new language.
+void tst_translations::shownTextsFollowTheHostsLanguage()
+{
+    HostInLanguage host(QStringLiteral("de"), QStringLiteral("follow"), false);
+    QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+    auto* plugin = host.host.pluginInterface();
+    auto pageIn = [&](const QString& language) {
+        QLocale::setDefault(QLocale(language));
+        QEvent change(QEvent::LanguageChange); // as a host's own translator announces itself
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+        QCoreApplication::sendPostedEvents(); // what the application passes on to its widgets
+    };
+    QWidget* page = plugin->createSettingsPage();
+    page->show();
+    const PageTexts german = textsOf(page);
+    host.alert(1);
+    QCOMPARE(host.description(), languages().at("de").unreadMessages);
+
+    pageIn(QStringLiteral("uk"));
+    const PageTexts ukrainianShown = textsOf(page);
+    QVERIFY(!(ukrainianShown == german));
+    host.alert(2);
+    QCOMPARE(host.description(), languages().at("uk").unreadMessages);
+    QWidget* made = plugin->createSettingsPage(); // replaces the one shown
+    QCOMPARE(textsOf(made), ukrainianShown);
+    made->show();
+
+    pageIn(QStringLiteral("pt_BR")); // no catalogue: English again
+    QCOMPARE(textsOf(made), kEnglishPage);
+    host.alert(3);
+    QCOMPARE(host.description(), QStringLiteral("Unread messages"));
+    plugin->destroySettingsPage();
+}
+
+void tst_translations::languageWithoutCatalogueStaysEnglishQuietly_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Brazilian Portuguese") << "pt_BR";
+    QTest::newRow("English") << "en_GB";
+    QTest::newRow("C") << "C";
+    QTest::newRow("Russian in Ukraine") << "ru_UA"; // its language's catalogue
+}
+
+void tst_translations::languageWithoutCatalogueStaysEnglishQuietly()
+{
+    QFETCH(QString, locale);
+    const WarningCatcher warnings;
+    {
+        HostInLanguage host(locale, QStringLiteral("quiet"), true);
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        host.alert(1);
+        host.alert(2);
+        const QString expected = locale == QLatin1String("ru_UA") ? QStringLiteral("2 непрочитанных чата")
+                                                                  : QStringLiteral("2 unread chats");
+        QCOMPARE(host.description(), expected);
+        QCOMPARE(textsOf(host.host.pluginInterface()->createSettingsPage()) == kEnglishPage,
+                 locale != QLatin1String("ru_UA"));
+        host.host.pluginInterface()->destroySettingsPage();
+        host.host.detach();
+    }
+    QCOMPARE(WarningCatcher::caught(), QStringList());
+}
+
+// Outside attach the application's translators hold nothing of dokk's, and
+// after the module has gone nothing of its memory.
+void tst_translations::catalogueLeavesAtDetachAndWithTheModule()
+{
+    const char* text = "Unread messages";
+    {
+        HostInLanguage host(QStringLiteral("fr"), QStringLiteral("leave"), false);
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        QCOMPARE(QCoreApplication::translate("dokk", text), languages().at("fr").unreadMessages);
+        host.host.detach();
+        QCOMPARE(QCoreApplication::translate("dokk", text), QString::fromLatin1(text));
+        host.host.attach(); // and back
+        QCOMPARE(QCoreApplication::translate("dokk", text), languages().at("fr").unreadMessages);
+    } // the host unloads the module without a detach of its own
+    QCOMPARE(QCoreApplication::translate("dokk", text), QString::fromLatin1(text));
+}
+
+QTEST_MAIN(tst_translations)
+#include "tst_translations.moc"

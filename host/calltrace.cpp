@@ -1,5 +1,21 @@
 #include "host/calltrace.h"
 
+#include "host/terminaltext.h"
+
+namespace {
+
+// A text argument as the listing shows it: in double quotes, with a quote or
+// a backslash in it escaped, and what a terminal must not be handed shown as
+// its escape, so that one call stays one readable line.
+QString quotedText(const std::string& utf8)
+{
+    QString text = QString::fromStdString(utf8);
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + terminalSafe(text) + QLatin1Char('"');
+}
+
+} // namespace
+
 QString resultName(std::int32_t hr)
 {
     switch (static_cast<std::uint32_t>(hr)) {
@@ -51,7 +67,7 @@ QString CallTrace::format(const winsim::Call& call)
         return QStringLiteral("ITaskbarList3::SetOverlayIcon(%1, %2%3) -> %4")
             .arg(windowName(a.at(0)),
                  a.at(1) ? handleName("icon", a.at(1)) : QStringLiteral("no icon: clear"),
-                 a.at(2) ? QStringLiteral(", described") : QString(), resultName(hr));
+                 a.at(2) ? QStringLiteral(", ") + quotedText(call.text) : QString(), resultName(hr));
     if (f == "CreateBitmap")
         return QStringLiteral("CreateBitmap(%1x%2, %3 bit) -> %4")
             .arg(a.at(0))
@@ -75,8 +91,9 @@ QString CallTrace::format(const winsim::Call& call)
         const QString name = QString::fromStdString(call.text);
         if (call.result)
             messageNames.insert(static_cast<quint32>(call.result), name);
-        return QStringLiteral("RegisterWindowMessageW(\"%1\") -> %2")
-            .arg(name, call.result ? QStringLiteral("its message") : QStringLiteral("failed"));
+        return QStringLiteral("RegisterWindowMessageW(%1) -> %2")
+            .arg(quotedText(call.text),
+                 call.result ? QStringLiteral("its message") : QStringLiteral("failed"));
     }
     if (f == "ChangeWindowMessageFilterEx")
         return QStringLiteral("ChangeWindowMessageFilterEx(%1, %2, %3) -> %4")
@@ -101,13 +118,11 @@ QString CallTrace::format(const winsim::Call& call)
                            : QStringLiteral("FormatMessageW(%1) -> no text")
                                  .arg(resultName(static_cast<std::int32_t>(a.at(0))));
     if (f == "GetModuleHandleW")
-        return QStringLiteral("GetModuleHandleW(\"%1\") -> %2")
-            .arg(QString::fromStdString(call.text),
-                 call.result ? QStringLiteral("found") : QStringLiteral("null"));
+        return QStringLiteral("GetModuleHandleW(%1) -> %2")
+            .arg(quotedText(call.text), call.result ? QStringLiteral("found") : QStringLiteral("null"));
     if (f == "GetProcAddress")
-        return QStringLiteral("GetProcAddress(\"%1\") -> %2")
-            .arg(QString::fromStdString(call.text),
-                 call.result ? QStringLiteral("found") : QStringLiteral("null"));
+        return QStringLiteral("GetProcAddress(%1) -> %2")
+            .arg(quotedText(call.text), call.result ? QStringLiteral("found") : QStringLiteral("null"));
     return QStringLiteral("%1(...) -> %2").arg(f).arg(call.result);
 }
 

@@ -261,7 +261,7 @@ void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
         QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
     QCOMPARE(failures.at(3), QStringLiteral("3 expectation(s) failed"));
     QVERIFY(!result.out.contains(QStringLiteral("expected")));
-    QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1, described) -> S_OK")));
+    QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1, \"Unread messages\") -> S_OK")));
     QVERIFY(!result.out.contains(QStringLiteral("0x"))); // no internal pointers
 
     // A counted badge is held to its reference picture and its number.

@@ -5,6 +5,7 @@
 #include "platform/winsim.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -44,12 +45,26 @@ struct ExplorerSettings
     bool badgesOff = false;
 };
 
-// A wide text as the call log keeps it: ASCII as it is, anything else as '?'.
+// A wide text as the call log keeps it, in UTF-8: a badge's description may
+// be in any language. What is no character (half a surrogate pair, past
+// U+10FFFF) becomes U+FFFD.
 inline std::string narrow(const wchar_t* text)
 {
     std::string result;
-    for (; text && *text; ++text)
-        result += *text < 0x80 ? static_cast<char>(*text) : '?';
+    for (; text && *text; ++text) {
+        auto c = static_cast<std::uint32_t>(*text);
+        if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            c = 0xfffd;
+        if (c < 0x80) {
+            result += static_cast<char>(c);
+            continue;
+        }
+        const int tail = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3; // bytes after the first
+        constexpr unsigned char kFirstByte[] = {0, 0xc0, 0xe0, 0xf0};
+        result += static_cast<char>(kFirstByte[tail] | (c >> (6 * tail)));
+        for (int shift = 6 * (tail - 1); shift >= 0; shift -= 6)
+            result += static_cast<char>(0x80 | ((c >> shift) & 0x3f));
+    }
     return result;
 }
 

@@ -24,7 +24,13 @@ CommandLine::CommandLine(int argc, char** argv, const QString& description, cons
           QStringLiteral("qt-scaling"),
           QStringLiteral("Run as a Qt host with Qt's high-DPI scaling on (Qt::AA_EnableHighDpiScaling, "
                          "Qt::AA_UseHighDpiPixmaps) at this scale factor, from 1 to 4 (e.g. 1.5)."),
-          QStringLiteral("FACTOR"))
+          QStringLiteral("FACTOR")),
+      localeOption(
+          QStringLiteral("locale"),
+          QStringLiteral("Run as a host whose interface is in this language, a Qt locale name such as "
+                         "ru or pt_BR: the default locale, set before the plugin is loaded (default: en, "
+                         "whatever the environment's LANG or LANGUAGE say)."),
+          QStringLiteral("NAME"), QStringLiteral("en"))
 {
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
@@ -44,6 +50,7 @@ CommandLine::CommandLine(int argc, char** argv, const QString& description, cons
     parser.addOption(pluginOption);
     parser.addOption(settingsOption);
     parser.addOption(qtScalingOption);
+    parser.addOption(localeOption);
     parser.addOption(pngOption);
     parser.addOption(quietOption);
 }
@@ -129,6 +136,11 @@ bool CommandLine::hasQtScaling() const
 QString CommandLine::qtScaling() const
 {
     return text(parser.value(qtScalingOption));
+}
+
+QString CommandLine::locale() const
+{
+    return text(parser.value(localeOption));
 }
 
 bool CommandLine::quiet() const

@@ -30,6 +30,7 @@ public:
     QString settings() const;
     bool hasQtScaling() const;
     QString qtScaling() const;
+    QString locale() const; // the host's interface language, as Qt names locales
     bool quiet() const;
 
 private:
@@ -44,4 +45,5 @@ private:
     QCommandLineOption quietOption;
     QCommandLineOption settingsOption;
     QCommandLineOption qtScalingOption;
+    QCommandLineOption localeOption;
 };

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -292,6 +293,14 @@ int runHost(int argc, char** argv)
         err << "only one scenario at a time\n";
         return Error;
     }
+    // Qt makes any name it does not know the C locale.
+    const QLocale hostLanguage(commandLine.locale());
+    if (hostLanguage == QLocale::c() && commandLine.locale() != QLatin1String("C")) {
+        err << QStringLiteral("--locale takes a locale such as ru, de or pt_BR, found %1")
+                   .arg(commandLine.locale().left(40))
+            << '\n';
+        return Error;
+    }
 
     const QString scenarioPath =
         commandLine.hasScenario() ? commandLine.scenario() : QStringLiteral(":/host/examples/tour.scn");
@@ -342,6 +351,8 @@ int runHost(int argc, char** argv)
         return Error;
     }
 
+    // The host's interface language, as a messenger sets it before it loads its plugins.
+    QLocale::setDefault(hostLanguage);
     Messenger host;
     // A relative path means the current folder, not Qt's library search path.
     QString pluginPath = commandLine.plugin();

@@ -2,6 +2,7 @@
 
 #include "host/hostpluginsystem.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPair>
 #include <QRegularExpression>
@@ -82,15 +83,18 @@ QImage countedBadgePicture(int count, int size)
 namespace {
 
 // The count a counted badge's text for screen readers says: "1 unread chat",
-// "N unread chats" for more; 0 for any other text.
+// "N unread chats" for more, in the host's language when dokk has a
+// catalogue for it (its translator is then the application's); 0 for any
+// other text.
 int countInText(const QString& text)
 {
-    static const QRegularExpression counted(QStringLiteral("^([1-9][0-9]*) unread chat(s?)$"));
-    const QRegularExpressionMatch match = counted.match(text);
-    if (!match.hasMatch())
+    static const QRegularExpression leadingNumber(QStringLiteral("^[1-9][0-9]*"));
+    const int count = leadingNumber.match(text).captured().toInt();
+    if (count <= 0)
         return 0;
-    const int count = match.captured(1).toInt();
-    return (count == 1) == match.captured(2).isEmpty() ? count : 0;
+    const QString said = count == 1 ? QCoreApplication::translate("dokk", "1 unread chat")
+                                    : QCoreApplication::translate("dokk", "%n unread chats", nullptr, count);
+    return text == said ? count : 0;
 }
 
 } // namespace

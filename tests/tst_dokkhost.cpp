@@ -89,6 +89,7 @@ private slots:
     void inputsThatMustWork_data();
     void inputsThatMustWork();
     void builtInExamplePasses();
+    void localeIsTheHostsLanguage();
     void everyFormIsCheckedPlayedAndShown();
     void fuzzerDictionaryHasEveryKeyword();
     void pictureIsWrittenWholeOrNotAtAll();
@@ -261,7 +262,8 @@ void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
         QStringLiteral(".scn:6: expected overlay confs none, found no confs window")));
     QCOMPARE(failures.at(3), QStringLiteral("3 expectation(s) failed"));
     QVERIFY(!result.out.contains(QStringLiteral("expected")));
-    QVERIFY(result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1, \"Unread messages\") -> S_OK")));
+    QVERIFY(
+        result.out.contains(QStringLiteral("SetOverlayIcon(chats, icon #1, \"Unread messages\") -> S_OK")));
     QVERIFY(!result.out.contains(QStringLiteral("0x"))); // no internal pointers
 
     // A counted badge is held to its reference picture and its number.
@@ -489,6 +491,10 @@ void tst_dokkhost::badInputGivesExit2_data()
                                         << none << "--qt-scaling takes a scale factor from 1 to 4, found 0.5";
     QTest::newRow("Qt scaling in words") << QByteArray("attach\n") << QStringList{"--qt-scaling=big"} << none
                                          << "--qt-scaling takes a scale factor from 1 to 4, found big";
+    QTest::newRow("unknown locale") << QByteArray("attach\n") << QStringList{"--locale", "xx"} << none
+                                    << "--locale takes a locale such as ru, de or pt_BR, found xx";
+    QTest::newRow("empty locale") << QByteArray("attach\n") << QStringList{"--locale="} << none
+                                  << "--locale takes a locale such as ru, de or pt_BR, found ";
     QTest::newRow("version typo in the environment")
         << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_WINVER=11"}
         << "DOKK_SIM_WINVER=11 is not a Windows version";
@@ -546,6 +552,13 @@ void tst_dokkhost::inputsThatMustWork_data()
         << QByteArray("attach\nopen chats\nshowcount on\nalert chat a b c\n"
                       "expect overlay chats count 0001\nexpect overlay-size chats 016\n")
         << QStringList{} << QStringList{};
+    // Without a catalogue for its language the host hears English, and no warning.
+    const QByteArray english(
+        "attach\nopen chats\nalert chat a b c\nexpect description chats \"Unread messages\"\n");
+    QTest::newRow("locale without a catalogue")
+        << english << QStringList{"--locale", "pt_BR"} << QStringList{};
+    QTest::newRow("English whatever the environment")
+        << english << QStringList{} << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LANGUAGE=de"};
     QTest::newRow("Qt scaling 1.5") << scaledOverlays << QStringList{"--qt-scaling", "1.5"} << QStringList{};
     QTest::newRow("Qt scaling 2") << scaledOverlays << QStringList{"--qt-scaling=2"} << QStringList{};
     QTest::newRow("Qt scaling 1.25") << scaledOverlays << QStringList{"--qt-scaling", "1.25"}
@@ -559,7 +572,25 @@ void tst_dokkhost::inputsThatMustWork()
     QFETCH(QStringList, environment);
     const Run result = runBytes(scenario, arguments, environment);
     QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
-    QVERIFY2(!result.err.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(result.err));
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+}
+
+// A Russian host: the trace shows what a screen reader hears, and --help says how.
+void tst_dokkhost::localeIsTheHostsLanguage()
+{
+    const Run russian =
+        run(QStringLiteral("attach\nopen chats\nshowcount on\nalert chat a b c\nalert chat d e f\n"
+                           "alert chat g h i\nalert chat j k l\nalert chat m n o\n"
+                           "expect overlay chats count 5\n"),
+            {QStringLiteral("--locale"), QStringLiteral("ru")});
+    QVERIFY2(russian.status == 0, qPrintable(russian.err));
+    QVERIFY2(russian.err.isEmpty(), qPrintable(russian.err));
+    QVERIFY2(russian.out.contains(QStringLiteral(", \"5 непрочитанных чатов\") -> S_OK")),
+             qPrintable(russian.out));
+
+    const Run help = run(QString(), {QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains(QStringLiteral("--locale <NAME>")));
 }
 
 void tst_dokkhost::scenarioFromAPipe()

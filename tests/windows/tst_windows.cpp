@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QImage>
+#include <QLocale>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -173,6 +174,7 @@ private slots:
     void buttonCreatedRestoresWhatDokkSet();
     void overlayFollowsTheDpi();
     void countedBadgeIsTheReferencePicture();
+    void russianHostHearsTheCountInRussian();
 };
 
 void tst_windows::initTestCase()
@@ -473,6 +475,35 @@ void tst_windows::countedBadgeIsTheReferencePicture()
     module.plugin->detach();
 }
 
+// A host whose interface is Russian: the module's own catalogue, embedded in
+// dokk.dll, says the count with the Russian plural form for 5.
+void tst_windows::russianHostHearsTheCountInRussian()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine-russian", "dokksettings")
+        .setValue("main/showcount", true);
+    struct HostLanguage
+    {
+        QLocale before;
+        HostLanguage() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+        ~HostLanguage() { QLocale::setDefault(before); }
+    } russian;
+    HostPluginSystem host;
+    HostWindow chats("Chats");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("wine-russian"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    std::vector<TabItem> tabs;
+    for (const char* contact : {"anna", "boris", "vera", "gleb", "dasha"})
+        tabs.push_back(chatTab(contact));
+    for (TabItem& tab : tabs)
+        host.raise("Core/ChatWindow/TabAlert", {&tab});
+    const RecordedCall* set = recorder.last("SetOverlayIcon");
+    QVERIFY(set && set->icon && set->hasDescription);
+    QCOMPARE(QString::fromWCharArray(set->description), QStringLiteral("5 непрочитанных чатов"));
+    module.plugin->detach();
+}
+
 // DOKK_QT_SCALING makes the suite a host with Qt's high-DPI scaling on, as
 // many Qt 5 applications on Windows are: "screen" takes the ratio from the
 // screen's DPI, a number (1.5) sets Qt's scale factor on top of it.
@@ -486,6 +517,8 @@ int main(int argc, char** argv)
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     }
     QApplication app(argc, argv);
+    // A host in English unless a test says otherwise, whatever the prefix's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tst_windows test;
     return QTest::qExec(&test, argc, argv);
 }

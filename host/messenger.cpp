@@ -1,5 +1,6 @@
 #include "host/messenger.h"
 
+#include "host/taskbarsettings.h"
 #include "sdk/eventnames.h"
 
 #include "platform/winsim.h"
@@ -35,6 +36,18 @@ struct PluginCall
     PluginCall(const PluginCall&) = delete;
     PluginCall& operator=(const PluginCall&) = delete;
 };
+
+// As Qt's windows platform hands a message from the message loop to the
+// native event filters.
+void deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    MSG msg{window, message, wParam, lParam, 0, {0, 0}};
+    long result = 0;
+    dispatcher->filterNativeEvent(QByteArrayLiteral("windows_generic_MSG"), &msg, &result);
+}
 
 } // namespace
 
@@ -142,27 +155,30 @@ void Messenger::detach()
     toldOf.clear();
 }
 
-QWidget* Messenger::makeWindow(HostWindowName window)
+QWidget* Messenger::makeWindow(HostWindowName window, bool shown)
 {
     auto* widget = new QWidget;
     widget->setWindowTitle(titleOf(window));
     widget->resize(window == HostWindowName::ContactList ? QSize(240, 480) : QSize(640, 480));
-    // A new top-level window gets a taskbar button, as on Windows.
-    winsim::createWindow(reinterpret_cast<HWND>(widget->winId()), titleOf(window).toStdString());
+    // A window made shown has its taskbar button at once; a hidden one gets
+    // it when first shown.
+    winsim::createWindow(reinterpret_cast<HWND>(widget->winId()), titleOf(window).toStdString(), shown);
     return widget;
 }
 
-void Messenger::openWindow(HostWindowName window)
+void Messenger::openWindow(HostWindowName window, bool shown)
 {
     const PluginCall call;
     if (!hostWindow(window).tabbed)
-        return loadContactList();
+        return loadContactList(shown);
     QWidget*& slot = windows[window];
     if (!slot)
-        slot = makeWindow(window);
+        slot = makeWindow(window, shown);
     pluginSystem.raise(eventName(hostWindow(window).created), {slot});
     if (attached)
         toldOf.insert(window);
+    if (shown)
+        showWindow(window);
 }
 
 void Messenger::closeWindow(HostWindowName window)
@@ -178,16 +194,29 @@ void Messenger::closeWindow(HostWindowName window)
     }
 }
 
-void Messenger::loadContactList()
+void Messenger::loadContactList(bool shown)
 {
     const PluginCall call;
     QWidget*& slot = windows[HostWindowName::ContactList];
     if (!slot)
-        slot = makeWindow(HostWindowName::ContactList);
+        slot = makeWindow(HostWindowName::ContactList, shown);
     // This event carries the native handle itself, not the widget.
     pluginSystem.raise(eventName(hostevents::ContactListLoaded), {reinterpret_cast<void*>(slot->winId())});
     if (attached)
         toldOf.insert(HostWindowName::ContactList);
+    if (shown)
+        showWindow(HostWindowName::ContactList);
+}
+
+QList<HWND> Messenger::showWindow(HostWindowName window)
+{
+    const PluginCall call;
+    const HWND handle = windowHandle(window);
+    const winsim::ButtonMade made = handle ? winsim::showWindow(handle) : winsim::ButtonMade();
+    if (!made.buttonCreatedMessage || !made.reached)
+        return {};
+    deliver(handle, made.buttonCreatedMessage, 0, 0);
+    return {handle};
 }
 
 void Messenger::initializeLayers()
@@ -216,16 +245,73 @@ QList<HWND> Messenger::restartExplorer()
     const PluginCall call;
     const winsim::ExplorerRestart restart = winsim::restartExplorer();
     QList<HWND> reached;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher)
-        return reached;
     for (HWND window : restart.reached) {
         reached << window;
-        MSG message{window, restart.buttonCreatedMessage, 0, 0, 0, {0, 0}};
-        long result = 0;
-        dispatcher->filterNativeEvent(QByteArrayLiteral("windows_generic_MSG"), &message, &result);
+        deliver(window, restart.buttonCreatedMessage, 0, 0);
     }
     return reached;
+}
+
+QList<HWND> Messenger::changeTaskbarSetting(const QString& setting, const QString& choice)
+{
+    const PluginCall call;
+    for (const TaskbarSetting& row : taskbarSettings) {
+        if (setting != QLatin1String(row.word))
+            continue;
+        for (const TaskbarSettingChoice& each : row.choices)
+            if (each.word && choice == QLatin1String(each.word))
+                winsim::setRegistryDword(winsim::kTaskbarSettingsKey, row.name, each.value);
+    }
+    QList<HWND> told;
+    for (HWND window : winsim::applyTaskbarSettings()) {
+        told << window;
+        deliver(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"TraySettings"));
+    }
+    return told;
+}
+
+// WM_DPICHANGED: the new DPI in both words of wParam, and in lParam the
+// window's rectangle as Windows suggests it at the new scaling.
+void Messenger::dpiChanged(HWND window, int oldPercent)
+{
+    const int percent = winsim::windowScale(window);
+    const UINT dpi = UINT(USER_DEFAULT_SCREEN_DPI * percent / 100);
+    RECT suggested{0, 0, 0, 0};
+    for (QWidget* widget : qAsConst(windows))
+        if (reinterpret_cast<HWND>(widget->winId()) == window) {
+            const QRect now = widget->geometry();
+            suggested = {now.left(), now.top(), now.left() + now.width() * percent / oldPercent,
+                         now.top() + now.height() * percent / oldPercent};
+        }
+    deliver(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+QList<HWND> Messenger::setDisplayScale(int percent)
+{
+    const PluginCall call;
+    QMap<HWND, int> before;
+    for (HWND window : winsim::windows())
+        before.insert(window, winsim::windowScale(window));
+    std::vector<HWND> changed;
+    winsim::setDisplayScale(percent, &changed);
+    QList<HWND> told;
+    for (HWND window : changed) {
+        told << window;
+        dpiChanged(window, before.value(window));
+    }
+    return told;
+}
+
+bool Messenger::moveWindow(HostWindowName window, int percent)
+{
+    const PluginCall call;
+    const HWND handle = windowHandle(window);
+    const int before = winsim::windowScale(handle);
+    bool changed = false;
+    if (!handle || !winsim::moveWindow(handle, percent, &changed) || !changed)
+        return false;
+    dpiChanged(handle, before);
+    return true;
 }
 
 bool Messenger::setShowContactList(bool show)

@@ -49,9 +49,17 @@ public:
     bool lastAttachResult() const { return attachResult; }
     void detach();
 
-    void openWindow(HostWindowName window);  // common, chats or confs: made, then "...Created"
+    // common, chats or confs: made, then "...Created"; then shown, unless
+    // `shown` is false (a window made before and never shown is shown now).
+    void openWindow(HostWindowName window, bool shown = true);
     void closeWindow(HostWindowName window); // "...Deleted", then destroyed
-    void loadContactList();                  // made if need be, then "Core/ContactList/Loaded"
+    // Made if need be, then "Core/ContactList/Loaded"; then shown, as openWindow.
+    void loadContactList(bool shown = true);
+    // The window is shown for the first time: the simulated shell makes its
+    // button, and the host's message loop hands "TaskbarButtonCreated" to the
+    // native event filters when it reaches the window. Returns the window it
+    // reached; none when the window is not open or was shown before.
+    QList<HWND> showWindow(HostWindowName window);
     void initializeLayers();
     enum class TabEvent { Alert, Activated, Closed };
     void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
@@ -66,6 +74,17 @@ public:
     // filters, for each window it reaches, as Qt's windows platform does.
     // Returns the windows the message reached.
     QList<HWND> restartExplorer();
+    // The user changes a taskbar setting (a row of taskbarSettings, and one
+    // of its choices): the registry value is written, Explorer applies it and
+    // the host hands WM_SETTINGCHANGE "TraySettings" to the native event
+    // filters for each window Explorer tells. Returns those windows.
+    QList<HWND> changeTaskbarSetting(const QString& setting, const QString& choice);
+    // The primary monitor and every window take this scaling; each window
+    // whose scaling changed is handed WM_DPICHANGED. Returns those windows.
+    QList<HWND> setDisplayScale(int percent);
+    // The window moves to a monitor of that scaling; true when its scaling
+    // changed, and so it was handed WM_DPICHANGED.
+    bool moveWindow(HostWindowName window, int percent);
 
     HWND windowHandle(HostWindowName window) const; // zero when it is not open
     QString windowTitle(HostWindowName window) const;
@@ -86,7 +105,8 @@ public:
 
 private:
     bool clickOnSettingsPage(const QString& boxName, bool checked);
-    QWidget* makeWindow(HostWindowName window);
+    QWidget* makeWindow(HostWindowName window, bool shown);
+    void dpiChanged(HWND window, int oldPercent);
 
     std::unique_ptr<HostPluginSystem> ownSystem;
     HostPluginSystem& pluginSystem;

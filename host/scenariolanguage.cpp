@@ -1,12 +1,15 @@
 #include "host/scenariolanguage.h"
 
 #include "host/scenario.h"
+#include "host/taskbarsettings.h"
 #include "host/terminaltext.h"
 #include "platform/winsim.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -29,6 +32,37 @@ const ScenarioWord kTabbedWindow{WordKind::Choice, "WINDOW", windowChoices(true)
 const ScenarioWord kAnyWindow{WordKind::Choice, "WINDOW", windowChoices(false), "window"};
 const ScenarioWord kOnOff{WordKind::Choice, nullptr, "on|off", "setting"};
 const ScenarioWord kTabType{WordKind::TabType, "TYPE"};
+const ScenarioWord kScaling{WordKind::Choice, nullptr, "100|125|150|175|200", "display scaling"};
+
+// "taskbar combine always|full|never", ...: a form for each of the taskbar's settings.
+std::vector<ScenarioForm> taskbarSettingForms()
+{
+    // The forms point into these, made once.
+    static std::vector<std::string> choices, whats;
+    static std::string wrongCount;
+    if (choices.empty()) {
+        std::string usages;
+        for (const TaskbarSetting& setting : taskbarSettings) {
+            std::string words;
+            for (const TaskbarSettingChoice& choice : setting.choices)
+                if (choice.word)
+                    words += (words.empty() ? "" : "|") + std::string(choice.word);
+            choices.push_back(words);
+            whats.push_back("'taskbar " + std::string(setting.word) + "' value");
+            usages += std::string(usages.empty() ? "" : ", ") + setting.word + ' ' + words;
+        }
+        wrongCount = "'taskbar' takes a setting and its value: " + usages;
+    }
+    std::vector<ScenarioForm> forms;
+    for (size_t i = 0; i < std::size(taskbarSettings); ++i)
+        forms.push_back({ScenarioAction::Taskbar,
+                         "taskbar",
+                         {{WordKind::Choice, nullptr, taskbarSettings[i].word, "taskbar setting"},
+                          {WordKind::Choice, nullptr, choices[i].c_str(), whats[i].c_str()}},
+                         wrongCount.c_str(),
+                         "Explorer applies it, \"TraySettings\" sent to every window"});
+    return forms;
+}
 
 QStringList choicesOf(const ScenarioWord& word)
 {
@@ -39,6 +73,15 @@ QStringList choicesOf(const ScenarioWord& word)
 bool isLiteral(const ScenarioWord& word)
 {
     return word.kind == WordKind::Choice && !QByteArray(word.choices).contains('|');
+}
+
+// Whether the line has the form's fixed words among its first `count`.
+bool literalsFit(const ScenarioForm& form, const QStringList& words, size_t count)
+{
+    for (size_t i = 0; i < count && i < form.words.size(); ++i)
+        if (isLiteral(form.words[i]) && (int(i) >= words.size() || words.at(int(i)) != form.words[i].choices))
+            return false;
+    return true;
 }
 
 QString wordUsage(const ScenarioWord& word)
@@ -85,8 +128,10 @@ QString checkProfileName(const QString& name)
     return QString();
 }
 
-// Why the word does not fit, or nothing. `before` is the usage up to it.
-QString checkWord(const ScenarioWord& word, const QString& value, const QString& before)
+// Why the word does not fit, or nothing. `before` is the usage up to it;
+// `offered`, what a choice's error lists.
+QString checkWord(const ScenarioWord& word, const QString& value, const QString& before,
+                  const QStringList& offered)
 {
     bool number = false;
     switch (word.kind) {
@@ -94,7 +139,7 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
         if (choicesOf(word).contains(value))
             return QString();
         return QStringLiteral("unknown %1 %2 (one of: %3)")
-            .arg(QLatin1String(word.what), quoted(value), choicesOf(word).join(QLatin1String(", ")));
+            .arg(QLatin1String(word.what), quoted(value), offered.join(QLatin1String(", ")));
     case WordKind::ProfileName:
         return checkProfileName(value);
     case WordKind::WindowsVersion: {
@@ -144,71 +189,112 @@ const std::vector<ScenarioForm>& scenarioForms()
 {
     using A = ScenarioAction;
     using K = WordKind;
-    static const std::vector<ScenarioForm> forms{
-        {A::Profile, "profile", {{K::ProfileName, "NAME"}}},
-        {A::Windows, "windows", {{K::WindowsVersion, "vista|7|8|8.1|10|0xNN"}}},
-        {A::Fail,
-         "fail",
-         {{K::Choice, nullptr, "taskbar|hrinit|bitmap|icon", "failure"}},
-         nullptr,
-         "the next call of that kind fails"},
-        {A::Attach, "attach", {}},
-        {A::Detach, "detach", {}},
-        {A::Unload, "unload", {}},
-        {A::Open, "open", {kTabbedWindow}},
-        {A::Close, "close", {kTabbedWindow}},
-        {A::ContactList, "contactlist", {}, nullptr, "the contact list is loaded"},
-        {A::Layers, "layers", {}, nullptr, "the host's layers are initialized"},
-        {A::Alert, "alert", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
-        {A::Activate, "activate", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
-        {A::CloseTab, "closetab", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
-        {A::ShowContactList, "showcl", {kOnOff}, nullptr, "through the settings page"},
-        {A::ShowCount, "showcount", {kOnOff}, nullptr, "through the settings page"},
-        {A::Explorer,
-         "explorer",
-         {{K::Choice, nullptr, "restart", "explorer action"}},
-         nullptr,
-         "buttons made anew, \"TaskbarButtonCreated\" sent"},
-        {A::Scale,
-         "scale",
-         {{K::Choice, nullptr, "100|125|150|175|200", "display scaling"}},
-         nullptr,
-         "display scaling for every window, from then on"},
-        {A::ExpectAttach,
-         "expect attach",
-         {{K::Choice, nullptr, "true|false", "attach result"}},
-         "'expect attach' takes true or false"},
-        // Before the plain overlay: its "count" picks it.
-        {A::ExpectOverlayCount,
-         "expect overlay",
-         {kAnyWindow, {K::Choice, nullptr, "count", "overlay"}, {K::UnreadCount, "N"}},
-         "'expect overlay WINDOW count' takes a number of unread chats"},
-        {A::ExpectOverlay,
-         "expect overlay",
-         {kAnyWindow, {K::Choice, nullptr, "message|none", "overlay"}},
-         "'expect overlay' takes a window and a state"},
-        {A::ExpectOverlaySize,
-         "expect overlay-size",
-         {kAnyWindow, {K::Pixels, "N|none"}},
-         "'expect overlay-size' takes a window and a size in pixels"},
-        {A::ExpectDescription,
-         "expect description",
-         {kAnyWindow, {K::Text, "TEXT|none"}},
-         "'expect description' takes a window and a text or none"},
-        {A::ExpectButton,
-         "expect button",
-         {kAnyWindow, {K::Choice, nullptr, "present|absent", "button state"}},
-         "'expect button' takes a window and a state"},
-        {A::ExpectSetting,
-         "expect setting",
-         {{K::Choice, nullptr, "showcl|showcount", "setting"},
-          {K::Choice, nullptr, "true|false", "setting value"}},
-         "'expect setting' takes showcl or showcount and true or false"},
-        {A::ExpectLeaks,
-         "expect leaks",
-         {{K::Choice, nullptr, "none", "leak state"}},
-         "'expect leaks' takes none"},
-    };
+    static const std::vector<ScenarioForm> forms = [] {
+        std::vector<ScenarioForm> all{
+            {A::Profile, "profile", {{K::ProfileName, "NAME"}}},
+            {A::Windows, "windows", {{K::WindowsVersion, "vista|7|8|8.1|10|0xNN"}}},
+            {A::Fail,
+             "fail",
+             {{K::Choice, nullptr, "taskbar|hrinit|bitmap|icon", "failure"}},
+             nullptr,
+             "the next call of that kind fails"},
+            {A::Attach, "attach", {}},
+            {A::Detach, "detach", {}},
+            {A::Unload, "unload", {}},
+            // Before the plain open: its "hidden" picks it.
+            {A::OpenHidden,
+             "open",
+             {kTabbedWindow, {K::Choice, nullptr, "hidden", "window state"}},
+             nullptr,
+             "made, not shown: no button until show"},
+            {A::Open, "open", {kTabbedWindow}, nullptr, "made and shown"},
+            {A::Close, "close", {kTabbedWindow}},
+            {A::ContactListHidden,
+             "contactlist",
+             {{K::Choice, nullptr, "hidden", "contact list state"}},
+             nullptr,
+             "the contact list is loaded, not shown"},
+            {A::ContactList, "contactlist", {}, nullptr, "the contact list is loaded and shown"},
+            {A::Show,
+             "show",
+             {kAnyWindow},
+             nullptr,
+             "first shown: its button made, \"TaskbarButtonCreated\" sent"},
+            {A::Layers, "layers", {}, nullptr, "the host's layers are initialized"},
+            {A::Alert, "alert", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
+            {A::Activate, "activate", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
+            {A::CloseTab, "closetab", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
+            {A::ShowContactList, "showcl", {kOnOff}, nullptr, "through the settings page"},
+            {A::ShowCount, "showcount", {kOnOff}, nullptr, "through the settings page"},
+            {A::Explorer,
+             "explorer",
+             {{K::Choice, nullptr, "restart", "explorer action"}},
+             nullptr,
+             "buttons made anew, \"TaskbarButtonCreated\" sent"},
+        };
+        for (ScenarioForm& form : taskbarSettingForms())
+            all.push_back(std::move(form));
+        const std::vector<ScenarioForm> rest{
+            {A::Scale,
+             "scale",
+             {kScaling},
+             nullptr,
+             "the primary monitor and every window; WM_DPICHANGED to each whose scaling changed"},
+            {A::Move,
+             "move",
+             {kAnyWindow, kScaling},
+             nullptr,
+             "to a monitor of that scaling; WM_DPICHANGED when its scaling changed"},
+            {A::ExpectAttach,
+             "expect attach",
+             {{K::Choice, nullptr, "true|false", "attach result"}},
+             "'expect attach' takes true or false"},
+            // Before the plain overlay: its "count" picks it.
+            {A::ExpectOverlayCount,
+             "expect overlay",
+             {kAnyWindow, {K::Choice, nullptr, "count", "overlay"}, {K::UnreadCount, "N"}},
+             "'expect overlay WINDOW count' takes a number of unread chats",
+             "what dokk last set for the window"},
+            {A::ExpectOverlay,
+             "expect overlay",
+             {kAnyWindow, {K::Choice, nullptr, "message|none", "overlay"}},
+             "'expect overlay' takes a window and a state",
+             "what dokk last set for the window"},
+            {A::ExpectOverlaySize,
+             "expect overlay-size",
+             {kAnyWindow, {K::Pixels, "N|none"}},
+             "'expect overlay-size' takes a window and a size in pixels"},
+            {A::ExpectShownCount,
+             "expect shown",
+             {kAnyWindow, {K::Choice, nullptr, "count", "overlay"}, {K::UnreadCount, "N"}},
+             "'expect shown WINDOW count' takes a number of unread chats",
+             "what the user sees on the button that carries the window"},
+            {A::ExpectShown,
+             "expect shown",
+             {kAnyWindow, {K::Choice, nullptr, "message|none", "overlay"}},
+             "'expect shown' takes a window and a state",
+             "what the user sees on the button that carries the window"},
+            {A::ExpectDescription,
+             "expect description",
+             {kAnyWindow, {K::Text, "TEXT|none"}},
+             "'expect description' takes a window and a text or none"},
+            {A::ExpectButton,
+             "expect button",
+             {kAnyWindow, {K::Choice, nullptr, "present|absent", "button state"}},
+             "'expect button' takes a window and a state"},
+            {A::ExpectSetting,
+             "expect setting",
+             {{K::Choice, nullptr, "showcl|showcount", "setting"},
+              {K::Choice, nullptr, "true|false", "setting value"}},
+             "'expect setting' takes showcl or showcount and true or false"},
+            {A::ExpectLeaks,
+             "expect leaks",
+             {{K::Choice, nullptr, "none", "leak state"}},
+             "'expect leaks' takes none"},
+        };
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    }();
     return forms;
 }
 
@@ -229,8 +315,9 @@ QString scenarioHelp()
             help += QStringLiteral("   (%1)").arg(QLatin1String(form.help));
         help += QLatin1Char('\n');
     }
-    help += QStringLiteral("WINDOW is common, chats, confs (or contactlist for expect); TYPE is chat, conf\n"
-                           "or a number from 0 to 255.");
+    help += QStringLiteral("WINDOW is common, chats, confs or contactlist (not for open and close); TYPE is\n"
+                           "chat, conf or a number from 0 to 255. Windows' defaults: buttons combined and\n"
+                           "large, badges on, one monitor at 100 %.");
     return help;
 }
 
@@ -274,21 +361,29 @@ QString checkScenarioCommand(ScenarioCommand* command)
         verb += QLatin1Char(' ') + words.takeFirst();
     }
 
-    // The first form of the verb whose fixed words the line has, or else its last.
+    // The first form of the verb whose fixed words the line has. One that has
+    // none gives way to a form of the line's length ("open chats hiden" is
+    // the hidden form's), and with no form fitting so does the verb's last.
     const ScenarioForm* found = nullptr;
+    const ScenarioForm* sameLength = nullptr;
+    std::vector<const ScenarioForm*> siblings;
     for (const ScenarioForm& form : scenarioForms()) {
         if (verb != QLatin1String(form.verb))
             continue;
-        found = &form;
-        bool fits = true;
-        for (size_t i = 0; i < form.words.size() && fits; ++i)
-            fits = !isLiteral(form.words[i]) ||
-                   (int(i) < words.size() && words.at(int(i)) == form.words[i].choices);
-        if (fits)
-            break;
+        siblings.push_back(&form);
+        if (!sameLength && form.words.size() == size_t(words.size()))
+            sameLength = &form;
+        if (!found && literalsFit(form, words, form.words.size()))
+            found = &form;
     }
-    if (!found)
+    if (siblings.empty())
         return QStringLiteral("unknown command %1").arg(quoted(command->verb));
+    const bool anyLiteral = found && std::any_of(found->words.begin(), found->words.end(),
+                                                 [](const ScenarioWord& word) { return isLiteral(word); });
+    if (sameLength && (!found || (!anyLiteral && found->words.size() != size_t(words.size()))))
+        found = sameLength;
+    if (!found)
+        found = siblings.back();
 
     // A form's own words for what is missing; for words too many, what it takes.
     if (words.size() < int(found->words.size()) && found->wrongCount)
@@ -303,7 +398,15 @@ QString checkScenarioCommand(ScenarioCommand* command)
     const int first = command->args.size() - words.size(); // after "expect" comes what it checks
     for (size_t i = 0; i < found->words.size(); ++i) {
         const ScenarioWord& word = found->words[i];
-        if (QString problem = checkWord(word, words.at(int(i)), before); !problem.isEmpty())
+        // A wrong choice lists what every form of the verb takes there.
+        QStringList offered;
+        for (const ScenarioForm* form : siblings)
+            if (form->words.size() > i && form->words[i].kind == WordKind::Choice &&
+                literalsFit(*form, words, i))
+                for (const QString& choice : choicesOf(form->words[i]))
+                    if (!offered.contains(choice))
+                        offered << choice;
+        if (QString problem = checkWord(word, words.at(int(i)), before, offered); !problem.isEmpty())
             return problem;
         // A number is compared as the number it is: "0001" is 1.
         if ((word.kind == WordKind::UnreadCount || word.kind == WordKind::Pixels) &&

@@ -22,6 +22,28 @@ QString ScenarioPlayer::windowName(std::uintptr_t handle) const
     return title.empty() ? QStringLiteral("a window that is gone") : QString::fromStdString(title);
 }
 
+namespace {
+
+// The DPI of a display scaling: 96 at 100 %.
+int dpiOf(const QString& percent)
+{
+    return USER_DEFAULT_SCREEN_DPI * percent.toInt() / 100;
+}
+
+} // namespace
+
+void ScenarioPlayer::told(const QString& what, const QList<HWND>& windows)
+{
+    delivered = !windows.isEmpty();
+    if (quiet)
+        return;
+    QStringList names;
+    for (HWND window : windows)
+        names << windowName(reinterpret_cast<std::uintptr_t>(window));
+    out << "        " << what << ' '
+        << (names.isEmpty() ? QStringLiteral("no window") : names.join(QLatin1String(", "))) << '\n';
+}
+
 void ScenarioPlayer::start()
 {
     trace.dropCalls();
@@ -50,9 +72,10 @@ QString ScenarioPlayer::noteOn(const ScenarioCommand& command, BadgesSet badges)
 {
     using A = ScenarioAction;
     const A action = command.action;
-    const bool toldToDokk = action == A::Open || action == A::Close || action == A::Explorer ||
-                            action == A::ContactList || action == A::Layers || action == A::Alert ||
-                            action == A::Activate || action == A::CloseTab;
+    const bool toldToDokk = action == A::Open || action == A::OpenHidden || action == A::Close ||
+                            action == A::Explorer || action == A::ContactList ||
+                            action == A::ContactListHidden || action == A::Layers || action == A::Alert ||
+                            action == A::Activate || action == A::CloseTab || delivered;
     if (!toldToDokk)
         return QString();
     if (!host.isAttached())
@@ -92,13 +115,18 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
         return true;
     }
     QString problem;
+    delivered = false;
+    lineNote.clear();
     const bool done = perform(command, &problem);
     const BadgesSet badges = quiet ? BadgesSet() : badgesSet();
     const QStringList calls = trace.takeNewCalls();
     if (!quiet) {
         for (const QString& call : calls)
             out << "        " << call << '\n';
-        if (const QString note = done ? noteOn(command, badges) : QString(); !note.isEmpty())
+        if (const QString note = !done                ? QString()
+                                 : lineNote.isEmpty() ? noteOn(command, badges)
+                                                      : lineNote;
+            !note.isEmpty())
             out << "        note: " << note << '\n';
     }
     if (!done) {
@@ -162,16 +190,30 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         host.unload();
         return true;
     case A::Open:
+    case A::OpenHidden:
         parseWindowName(args.at(0), &window);
-        host.openWindow(window);
+        host.openWindow(window, action == A::Open);
         return true;
     case A::Close:
         parseWindowName(args.at(0), &window);
         host.closeWindow(window);
         return true;
     case A::ContactList:
-        host.loadContactList();
+    case A::ContactListHidden:
+        host.loadContactList(action == A::ContactList);
         return true;
+    case A::Show: {
+        parseWindowName(args.at(0), &window);
+        const HWND handle = host.windowHandle(window);
+        if (!handle)
+            lineNote = QStringLiteral("no %1 window is open, so none is shown").arg(args.at(0));
+        else if (winsim::isShown(handle))
+            lineNote = QStringLiteral("the %1 window was shown before: its button is there").arg(args.at(0));
+        else
+            told(QStringLiteral("Windows: its button made, \"TaskbarButtonCreated\" sent to"),
+                 host.showWindow(window));
+        return true;
+    }
     case A::Layers:
         host.initializeLayers();
         return true;
@@ -194,23 +236,35 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         }
         return true;
     }
-    case A::Explorer: {
-        QStringList names;
-        for (HWND restarted : host.restartExplorer())
-            names << windowName(reinterpret_cast<std::uintptr_t>(restarted));
-        if (!quiet)
-            out << "        Explorer: every button made anew, \"TaskbarButtonCreated\" sent to "
-                << (names.isEmpty() ? QStringLiteral("no window") : names.join(QLatin1String(", "))) << '\n';
+    case A::Explorer:
+        told(QStringLiteral("Explorer: every button made anew, \"TaskbarButtonCreated\" sent to"),
+             host.restartExplorer());
         return true;
-    }
+    case A::Taskbar:
+        told(QStringLiteral("Explorer: the setting applied, WM_SETTINGCHANGE \"TraySettings\" sent to"),
+             host.changeTaskbarSetting(args.at(0), args.at(1)));
+        return true;
     case A::Scale:
-        winsim::setDisplayScale(args.at(0).toInt());
+        told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiOf(args.at(0))),
+             host.setDisplayScale(args.at(0).toInt()));
+        return true;
+    case A::Move:
+        parseWindowName(args.at(0), &window);
+        if (!host.windowHandle(window)) {
+            lineNote = QStringLiteral("no %1 window is open, so none moves").arg(args.at(0));
+            return true;
+        }
+        told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiOf(args.at(1))),
+             host.moveWindow(window, args.at(1).toInt()) ? QList<HWND>{host.windowHandle(window)}
+                                                         : QList<HWND>{});
         return true;
     case A::None:
     case A::ExpectAttach:
     case A::ExpectOverlayCount:
     case A::ExpectOverlay:
     case A::ExpectOverlaySize:
+    case A::ExpectShownCount:
+    case A::ExpectShown:
     case A::ExpectDescription:
     case A::ExpectButton:
     case A::ExpectSetting:
@@ -251,6 +305,12 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         if (!windowThere())
             return false;
         *found = prefix + overlayState(handle);
+        break;
+    case A::ExpectShownCount:
+    case A::ExpectShown:
+        if (!windowThere())
+            return false;
+        *found = prefix + shownOverlayState(handle);
         break;
     case A::ExpectOverlaySize: {
         if (!windowThere())
@@ -298,8 +358,11 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::Detach:
     case A::Unload:
     case A::Open:
+    case A::OpenHidden:
     case A::Close:
     case A::ContactList:
+    case A::ContactListHidden:
+    case A::Show:
     case A::Layers:
     case A::Alert:
     case A::Activate:
@@ -307,7 +370,9 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::ShowContactList:
     case A::ShowCount:
     case A::Explorer:
+    case A::Taskbar:
     case A::Scale:
+    case A::Move:
         *found = QStringLiteral("nothing that can be checked");
         break;
     }

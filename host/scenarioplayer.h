@@ -46,6 +46,9 @@ private:
     // Why the plugin cannot have heard of what the line did, or nothing.
     QString noteOn(const ScenarioCommand& command, BadgesSet badges) const;
     void report(const ScenarioCommand& command, const QString& message);
+    // "Windows: ... sent to chats, confs": what the line had the host's
+    // message loop hand to the native event filters.
+    void told(const QString& what, const QList<HWND>& windows);
 
     Messenger& host;
     QTextStream& out;
@@ -56,4 +59,6 @@ private:
     CallTrace trace;
     int failures = 0;
     bool stopped = false;
+    bool delivered = false; // the line handed dokk's filters a message
+    QString lineNote;       // what the line itself says of what it could not do
 };

@@ -99,9 +99,9 @@ int countInText(const QString& text)
 
 } // namespace
 
-QString overlayState(HWND window)
+QString overlayState(const std::optional<winsim::IconImage>& overlay,
+                     const std::optional<std::wstring>& description)
 {
-    const auto overlay = winsim::overlay(window);
     if (!overlay)
         return QStringLiteral("none");
     // The host's picture at the size the overlay was made: at 150 % scaling a
@@ -111,7 +111,6 @@ QString overlayState(HWND window)
         return QStringLiteral("message");
     // dokk's counted badge of N only when its picture and its text both say
     // N (10 and more share the picture "9+"): a screen reader hears the text.
-    const auto description = winsim::overlayDescription(window);
     const QString text = description ? QString::fromStdWString(*description) : QString();
     const int count = countInText(text);
     if (count > 0 && overlayShows(*overlay, countedBadgePicture(count, overlay->width)))
@@ -123,6 +122,16 @@ QString overlayState(HWND window)
                 .arg(shown > 9 ? QStringLiteral("9+") : QString::number(shown),
                      description ? QStringLiteral("text \"%1\"").arg(text) : QStringLiteral("no text"));
     return QStringLiteral("another icon");
+}
+
+QString overlayState(HWND window)
+{
+    return overlayState(winsim::overlay(window), winsim::overlayDescription(window));
+}
+
+QString shownOverlayState(HWND window)
+{
+    return overlayState(winsim::shownOverlay(window), winsim::shownOverlayDescription(window));
 }
 
 QList<TaskbarEntry> taskbarEntries(Messenger& host)

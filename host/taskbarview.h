@@ -24,7 +24,13 @@ QList<TaskbarEntry> taskbarEntries(Messenger& host);
 // both its reference picture and its text say N; "picture of count N, ..."
 // for a counted picture whose text says otherwise; "another icon" for any
 // other picture; else "none".
+QString overlayState(const std::optional<winsim::IconImage>& overlay,
+                     const std::optional<std::wstring>& description);
+// What dokk last set for the window and the shell keeps for it, as above.
 QString overlayState(HWND window);
+// What the user sees on the button that carries the window: the group's one
+// button while combined; none while Windows hides overlays, or without a button.
+QString shownOverlayState(HWND window);
 // The overlay holds exactly this picture: its size, its colours where it
 // shows, and its mask transparent exactly where the picture is.
 bool overlayShows(const winsim::IconImage& overlay, const QImage& picture);

@@ -222,6 +222,51 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("count with two numbers")
         << "expect overlay chats count 1 2"
         << "'expect overlay' takes 3 word(s) after it (expect overlay WINDOW count N), found 4";
+    // A window made hidden, shown later; the taskbar's settings; monitors.
+    QTest::newRow("hidden misspelt") << "open chats hiden"
+                                     << "unknown window state 'hiden' (one of: hidden)";
+    QTest::newRow("the contact list is not opened hidden") << "open contactlist hidden"
+                                                           << "unknown tabbed window 'contactlist'";
+    QTest::newRow("contact list shown how") << "contactlist shown"
+                                            << "unknown contact list state 'shown' (one of: hidden)";
+    QTest::newRow("show without a window") << "show"
+                                           << "'show' takes 1 word(s) after it (show WINDOW), found 0";
+    QTest::newRow("show what") << "show kitchen"
+                               << "unknown window 'kitchen'";
+    QTest::newRow("taskbar setting nobody has")
+        << "taskbar colour blue"
+        << "unknown taskbar setting 'colour' (one of: combine, buttons, badges)";
+    QTest::newRow("combine how")
+        << "taskbar combine sometimes"
+        << "unknown 'taskbar combine' value 'sometimes' (one of: always, full, never)";
+    QTest::newRow("a value of another setting")
+        << "taskbar buttons on"
+        << "unknown 'taskbar buttons' value 'on' (one of: small, large)";
+    QTest::newRow("setting without its value") << "taskbar badges"
+                                               << "'taskbar' takes a setting and its value: combine "
+                                                  "always|full|never, buttons small|large, badges on|off";
+    QTest::newRow("setting with two values")
+        << "taskbar buttons small large"
+        << "'taskbar' takes 2 word(s) after it (taskbar buttons small|large), found 3";
+    QTest::newRow("move without a scaling")
+        << "move chats"
+        << "'move' takes 2 word(s) after it (move WINDOW 100|125|150|175|200), found 1";
+    QTest::newRow("move to a scaling nobody has") << "move chats 110"
+                                                  << "unknown display scaling '110'";
+    QTest::newRow("move what") << "move kitchen 150"
+                               << "unknown window 'kitchen'";
+    QTest::newRow("shown without a state") << "expect shown chats"
+                                           << "'expect shown' takes a window and a state";
+    QTest::newRow("shown in words") << "expect shown chats lit"
+                                    << "unknown overlay 'lit' (one of: count, message, none)";
+    QTest::newRow("shown count without a number")
+        << "expect shown chats count"
+        << "'expect shown WINDOW count' takes a number of unread chats";
+    QTest::newRow("shown count of none") << "expect shown chats count 0"
+                                         << "takes a number from 1, found '0'";
+    QTest::newRow("shown count with two numbers")
+        << "expect shown chats count 1 2"
+        << "'expect shown' takes 3 word(s) after it (expect shown WINDOW count N), found 4";
 }
 
 void tst_dokkhost::badLineGivesExit2WithItsLine()
@@ -807,14 +852,14 @@ void tst_dokkhost::everyFormIsCheckedPlayedAndShown()
 {
     const QString help = run(QString(), {"--help"}).out;
     QString scenario = QStringLiteral("attach\nopen chats\nopen confs\nopen common\ncontactlist\n");
-    QSet<int> actions;
+    QSet<QString> usages;
     for (const ScenarioForm& form : scenarioForms()) {
         const QString line = sampleLine(form);
         ScenarioCommand command;
         QCOMPARE(parseScenarioLine(line, 1, &command), QString());
         QCOMPARE(int(command.action), int(form.action));
-        QVERIFY2(!actions.contains(int(form.action)), qPrintable(line));
-        actions.insert(int(form.action));
+        QVERIFY2(!usages.contains(scenarioUsage(form)), qPrintable(line));
+        usages.insert(scenarioUsage(form));
         QVERIFY2(help.contains(QStringLiteral("  ") + scenarioUsage(form)), qPrintable(scenarioUsage(form)));
         if (form.action != ScenarioAction::Unload)
             scenario += line + QLatin1Char('\n');

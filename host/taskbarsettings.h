@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// The user's taskbar settings that a scenario can switch, as Explorer keeps
+// them: a DWORD each under winsim::kTaskbarSettingsKey. A new setting is a new
+// row; the scenario language and the messenger read this table.
+struct TaskbarSettingChoice
+{
+    const char* word; // as a scenario says it
+    std::uint32_t value;
+};
+
+struct TaskbarSetting
+{
+    const char* word;                // "taskbar combine ..."
+    const wchar_t* name;             // the registry value
+    TaskbarSettingChoice choices[3]; // a null word after the last
+};
+
+inline constexpr TaskbarSetting taskbarSettings[] = {
+    // TaskbarGlomLevel: always combine, combine when the taskbar is full, never.
+    {"combine", L"TaskbarGlomLevel", {{"always", 0}, {"full", 1}, {"never", 2}}},
+    // TaskbarSmallIcons: 1 is small buttons.
+    {"buttons", L"TaskbarSmallIcons", {{"small", 1}, {"large", 0}, {nullptr, 0}}},
+    // TaskbarBadges (Windows 10 and 11): 0 is badges off.
+    {"badges", L"TaskbarBadges", {{"on", 1}, {"off", 0}, {nullptr, 0}}},
+};

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -119,14 +120,16 @@ void alertEndToEndCounted(benchmark::State& state)
     alertLoop(state, true);
 }
 
-// The floor: what an alert cannot avoid, since nothing may be cached (the
-// host's icon may change, the window may move to a screen of another DPI),
-// written as the leanest code that does it. The tab is booked in a hash set;
-// the window's small-icon size is asked; the host's icon is fetched and its
-// picture at that size taken; one direct pass over the pixels fills prepared
-// buffers with the mask (1 where alpha is 0, as Qt's mask has it) and the
-// straight-alpha colours; then the same native calls as the plugin's, the
-// screen reader's text included.
+// The floors, written as the leanest code that does what an alert cannot
+// avoid. With its icon kept (a repeated alert): the tab booked in a hash set,
+// the host's icon fetched and its key compared with the kept one's (the host
+// may have changed it), and the kept icon handed to the shell at the kept
+// size, with the screen reader's text. With its icon made anew (the first
+// alert at a size, or of a new host icon): the window's small-icon size
+// asked, the host's picture at that size taken, one direct pass over the
+// pixels into prepared buffers with the mask (1 where alpha is 0, as Qt's
+// mask has it) and the straight-alpha colours, then the same native calls as
+// the plugin's.
 struct Floor
 {
     struct Tab
@@ -154,7 +157,11 @@ struct Floor
                          reinterpret_cast<void**>(&taskbar));
         taskbar->HrInit();
     }
-    ~Floor() { taskbar->Release(); }
+    ~Floor()
+    {
+        DestroyIcon(keptIcon);
+        taskbar->Release();
+    }
 
     static int smallIconSize(HWND window)
     {
@@ -186,6 +193,23 @@ struct Floor
         badgeFromBuffers(taskbar, window, size, mask.data(), colour.data());
     }
 
+    HICON keptIcon = nullptr;
+    qint64 keptKey = 0;
+    int keptSize = 16;
+
+    // Kept: an icon made before, handed over again.
+    void alertKept(Messenger& host, HWND window, const TabItem& item)
+    {
+        booked.insert(Tab{item.itemType, item.text1, item.text2, item.text3});
+        const QIcon icon = host.system().iconByName(QStringLiteral("message"));
+        if (icon.cacheKey() != keptKey || !keptIcon) {
+            DestroyIcon(keptIcon);
+            keptIcon = iconToHicon(icon, keptSize, keptSize);
+            keptKey = icon.cacheKey();
+        }
+        badgeWithKeptIcon(taskbar, window, keptIcon);
+    }
+
     void alert(Messenger& host, HWND window, const TabItem& item)
     {
         booked.insert(Tab{item.itemType, item.text1, item.text2, item.text3});
@@ -200,7 +224,20 @@ struct Floor
     }
 };
 
-void alertHonestFloor(benchmark::State& state)
+void alertHonestFloorKept(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    Floor floor;
+    const HWND window = plugin.host.windowHandle(HostWindowName::Chats);
+    TabItem item = tab(QStringLiteral("alice@example.org"));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        floor.alertKept(plugin.host, window, item);
+        trimCallLog(++i);
+    }
+}
+
+void alertHonestFloorMadeAnew(benchmark::State& state)
 {
     AttachedPlugin plugin;
     Floor floor;
@@ -211,6 +248,45 @@ void alertHonestFloor(benchmark::State& state)
         floor.alert(plugin.host, window, item);
         trimCallLog(++i);
     }
+}
+
+// The display scaling changes, as Windows tells the windows whose DPI changed.
+void changeDisplayScale(int percent)
+{
+    std::vector<HWND> changed;
+    winsim::setDisplayScale(percent, &changed);
+    const QByteArray type = QByteArrayLiteral("windows_generic_MSG");
+    const WPARAM dpi = WPARAM(96 * percent / 100);
+    for (HWND window : changed) {
+        MSG message{window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, 0, {0, 0}};
+        long result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent(type, &message, &result);
+    }
+}
+
+// The first alert after the window's DPI changed: its icon is made at the new
+// size. Each one on a plugin attached afresh, which has kept the icon at the
+// old size; only the alert is timed.
+void alertAfterDpiChange(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    TabItem item = tab(QStringLiteral("alice@example.org"));
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        changeDisplayScale(100);
+        plugin.host.detach();
+        plugin.host.attach();
+        plugin.host.openWindow(HostWindowName::Chats);
+        plugin.handler->handleEvent(alert);
+        changeDisplayScale(125);
+        const auto start = std::chrono::steady_clock::now();
+        plugin.handler->handleEvent(alert);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        trimCallLog(++i);
+    }
+    changeDisplayScale(100);
 }
 
 // The floor's native calls alone, from buffers made once.
@@ -453,10 +529,18 @@ long eventCount()
 }
 
 // Alerts and readings over a rotating set of tabs, windows coming and going,
-// settings applied, unknown ids: memory must stay flat.
+// settings applied, unknown ids, now and then another host icon or display
+// scaling: memory must stay flat, and the native icons kept bounded.
 void memoryOverMixedEvents(benchmark::State& state)
 {
     AttachedPlugin plugin;
+    std::vector<QIcon> hostIcons; // more than dokk keeps
+    for (int i = 0; i < 48; ++i) {
+        QPixmap picture(32, 32);
+        picture.fill(QColor::fromHsv(i * 7, 255, 200));
+        hostIcons.emplace_back(picture);
+    }
+    const int scales[] = {100, 125, 150, 175, 200};
     plugin.host.loadContactList();
     std::vector<TabItem> tabs;
     for (int i = 0; i < 64; ++i)
@@ -503,6 +587,10 @@ void memoryOverMixedEvents(benchmark::State& state)
             case 8:
                 event.id = n % 1000 == 8 ? layersId : quint16(0x7777);
                 event.args = {};
+                if (n % 5000 == 8)
+                    plugin.host.system().setMessageIcon(hostIcons[std::size_t(n / 5000) % hostIcons.size()]);
+                if (n % 20000 == 18)
+                    changeDisplayScale(scales[(n / 20000) % 5]);
                 break;
             default:
                 event.id = 0x7778;
@@ -522,6 +610,11 @@ void memoryOverMixedEvents(benchmark::State& state)
         state.counters["rss_before_kB"] = static_cast<double>(before);
         state.counters["rss_after_kB"] = static_cast<double>(after);
         state.counters["events"] = static_cast<double>(events);
+        state.counters["icons_kept"] = winsim::liveIcons();
+        plugin.host.detach();
+        state.counters["icons_after_detach"] = winsim::liveIcons();
+        plugin.host.system().setMessageIcon(QIcon(), false);
+        changeDisplayScale(100);
     }
 }
 
@@ -538,7 +631,9 @@ void repeatedInMicroseconds(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(alertEndToEnd)->Apply(repeated);
 BENCHMARK(alertEndToEndCounted)->Apply(repeated);
-BENCHMARK(alertHonestFloor)->Apply(repeated);
+BENCHMARK(alertHonestFloorKept)->Apply(repeated);
+BENCHMARK(alertHonestFloorMadeAnew)->Apply(repeated);
+BENCHMARK(alertAfterDpiChange)->UseManualTime()->Apply(repeated);
 BENCHMARK(floorNativeCallsOnly)->Apply(repeated);
 BENCHMARK(alertPartIconConversion)->Apply(repeated);
 BENCHMARK(alertPartDescription)->Apply(repeated);
@@ -603,8 +698,12 @@ public:
                 std::printf("  %-46s %8.0f ns  %3.0f %%\n", what, x, 100 * x / y);
         };
         std::printf("\nRatios from this run (medians of %d repetitions):\n", kRepetitions);
-        ratio("alert end to end / its honest floor", "alertEndToEnd", "alertHonestFloor",
+        ratio("repeated alert / its honest floor (icon kept)", "alertEndToEnd", "alertHonestFloorKept",
               "goal: at most 1.3");
+        ratio("repeated alert / the floor of an icon made anew", "alertEndToEnd", "alertHonestFloorMadeAnew",
+              "");
+        ratio("first alert after a DPI change / made anew", "alertAfterDpiChange", "alertHonestFloorMadeAnew",
+              "(it makes one icon)");
         ratio("alert with the count shown / without", "alertEndToEndCounted", "alertEndToEnd",
               "goal: at most 1.5");
         ratio("alert with 1,000 tabs pending / with 1", "newTabAlertWithPending/1000",
@@ -612,17 +711,20 @@ public:
         ratio("load and attach / load a trivial Qt plugin", "loadAndAttachDokk", "loadTrivialPlugin", "");
         std::printf("Absolute, on this machine:\n");
         absolute("an alert end to end", "alertEndToEnd", "");
-        absolute("its honest floor", "alertHonestFloor", "");
+        absolute("its honest floor (icon kept)", "alertHonestFloorKept", "");
+        absolute("the floor of an icon made anew", "alertHonestFloorMadeAnew", "");
+        absolute("the first alert after a DPI change", "alertAfterDpiChange", "");
         absolute("activation of a tab never alerted", "activationOfUnalertedTab", "goal: at most 100 ns");
         absolute("  a clear request alone, in Windows", "clearRequestOnly", "");
         absolute("an event of no subscription", "unknownEventId", "");
         absolute("a native message through dokk's filter", "nativeMessageThroughDokksFilter", "");
         absolute("the same with no filter installed", "nativeMessageWithoutFilter", "");
-        std::printf("Of an alert:\n");
-        share("the icon and its conversion", "alertPartIconConversion", "alertEndToEnd");
-        share("the native calls alone (floor's)", "floorNativeCallsOnly", "alertEndToEnd");
+        std::printf("Of a repeated alert:\n");
         share("the text for screen readers", "alertPartDescription", "alertEndToEnd");
         share("the window's small-icon size", "alertPartSizing", "alertEndToEnd");
+        std::printf("Of an alert that makes its icon (after a DPI change):\n");
+        share("the icon and its conversion", "alertPartIconConversion", "alertAfterDpiChange");
+        share("the native calls alone (floor's)", "floorNativeCallsOnly", "alertAfterDpiChange");
         std::printf("Of loading and attaching:\n");
         share("dynamic linking", "loadPartLinking", "loadAndAttachDokk");
         share("linking, metadata check, plugin object", "loadPartInstance", "loadAndAttachDokk");

@@ -41,3 +41,11 @@ inline void badgeFromBuffers(ITaskbarList3* taskbar, HWND window, int size, cons
     taskbar->SetOverlayIcon(window, icon, description.get());
     DestroyIcon(icon);
 }
+
+// What a badge costs the system when its native icon is kept: the icon handed
+// to the shell again with its text for screen readers.
+inline void badgeWithKeptIcon(ITaskbarList3* taskbar, HWND window, HICON icon)
+{
+    BadgeDescription description;
+    taskbar->SetOverlayIcon(window, icon, description.get());
+}

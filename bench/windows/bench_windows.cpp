@@ -1,7 +1,12 @@
-// The real dokk.dll on a real Win32 (here: Wine): an alert end to end against
-// the native floor alone, the calls any badge costs the system (the icon made
-// from prepared buffers, handed to the shell, destroyed). Side by side in one
-// run, in alternating rounds; the figures are medians of the rounds.
+// The real dokk.dll on a real Win32 (here: Wine): a repeated alert end to end,
+// whose native icon dokk keeps, against the native floor of a badge made
+// anew (the icon made from prepared buffers, handed to the shell, destroyed)
+// and against the floor of a kept icon (handed to the shell again); a burst
+// of alerts; an alert whose icon must be made; the GDI and USER objects an
+// alert makes. Side by side in one run, in alternating rounds; the figures
+// are medians of the rounds. The alerts go to Wine's own taskbar object,
+// which reads nothing back: the one read-back, the check of the floor's mask
+// against the plugin's, comes before any timing.
 // Usage: bench_windows.exe DOKK.dll [ROUNDS]
 
 #include "host/hostpluginsystem.h"
@@ -13,6 +18,7 @@
 #include "taskbar/iconconversion.h"
 
 #include "bench/nativefloor.h"
+#include "tests/windows/nativeobjects.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -40,6 +46,7 @@ Q_GUI_EXPORT HICON qt_pixmapToWinHICON(const QPixmap& pixmap);
 namespace {
 
 constexpr int kPerRound = 50;
+constexpr int kBurst = 1000; // alerts on one window, as in a busy group chat
 
 double median(std::vector<double> values)
 {
@@ -103,6 +110,12 @@ int main(int argc, char** argv)
         return 1;
     }
     auto* handler = static_cast<EventHandler*>(loader.instance()->qt_metacast("EventHandler"));
+    // What dokk.dll makes and frees, counted by its calls from here on.
+    if (nativeobjects::countObjectsOf(GetModuleHandleW(L"dokk.dll")) == 0) {
+        std::fprintf(stderr, "cannot count the objects dokk.dll makes\n");
+        return 1;
+    }
+    const nativeobjects::Counts atAttach = nativeobjects::counts();
     QWidget chats;
     chats.setWindowTitle(QStringLiteral("Chats"));
     chats.show();
@@ -159,49 +172,94 @@ int main(int argc, char** argv)
     auto metricsForDpi = reinterpret_cast<MetricsForDpi>(
         reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
 
-    std::vector<double> alerts, floors, sizings, conversions, qtSteps, qtConversions;
+    // The kept icon of the new floor, made once as dokk makes it.
+    const HICON keptIcon = iconToHicon(host.iconByName(QStringLiteral("message")), size, size);
+    // A burst on one window, as in a busy group chat: ten tabs alerted in turn.
+    std::vector<TabItem> burstTabs(10, item);
+    std::vector<HostEvent> burstAlerts;
+    for (std::size_t i = 0; i < burstTabs.size(); ++i) {
+        burstTabs[i].text1 = QStringLiteral("member%1@conference.example.org").arg(i);
+        burstAlerts.push_back(alert);
+        burstAlerts.back().args = {&burstTabs[i]};
+    }
+    // Host icons enough that every alert misses the kept ones: its icon is
+    // made, and the least recently used dropped.
+    std::vector<QIcon> otherIcons;
+    for (int i = 0; i < 40; ++i) {
+        QPixmap picture(size, size);
+        picture.fill(QColor::fromHsv(i * 9, 255, 200));
+        otherIcons.emplace_back(picture);
+    }
+
+    std::vector<double> alerts, floors, keptFloors, bursts, madeAlerts, sizings, conversions, qtSteps,
+        qtConversions;
     QElapsedTimer timer;
     volatile int sink = 0;
-    auto timeAlerts = [&](std::vector<double>* into) {
+    auto timed = [&](std::vector<double>* into, int times, auto&& work) {
         timer.start();
-        for (int i = 0; i < kPerRound; ++i)
-            handler->handleEvent(alert);
-        into->push_back(double(timer.nsecsElapsed()) / kPerRound);
+        for (int i = 0; i < times; ++i)
+            work(i);
+        into->push_back(double(timer.nsecsElapsed()) / times);
+    };
+    auto timeAlerts = [&](std::vector<double>* into) {
+        timed(into, kPerRound, [&](int) { handler->handleEvent(alert); });
     };
     auto timeFloor = [&](std::vector<double>* into) {
-        timer.start();
-        for (int i = 0; i < kPerRound; ++i)
-            floor.badge(window);
-        into->push_back(double(timer.nsecsElapsed()) / kPerRound);
+        timed(into, kPerRound, [&](int) { floor.badge(window); });
     };
-    // Which goes first alternates: neither gains from the other's leftovers.
-    auto alertAndFloor = [&](int round, std::vector<double>* alertTimes, std::vector<double>* floorTimes) {
+    auto timeKeptFloor = [&](std::vector<double>* into) {
+        timed(into, kPerRound, [&](int) { badgeWithKeptIcon(floor.taskbar, window, keptIcon); });
+    };
+    // Which goes first alternates: none gains from another's leftovers.
+    auto alertAndFloors = [&](int round, std::vector<double>* alertTimes, std::vector<double>* keptTimes) {
         if (round % 2) {
-            timeFloor(floorTimes);
+            timeFloor(&floors);
+            timeKeptFloor(keptTimes);
             timeAlerts(alertTimes);
         } else {
             timeAlerts(alertTimes);
-            timeFloor(floorTimes);
+            timeKeptFloor(keptTimes);
+            timeFloor(&floors);
         }
     };
+
+    // The objects a repeated alert makes: none once its icon is kept.
+    handler->handleEvent(alert);
+    const nativeobjects::Counts beforeRepeated = nativeobjects::counts();
+    for (int i = 0; i < kBurst; ++i)
+        handler->handleEvent(alert);
+    const nativeobjects::Counts afterRepeated = nativeobjects::counts();
+
+    int nextIcon = 0;
     for (int round = 0; round < rounds; ++round) {
-        alertAndFloor(round, &alerts, &floors);
+        alertAndFloors(round, &alerts, &keptFloors);
+        // The burst, each time on the icons kept already.
+        timer.start();
+        for (int i = 0; i < kBurst; ++i)
+            handler->handleEvent(burstAlerts[std::size_t(i) % burstAlerts.size()]);
+        bursts.push_back(double(timer.nsecsElapsed()));
+        // An alert whose icon must be made (a new host icon every time).
+        timed(&madeAlerts, kPerRound, [&](int) {
+            host.setMessageIcon(otherIcons[std::size_t(nextIcon++) % otherIcons.size()]);
+            handler->handleEvent(alert);
+        });
+        host.setMessageIcon(QIcon(), false);
+        handler->handleEvent(alert); // the host's own icon kept again, untimed
         // The plugin's conversion of the host's icon, native calls included,
-        // without the shell: where an alert spends beyond the floor. Against
-        // it, Qt's own conversion for Windows on the same icon at the same
-        // size, making and destroying the native icon; in turns, as above.
+        // without the shell: what an alert whose icon is made spends beyond
+        // the floor. Against it, Qt's own conversion for Windows on the same
+        // icon at the same size, making and destroying the native icon; in
+        // turns, as above.
         auto timeDokkConversion = [&] {
-            timer.start();
-            for (int i = 0; i < kPerRound; ++i)
+            timed(&conversions, kPerRound, [&](int) {
                 DestroyIcon(iconToHicon(host.iconByName(QStringLiteral("message")), size, size));
-            conversions.push_back(double(timer.nsecsElapsed()) / kPerRound);
+            });
         };
         auto timeQtConversion = [&] {
-            timer.start();
-            for (int i = 0; i < kPerRound; ++i)
+            timed(&qtConversions, kPerRound, [&](int) {
                 DestroyIcon(
                     qt_pixmapToWinHICON(host.iconByName(QStringLiteral("message")).pixmap(size, size)));
-            qtConversions.push_back(double(timer.nsecsElapsed()) / kPerRound);
+            });
         };
         if (round % 2) {
             timeQtConversion();
@@ -212,7 +270,7 @@ int main(int argc, char** argv)
         }
         // Of the conversion, Qt's steps alone (the picture fetched, its pixels
         // made straight ARGB), timed in place: right after the native calls of
-        // a badge, with the caches as an alert leaves them.
+        // a badge made anew, with the caches as such an alert leaves them.
         {
             qint64 spent = 0;
             for (int i = 0; i < kPerRound; ++i) {
@@ -226,16 +284,13 @@ int main(int argc, char** argv)
             }
             qtSteps.push_back(double(spent) / kPerRound);
         }
-        if (dpiForWindow && metricsForDpi) {
-            timer.start();
-            for (int i = 0; i < kPerRound; ++i)
-                sink = sink + metricsForDpi(SM_CXSMICON, dpiForWindow(window));
-            sizings.push_back(double(timer.nsecsElapsed()) / kPerRound);
-        }
+        if (dpiForWindow && metricsForDpi)
+            timed(&sizings, kPerRound,
+                  [&](int) { sink = sink + metricsForDpi(SM_CXSMICON, dpiForWindow(window)); });
     }
     // The alert with the count shown (the settings page's second box), against
-    // the same floor: the same native calls, on dokk's picture of the count.
-    std::vector<double> countedAlerts, countedFloors;
+    // the same floors: the same native calls, on dokk's picture of the count.
+    std::vector<double> countedAlerts, countedKeptFloors;
     {
         QWidget* page = plugin->createSettingsPage();
         auto* box = page ? page->findChild<QCheckBox*>(QStringLiteral("showCountBox")) : nullptr;
@@ -246,23 +301,41 @@ int main(int argc, char** argv)
         box->setChecked(true);
         plugin->storeSettings();
         for (int round = 0; round < rounds; ++round)
-            alertAndFloor(round, &countedAlerts, &countedFloors);
+            alertAndFloors(round, &countedAlerts, &countedKeptFloors);
         box->setChecked(false);
         plugin->storeSettings();
         plugin->destroySettingsPage();
     }
+    const nativeobjects::Counts beforeDetach = nativeobjects::counts();
     plugin->detach();
+    const nativeobjects::Counts afterDetach = nativeobjects::counts();
+    DestroyIcon(keptIcon);
 
-    const double a = median(alerts), f = median(floors);
+    const double a = median(alerts), f = median(floors), k = median(keptFloors);
     std::printf("The real module under Wine, %d px overlays, medians of %d rounds of %d:\n", size, rounds,
                 kPerRound);
-    std::printf("  an alert end to end                  %9.1f us\n", a / 1000);
-    std::printf("  the native floor alone               %9.1f us\n", f / 1000);
-    std::printf("  alert / native floor                 %9.3f    goal: at most 1.05\n", a / f);
-    const double c = median(countedAlerts), cf = median(countedFloors);
-    std::printf("  an alert with the count shown        %9.1f us\n", c / 1000);
-    std::printf("  alert with count / native floor      %9.3f    goal: at most 1.10\n", c / cf);
-    std::printf("  of an alert, the icon's conversion   %9.1f us\n", median(conversions) / 1000);
+    std::printf("  a repeated alert end to end          %9.2f us\n", a / 1000);
+    std::printf("  the native floor, icon made anew     %9.1f us (made, handed over, destroyed)\n", f / 1000);
+    std::printf("  the native floor, icon kept          %9.2f us (handed over again)\n", k / 1000);
+    std::printf("  repeated alert / floor made anew     %9.4f    goal: at most 0.01\n", a / f);
+    std::printf("  repeated alert / floor kept          %9.2f\n", a / k);
+    const double c = median(countedAlerts), ck = median(countedKeptFloors);
+    std::printf("  a repeated alert with the count shown %8.2f us\n", c / 1000);
+    std::printf("  alert with count / floor kept        %9.2f\n", c / ck);
+    std::printf("  a burst of %d alerts on one window %7.2f ms    goal: under 10 ms\n", kBurst,
+                median(bursts) / 1e6);
+    const double made = median(madeAlerts);
+    std::printf("  an alert whose icon is made          %9.1f us (a new host icon each time)\n", made / 1000);
+    std::printf("  alert whose icon is made / floor made anew %5.3f\n", made / f);
+    std::printf("  made per repeated alert: GDI %.3f, USER %.3f objects    goal: 0 and 0\n",
+                double(afterRepeated.gdiMade - beforeRepeated.gdiMade) / kBurst,
+                double(afterRepeated.userMade - beforeRepeated.userMade) / kBurst);
+    std::printf(
+        "  kept while attached: %d icon(s), %d GDI object(s); after detach: %d and %d (freed: %d icons)\n",
+        beforeDetach.userAlive() - atAttach.userAlive(), beforeDetach.gdiAlive() - atAttach.gdiAlive(),
+        afterDetach.userAlive() - atAttach.userAlive(), afterDetach.gdiAlive() - atAttach.gdiAlive(),
+        afterDetach.userFreed - beforeDetach.userFreed);
+    std::printf("  of an alert made anew, the icon's conversion %5.1f us\n", median(conversions) / 1000);
     std::printf("    of which Qt's steps, in place        %9.1f us\n", median(qtSteps) / 1000);
     const double dokkConversion = median(conversions), qtConversion = median(qtConversions);
     std::printf("  dokk's iconToHicon, made and destroyed %7.1f us\n", dokkConversion / 1000);
@@ -270,7 +343,7 @@ int main(int argc, char** argv)
     std::printf("  iconToHicon / qt_pixmapToWinHICON    %9.3f    goal: at most 1.0\n",
                 dokkConversion / qtConversion);
     if (!sizings.empty())
-        std::printf("  the alert's sizing calls alone       %9.1f us\n", median(sizings) / 1000);
+        std::printf("  the sizing calls alone               %9.2f us\n", median(sizings) / 1000);
     std::fflush(stdout);
     return 0;
 }

@@ -7,7 +7,8 @@ source "$(dirname "$0")/../../scripts/wine-prefix.sh"
 build=$(cd "$1" && pwd) rounds=${2:-41}
 # Where scripts/build-windows.sh keeps the Qt it built.
 qt=${DOKK_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/dokk/qt-5.15.8-win64}
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+# 64-bit Wine: Debian's "wine" alone looks for a 32-bit part it may not have.
+wine=$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine)
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/dokk-bench-wine.XXXXXX")
 trap wine_prefix_remove EXIT
 wine_prefix_make "$wine" "$prefix"

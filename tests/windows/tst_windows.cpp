@@ -3,6 +3,7 @@
 // registered under the shell's class id.
 
 #include "tests/picturecompare.h"
+#include "tests/windows/nativeobjects.h"
 #include "tests/windows/recorder.h"
 
 #include "host/hostpluginsystem.h"
@@ -143,15 +144,6 @@ TabItem chatTab(const char* contact)
     return item;
 }
 
-int gdiObjects()
-{
-    return int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-}
-int userObjects()
-{
-    return int(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
-}
-
 } // namespace
 
 class tst_windows : public QObject
@@ -189,7 +181,6 @@ void tst_windows::initTestCase()
     recorder.failNext = resolve<RecorderFailNextFunction>(module, "recorderFailNext");
     recorder.liveObjects = resolve<RecorderLiveObjectsFunction>(module, "recorderLiveObjects");
     QVERIFY(recorder.count && recorder.call && recorder.reset && recorder.failNext && recorder.liveObjects);
-    qInfo("GDI objects at start: %d", gdiObjects());
     // Run as a host with Qt's high-DPI scaling on, it must really be scaled.
     qInfo("Qt's high-DPI scaling %s, device pixel ratio %.2f",
           QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling) ? "on" : "off",
@@ -292,7 +283,8 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
     host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    const int gdiBefore = gdiObjects(), userBefore = userObjects();
+    QVERIFY(nativeobjects::countObjectsOf(GetModuleHandleW(L"dokk.dll")) > 0);
+    const nativeobjects::Counts before = nativeobjects::counts();
 
     TabItem bob = chatTab("bob@example.org");
     host.raise("Core/ChatWindow/TabAlert", {&bob});
@@ -314,13 +306,14 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     // The icon is kept for the next alert, which hands the shell the same
     // one and makes no GDI or USER object; the bitmaps went at once.
     const HICON kept = set->icon;
-    const int gdiKept = gdiObjects(), userKept = userObjects();
+    const nativeobjects::Counts afterOne = nativeobjects::counts();
+    QCOMPARE(afterOne.userAlive() - before.userAlive(), 1);
+    QCOMPARE(afterOne.gdiAlive() - before.gdiAlive(), 2); // the icon's own bitmaps
     TabItem carol = chatTab("carol@example.org");
     host.raise("Core/ChatWindow/TabAlert", {&carol});
     QCOMPARE(recorder.last("SetOverlayIcon")->icon, kept);
-    QCOMPARE(gdiObjects(), gdiKept);
-    QCOMPARE(userObjects(), userKept);
-    qInfo("GDI and USER objects kept for the badge: %d and %d", gdiKept - gdiBefore, userKept - userBefore);
+    QCOMPARE(nativeobjects::counts().gdiMade, afterOne.gdiMade);
+    QCOMPARE(nativeobjects::counts().userMade, afterOne.userMade);
 
     host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
     host.raise("Core/ChatWindow/TabActivatedByUser", {&carol});
@@ -335,8 +328,8 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     DeleteObject(info.hbmMask);
     module.plugin->detach();
     QVERIFY(!GetIconInfo(kept, &info));
-    QCOMPARE(gdiObjects(), gdiBefore);
-    QCOMPARE(userObjects(), userBefore);
+    QCOMPARE(nativeobjects::counts().gdiAlive(), before.gdiAlive());
+    QCOMPARE(nativeobjects::counts().userAlive(), before.userAlive());
     QSet<HICON> given;
     for (int i = 0; i < recorder.count(); ++i)
         if (qstrcmp(recorder.call(i)->function, "SetOverlayIcon") == 0 && recorder.call(i)->icon)

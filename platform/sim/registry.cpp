@@ -118,24 +118,29 @@ LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags
     const RegistryValue* value = findValue(lpSubKey ? lpSubKey : L"", lpValue ? lpValue : L"");
     if (!value)
         return done(ERROR_FILE_NOT_FOUND);
+    // The value is read first and its type checked after, so a refused one
+    // still tells its type and size, and the bytes that fit are written: the
+    // RegGetValue page leaves the buffer undefined on failure, and Wine
+    // writes them (the conformance program holds the type and the size to it).
+    if (pdwType)
+        *pdwType = value->type;
+    const DWORD size = static_cast<DWORD>(value->data.size());
+    LSTATUS status = ERROR_SUCCESS;
+    if (pcbData) {
+        const DWORD room = *pcbData;
+        *pcbData = size;
+        if (pvData && room < size)
+            status = ERROR_MORE_DATA;
+        else if (pvData)
+            std::memcpy(pvData, value->data.data(), size);
+    }
     // The RegGetValue page: a value of a type the flags do not allow is refused.
     const DWORD allowed = value->type == REG_DWORD ? RRF_RT_REG_DWORD
                           : value->type == REG_SZ  ? RRF_RT_REG_SZ
                                                    : RRF_RT_REG_BINARY;
     if (!(dwFlags & allowed))
-        return done(ERROR_UNSUPPORTED_TYPE);
-    if (pdwType)
-        *pdwType = value->type;
-    const DWORD size = static_cast<DWORD>(value->data.size());
-    if (pcbData) {
-        const DWORD room = *pcbData;
-        *pcbData = size;
-        if (pvData && room < size)
-            return done(ERROR_MORE_DATA);
-        if (pvData)
-            std::memcpy(pvData, value->data.data(), size);
-    }
-    return done(ERROR_SUCCESS);
+        status = ERROR_UNSUPPORTED_TYPE;
+    return done(status);
 }
 
 } // extern "C"

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,8 +29,14 @@ void check(bool ok, const char* what, int line)
 }
 #define CHECK(condition) check((condition), #condition, __LINE__)
 
-// The only parts that differ: how the test gets a window, and COM, which a
-// host initialises on its thread (the plugin never does).
+// A key of the current user's own to the test, which it removes at the end:
+// run on Windows itself, the program must leave the user's taskbar settings
+// alone. RegGetValueW reads every key alike.
+const wchar_t kTestKey[] = L"Software\\dokk conformance";
+
+// The only parts that differ: how the test gets a window, how it writes the
+// user's registry, and COM, which a host initialises on its thread (the
+// plugin never does).
 #ifdef _WIN32
 void startComAsAHostWould()
 {
@@ -47,6 +55,43 @@ void destroyTopLevelWindow(HWND window)
 {
     DestroyWindow(window);
 }
+// As a user or an installer writes it: with reg.exe, in another process.
+bool runReg(const std::wstring& arguments)
+{
+    std::wstring command = L"reg.exe " + arguments + L" /f";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    DWORD status = 1;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status == 0;
+}
+std::wstring regValue(const wchar_t* name)
+{
+    return std::wstring(L"\"HKCU\\") + kTestKey + L"\" /v " + name;
+}
+bool writeRegistryDword(const wchar_t* name, DWORD value)
+{
+    return runReg(L"add " + regValue(name) + L" /t REG_DWORD /d " + std::to_wstring(value));
+}
+bool writeRegistryString(const wchar_t* name, const wchar_t* value)
+{
+    return runReg(L"add " + regValue(name) + L" /t REG_SZ /d " + value);
+}
+bool deleteRegistryValue(const wchar_t* name)
+{
+    return runReg(L"delete " + regValue(name));
+}
+void removeTestKey()
+{
+    runReg(std::wstring(L"delete \"HKCU\\") + kTestKey + L"\"");
+}
 #else
 void startComAsAHostWould() {}
 void stopCom() {}
@@ -60,6 +105,22 @@ void destroyTopLevelWindow(HWND window)
 {
     winsim::destroyWindow(window);
 }
+bool writeRegistryDword(const wchar_t* name, DWORD value)
+{
+    winsim::setRegistryDword(kTestKey, name, value);
+    return true;
+}
+bool writeRegistryString(const wchar_t* name, const wchar_t* value)
+{
+    winsim::setRegistryString(kTestKey, name, value);
+    return true;
+}
+bool deleteRegistryValue(const wchar_t* name)
+{
+    winsim::deleteRegistryValue(kTestKey, name);
+    return true;
+}
+void removeTestKey() {} // the simulated registry keeps values, not keys
 #endif
 
 std::vector<unsigned char> bitsOf(HBITMAP bitmap)
@@ -265,6 +326,61 @@ void windowMessagesAndMetrics()
     destroyTopLevelWindow(window);
 }
 
+// One DWORD read as dokk reads the taskbar settings, with the type and size
+// that RegGetValueW told of the value.
+struct DwordRead
+{
+    LSTATUS status;
+    DWORD value;
+    DWORD type;
+    DWORD size;
+};
+DwordRead readDword(const wchar_t* key, const wchar_t* name, DWORD flags = RRF_RT_REG_DWORD,
+                    DWORD room = sizeof(DWORD))
+{
+    DwordRead read = {ERROR_SUCCESS, 0xfeedu, 0, room};
+    read.status = RegGetValueW(HKEY_CURRENT_USER, key, name, flags, &read.type, &read.value, &read.size);
+    return read;
+}
+
+void registryReads()
+{
+    std::printf("RegGetValueW of the current user: a DWORD written with reg add, an absent value and key, a "
+                "value of another type, a buffer too small\n");
+    CHECK(readDword(kTestKey, L"TaskbarGlomLevel").status == ERROR_FILE_NOT_FOUND); // no key yet
+
+    CHECK(writeRegistryDword(L"TaskbarGlomLevel", 2));
+    DwordRead read = readDword(kTestKey, L"TaskbarGlomLevel");
+    CHECK(read.status == ERROR_SUCCESS);
+    CHECK(read.value == 2 && read.type == REG_DWORD && read.size == sizeof(DWORD));
+    CHECK(readDword(kTestKey, L"TASKBARGLOMLEVEL").value == 2); // names ignore case
+    CHECK(readDword(kTestKey, L"TaskbarSmallIcons").status ==
+          ERROR_FILE_NOT_FOUND);                       // the key is there, the value not
+    CHECK(writeRegistryDword(L"TaskbarGlomLevel", 0)); // written over
+    read = readDword(kTestKey, L"TaskbarGlomLevel");
+    CHECK(read.status == ERROR_SUCCESS && read.value == 0);
+    // Too small a buffer: refused, with the size it takes.
+    read = readDword(kTestKey, L"TaskbarGlomLevel", RRF_RT_REG_DWORD, 2);
+    CHECK(read.status == ERROR_MORE_DATA && read.size == sizeof(DWORD));
+    // Asked for another type than the value has: refused, with the type it
+    // has and its size told.
+    read = readDword(kTestKey, L"TaskbarGlomLevel", RRF_RT_REG_SZ);
+    CHECK(read.status == ERROR_UNSUPPORTED_TYPE && read.type == REG_DWORD && read.size == sizeof(DWORD));
+    CHECK(deleteRegistryValue(L"TaskbarGlomLevel"));
+    CHECK(readDword(kTestKey, L"TaskbarGlomLevel").status == ERROR_FILE_NOT_FOUND);
+
+    // A number written as text is no DWORD, whether it fits the buffer or not.
+    for (const wchar_t* text : {L"0", L"0123456789"}) {
+        CHECK(writeRegistryString(L"TaskbarBadges", text));
+        read = readDword(kTestKey, L"TaskbarBadges");
+        CHECK(read.status == ERROR_UNSUPPORTED_TYPE);
+        // UTF-16, with its terminating zero.
+        CHECK(read.type == REG_SZ && read.size == (std::wcslen(text) + 1) * 2);
+    }
+    CHECK(deleteRegistryValue(L"TaskbarBadges"));
+    removeTestKey();
+}
+
 } // namespace
 
 int main()
@@ -280,6 +396,7 @@ int main()
     colourBitmap();
     iconFromBitmaps();
     windowMessagesAndMetrics();
+    registryReads();
     stopCom();
     std::printf("%d checks, %d failed\n", checks, failures);
     return failures ? 1 : 0;

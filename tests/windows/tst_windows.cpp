@@ -11,6 +11,7 @@
 #include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
@@ -144,6 +145,39 @@ TabItem chatTab(const char* contact)
     return item;
 }
 
+// The native messages of one kind to one window that Qt hands its native
+// event filters, as a filter sees them: the event's type and the words.
+class MessageWatch : public QAbstractNativeEventFilter
+{
+public:
+    struct Seen
+    {
+        QByteArray type;
+        WPARAM wParam;
+        LPARAM lParam;
+        QString text; // lParam read as a string, for WM_SETTINGCHANGE
+    };
+    explicit MessageWatch(HWND window) : window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~MessageWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg && msg->hwnd == window && msg->message == watched) {
+            const auto* text = reinterpret_cast<const wchar_t*>(msg->lParam);
+            seen.push_back(
+                {type, msg->wParam, msg->lParam,
+                 msg->message == WM_SETTINGCHANGE && text ? QString::fromWCharArray(text) : QString()});
+        }
+        return false; // Qt goes on with it
+    }
+    HWND window;
+    UINT watched = 0;
+    std::vector<Seen> seen;
+};
+
 } // namespace
 
 class tst_windows : public QObject
@@ -163,6 +197,8 @@ private slots:
     void contactListButtonThroughTheSettingsPage();
     void detachReleasesTheTaskbar();
     void argbBitmapReadsBack();
+    void shellMessagesReachTheNativeFilter_data();
+    void shellMessagesReachTheNativeFilter();
     void buttonCreatedRestoresWhatDokkSet();
     void overlayFollowsTheDpi();
     void countedBadgeIsTheReferencePicture();
@@ -424,6 +460,48 @@ void tst_windows::argbBitmapReadsBack()
         QCOMPARE(back[i], pixels[i]); // top row first, straight alpha
     QVERIFY(DeleteObject(bitmap));
     QCOMPARE(GetObjectType(bitmap), DWORD(0));
+}
+
+void tst_windows::shellMessagesReachTheNativeFilter_data()
+{
+    QTest::addColumn<uint>("message");
+    QTest::addColumn<quintptr>("wParam");
+    QTest::addColumn<QString>("text"); // lParam: this text, or for WM_DPICHANGED the suggested rectangle
+    QTest::newRow("WM_DPICHANGED to 144 dpi")
+        << uint(WM_DPICHANGED) << quintptr(MAKEWPARAM(144, 144)) << QString();
+    QTest::newRow("WM_DPICHANGED to 120 dpi")
+        << uint(WM_DPICHANGED) << quintptr(MAKEWPARAM(120, 120)) << QString();
+    QTest::newRow("WM_SETTINGCHANGE, the taskbar's")
+        << uint(WM_SETTINGCHANGE) << quintptr(0) << QStringLiteral("TraySettings");
+    QTest::newRow("WM_SETTINGCHANGE, another")
+        << uint(WM_SETTINGCHANGE) << quintptr(SPI_SETWORKAREA) << QStringLiteral("Policy");
+}
+
+// What the simulated Windows leaves to the host stand-in, which hands the
+// message to the native filters as MSG{window, message, wParam, lParam} of
+// "windows_generic_MSG": Qt does the same with a message sent to a real Qt
+// window, once, with the very words sent.
+void tst_windows::shellMessagesReachTheNativeFilter()
+{
+    QFETCH(uint, message);
+    QFETCH(quintptr, wParam);
+    QFETCH(QString, text);
+    HostWindow chats("Chats");
+    MessageWatch watch(chats.handle);
+    watch.watched = message;
+    RECT suggested{};
+    QVERIFY(GetWindowRect(chats.handle, &suggested));
+    const std::wstring wide = text.toStdWString();
+    const LPARAM lParam = message == WM_DPICHANGED ? reinterpret_cast<LPARAM>(&suggested)
+                                                   : reinterpret_cast<LPARAM>(wide.c_str());
+    SendMessageW(chats.handle, message, wParam, lParam);
+    QCOMPARE(int(watch.seen.size()), 1);
+    const MessageWatch::Seen& seen = watch.seen.front();
+    QCOMPARE(seen.type, QByteArray("windows_generic_MSG"));
+    QCOMPARE(seen.wParam, WPARAM(wParam));
+    QCOMPARE(seen.lParam, lParam); // the sender's own rectangle or text
+    if (message == WM_SETTINGCHANGE)
+        QCOMPARE(seen.text, text);
 }
 
 // With the count on: the overlay is the committed reference picture of the

@@ -2,11 +2,16 @@
 // with it, against the first load of the smallest Qt plugin, and of the same
 // plugin linking what dokk links. Each figure is a process of its own (this
 // program again, with --child), so nothing is warm: not the module's pages,
-// not Qt's caches. Medians over rounds in which the order rotates.
+// not Qt's caches; but what a running messenger has loaded before it loads
+// its plugins is loaded (Qt, the platform libraries, the application).
+// Medians over rounds in which the order rotates.
 // Usage: bench_first_load [--smoke]
 
 #include "host/hostpluginsystem.h"
 #include "host/runtimefolder.h"
+#include "platform/winsim.h"
+#include "sdk/eventnames.h"
+#include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
 
 #include <QApplication>
@@ -14,13 +19,16 @@
 #include <QIcon>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <vector>
 
 using kavor_sdk_0_2::SimplePluginInterface;
+using kavor_sdk_0_2::TabItem;
 
 namespace {
 
@@ -30,17 +38,31 @@ const std::map<QString, const char*> kPlugins = {
     {QStringLiteral("trivial-linked"), DOKK_BENCH_TRIVIAL_LINKED_PLUGIN},
 };
 
-// One first load (and, for dokk, attach) in this process: its nanoseconds,
-// and for dokk those of the host's first request for its icon.
+// What one fresh process measures: the first load (and, for dokk, attach),
+// and for dokk its parts, the host's first request for its icon and the
+// first alert, which reads the count option. Nanoseconds, in this order.
+struct Figures
+{
+    std::vector<double> total, load, attach, icon, firstAlert;
+};
+
+// One first load (and, for dokk, attach) in this process, as a real host has
+// it: Qt Core, Gui and Widgets and the platform libraries loaded (here the
+// simulated Windows, which stands for the system's own user32 and ole32,
+// loaded in every Windows process), the application made and its platform
+// plugin loaded, before the host loads any plugin.
 int child(const QString& which)
 {
+    winsim::reset();         // the simulated Windows loaded, as Windows' own are
     HostPluginSystem system; // the host's, made before it loads any plugin
+    QWidget chats;           // a window of the host's, for the first alert
     const bool dokk = which == QLatin1String("dokk");
     QPluginLoader loader(QString::fromLocal8Bit(kPlugins.at(which)));
     loader.setLoadHints(QLibrary::LoadHints());
     QElapsedTimer timer;
     timer.start();
     QObject* instance = loader.instance();
+    const qint64 loaded = timer.nsecsElapsed();
     auto* plugin = dokk ? qobject_cast<SimplePluginInterface*>(instance) : nullptr;
     const bool attached = plugin && plugin->attach(&system);
     const qint64 spent = timer.nsecsElapsed();
@@ -48,16 +70,25 @@ int child(const QString& which)
         std::fprintf(stderr, "cannot load%s %s\n", dokk ? " and attach" : "", qPrintable(loader.fileName()));
         return 1;
     }
-    qint64 icon = 0;
+    qint64 icon = 0, firstAlert = 0;
     if (plugin) {
         timer.start();
         const bool drawn = !plugin->pluginIcon()->pixmap(32, 32).isNull();
         icon = timer.nsecsElapsed();
+        system.raise(QString::fromLatin1(hostevents::name(hostevents::ChatsWindowCreated)), {&chats});
+        TabItem item;
+        item.itemType = TabItem::ChatItem;
+        item.text1 = QStringLiteral("alice@example.org");
+        timer.start();
+        system.raise(QString::fromLatin1(hostevents::name(hostevents::TabAlert)), {&item});
+        firstAlert = timer.nsecsElapsed();
         plugin->detach();
         if (!drawn)
             return 1;
     }
-    std::printf("%lld %lld\n", static_cast<long long>(spent), static_cast<long long>(icon));
+    std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(spent), static_cast<long long>(loaded),
+                static_cast<long long>(spent - loaded), static_cast<long long>(icon),
+                static_cast<long long>(firstAlert));
     delete instance;
     loader.unload();
     return 0;
@@ -69,7 +100,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool runChild(const QString& which, std::vector<double>* load, std::vector<double>* icon)
+bool runChild(const QString& which, Figures* figures)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -77,11 +108,13 @@ bool runChild(const QString& which, std::vector<double>* load, std::vector<doubl
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return false;
-    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-    if (figures.size() != 2)
+    const QList<QByteArray> read = process.readAllStandardOutput().trimmed().split(' ');
+    std::vector<double>* into[] = {&figures->total, &figures->load, &figures->attach, &figures->icon,
+                                   &figures->firstAlert};
+    if (read.size() != int(std::size(into)))
         return false;
-    load->push_back(figures.at(0).toDouble());
-    icon->push_back(figures.at(1).toDouble());
+    for (int i = 0; i < read.size(); ++i)
+        into[i]->push_back(read.at(i).toDouble());
     return true;
 }
 
@@ -99,23 +132,30 @@ int main(int argc, char** argv)
     const int rounds = arguments.contains(QStringLiteral("--smoke")) ? 3 : 21;
     const QStringList kinds{QStringLiteral("dokk"), QStringLiteral("trivial"),
                             QStringLiteral("trivial-linked")};
-    std::map<QString, std::vector<double>> loads, icons;
+    std::map<QString, Figures> figures;
     for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < kinds.size(); ++i) {
             const QString& kind = kinds.at((round + i) % kinds.size());
-            if (!runChild(kind, &loads[kind], &icons[kind])) {
+            if (!runChild(kind, &figures[kind])) {
                 std::fprintf(stderr, "error: a fresh process for %s failed\n", qPrintable(kind));
                 return 1;
             }
         }
-    const double d = median(loads["dokk"]), t = median(loads["trivial"]), l = median(loads["trivial-linked"]);
-    std::printf("First load in a fresh process, medians of %d:\n", rounds);
+    const Figures& dokk = figures["dokk"];
+    const double d = median(dokk.total), t = median(figures["trivial"].total),
+                 l = median(figures["trivial-linked"].total);
+    std::printf("First load in a fresh process that has Qt and the platform libraries loaded and its\n"
+                "application made, as a messenger has, medians of %d:\n",
+                rounds);
     std::printf("  dokk, loaded and attached            %9.1f us\n", d / 1000);
+    std::printf("    of which loading (the plugin object) %7.1f us\n", median(dokk.load) / 1000);
+    std::printf("    of which attach                    %9.1f us\n", median(dokk.attach) / 1000);
     std::printf("  a trivial Qt plugin, loaded          %9.1f us\n", t / 1000);
     std::printf("  the same, linking what dokk links    %9.1f us\n", l / 1000);
-    std::printf("  dokk / trivial                       %9.2f    goal: at most 2.5\n", d / t);
-    std::printf("  dokk / trivial linking the same      %9.2f\n", d / l);
+    std::printf("  dokk / trivial                       %9.2f\n", d / t);
+    std::printf("  dokk / trivial linking the same      %9.2f    goal: at most 2.0\n", d / l);
     std::printf("  the host's first request of dokk's icon %6.1f us (the logo decoded)\n",
-                median(icons["dokk"]) / 1000);
+                median(dokk.icon) / 1000);
+    std::printf("  the first alert, which reads the count option %5.1f us\n", median(dokk.firstAlert) / 1000);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "sdk/eventhandler.h"
 #include "sdk/hostevent.h"
 
+#include <algorithm>
+
 static void initHostResources()
 {
     Q_INIT_RESOURCE(host);
@@ -49,6 +51,7 @@ void HostPluginSystem::clear()
     assignedIds.clear();
     unsubscribeCalls.clear();
     serviceCalls = 0;
+    pendingCallBack.reset();
 }
 
 void HostPluginSystem::assignId(const QString& eventName, quint16 id)
@@ -74,6 +77,7 @@ quint16 HostPluginSystem::subscribeEvent(const QString& eventName, kavor_sdk_0_2
 {
     const quint16 id = eventId(eventName);
     subscriptionList.append(Subscription{eventName, handler, priority, id});
+    callBack(CallBackPoint::SubscribeEvent);
     return id;
 }
 
@@ -89,9 +93,24 @@ QIcon HostPluginSystem::iconByName(const QString& name)
 {
     // Like a real host, it keeps its icons and hands out copies; a new QIcon
     // each time would fill Qt's pixmap cache with entries never used again.
-    if (name == QLatin1String("message"))
-        return overridden ? messageIconOverride : messageIcon;
-    return QIcon();
+    const QIcon icon =
+        name == QLatin1String("message") ? (overridden ? messageIconOverride : messageIcon) : QIcon();
+    callBack(CallBackPoint::IconByName);
+    return icon;
+}
+
+void HostPluginSystem::callBackFrom(CallBackPoint where, std::function<void()> action, int callsBefore)
+{
+    pendingCallBack = PendingCallBack{where, callsBefore, std::move(action)};
+}
+
+void HostPluginSystem::callBack(CallBackPoint where)
+{
+    if (!pendingCallBack || pendingCallBack->where != where || pendingCallBack->callsBefore-- > 0)
+        return;
+    const std::function<void()> action = std::move(pendingCallBack->action);
+    pendingCallBack.reset(); // once: the action may well make the same call again
+    action();
 }
 
 void* HostPluginSystem::hostService()
@@ -108,6 +127,13 @@ int HostPluginSystem::raise(const QString& eventName, const QVector<void*>& args
     int delivered = 0;
     for (const Subscription& subscription : current) {
         if (subscription.id != id)
+            continue;
+        // One that an earlier delivery took away (its plugin detached or
+        // deleted, say) is not delivered to.
+        const auto stillThere = [&](const Subscription& held) {
+            return held.handler == subscription.handler && held.id == id;
+        };
+        if (std::none_of(subscriptionList.cbegin(), subscriptionList.cend(), stillThere))
             continue;
         kavor_sdk_0_2::HostEvent event;
         event.id = id;

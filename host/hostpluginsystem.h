@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace kavor_sdk_0_2 {
 class EventHandler;
@@ -59,6 +60,15 @@ public:
         overridden = use;
     }
 
+    // A host that calls back into the plugin from inside a call the plugin
+    // makes into it, as a Qt host with a nested event loop can: the call of
+    // that kind after `callsBefore` others runs `action` before it returns,
+    // once. subscribeEvent calls back once the subscription is recorded.
+    enum class CallBackPoint { IconByName, SubscribeEvent };
+    void callBackFrom(CallBackPoint where, std::function<void()> action, int callsBefore = 0);
+    bool callBackPending() const { return pendingCallBack.has_value(); }
+    void cancelCallBack() { pendingCallBack.reset(); }
+
     // Forgets every subscription, id and count, as a freshly started host.
     void clear();
 
@@ -83,4 +93,12 @@ private:
     QIcon messageIconOverride;
     bool overridden = false;
     DeliveryObserver deliveryObserver;
+    struct PendingCallBack
+    {
+        CallBackPoint where;
+        int callsBefore;
+        std::function<void()> action;
+    };
+    std::optional<PendingCallBack> pendingCallBack;
+    void callBack(CallBackPoint where);
 };

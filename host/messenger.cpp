@@ -124,6 +124,18 @@ void Messenger::unload()
     toldOf.clear();
 }
 
+void Messenger::deletePluginObject()
+{
+    const PluginCall call;
+    if (!loader)
+        return;
+    delete loader->instance();
+    plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(loader->instance());
+    attached = false;
+    attachResult = false;
+    toldOf.clear();
+}
+
 QObject* Messenger::pluginObject() const
 {
     return loader ? loader->instance() : nullptr;

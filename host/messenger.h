@@ -42,6 +42,10 @@ public:
     bool restart(QString* error);
     bool isLoaded() const { return plugin != nullptr; }
     void unload();
+    // The host deletes the plugin object, the module staying loaded (from
+    // inside a call the plugin made, say); Qt's loader then makes a new one,
+    // which has been told nothing.
+    void deletePluginObject();
 
     void setProfile(const QString& name);
     const QString& profile() const { return profileName; }

@@ -65,9 +65,20 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     catalogue = std::make_unique<HostLanguageCatalogue>();
     controller->readCountShownWhenNeeded([this] { return settingsstore::readShowCount(profileName); });
 
-    for (int event = 0; event < hostevents::Count; ++event)
+    // A host may call back into dokk from inside subscribeEvent, as a nested
+    // event loop does. Deleted meanwhile, dokk touches nothing of itself;
+    // detached, it takes back what it subscribed: no half attach is left.
+    const QPointer<QObject> self(this);
+    for (int event = 0; event < hostevents::Count; ++event) {
         eventIds[event] = system->subscribeEvent(
             QString::fromLatin1(hostevents::name(hostevents::Event(event))), this, kSubscriptionPriority);
+        if (!self)
+            return false;
+        if (!controller) {
+            system->unsubscribeHandler(this);
+            return false;
+        }
+    }
     subscribed = true;
     layersInitialized = false;
     contactListWindow = nullptr;
@@ -99,7 +110,10 @@ void dokklayer::restoreButton(HWND handle)
 {
     if (!controller || !handle)
         return;
+    const QPointer<QObject> self(this);
     controller->restoreBadge(handle);
+    if (!self || !controller)
+        return; // the host let go of dokk from inside its icon request
     // The shell gives every window its button back; the stored option decides
     // again once it has been applied since attach.
     if (handle == contactListWindow && layersInitialized) {

@@ -73,6 +73,8 @@ dokktaskbar::dokktaskbar(ITaskbarList3* taskbarList)
 
 dokktaskbar::~dokktaskbar()
 {
+    for (HostCall* call = hostCalls; call; call = call->outer)
+        call->controllerGone = true;
     taskbarList->Release();
 }
 
@@ -88,6 +90,7 @@ void dokktaskbar::restoreBadge(HWND handle)
 {
     if (!handle)
         return;
+    ++changes;
     badged.remove(handle); // a button made anew carries no overlay
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty()) {
@@ -100,6 +103,7 @@ void dokktaskbar::restoreBadge(HWND handle)
 
 void dokktaskbar::setWindow(HWND handle, int kind)
 {
+    ++changes;
     if (handle && windows.value(kind, nullptr) != handle)
         allowButtonCreated(handle);
     const HWND old = windows.value(kind, nullptr);
@@ -143,6 +147,7 @@ bool dokktaskbar::chooseKind(const TabItem& item, int* kind) const
 
 void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
 {
+    ++changes;
     int kind = 0;
     const bool chosen = chooseKind(item, &kind);
 
@@ -187,7 +192,8 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
     std::sort(emptied.begin(), emptied.end()); // the same order of requests every time
     for (int changed : emptied) {
         const HWND handle = windows.value(changed, nullptr);
-        setOverlay(handle, alertedTabs.contains(changed) ? unreadIn(handle, changed) : 0);
+        if (!setOverlay(handle, alertedTabs.contains(changed) ? unreadIn(handle, changed) : 0))
+            return;
     }
 }
 
@@ -201,6 +207,7 @@ void dokktaskbar::setCountShown(bool shown)
     pendingCountShown = nullptr; // no badge has been drawn yet while it was pending
     if (shown == countShown)
         return;
+    ++changes;
     countShown = shown;
     // Every badge shown, in the new form: one per window.
     QVarLengthArray<HWND, 4> drawn;
@@ -211,7 +218,8 @@ void dokktaskbar::setCountShown(bool shown)
         if (!handle || drawn.contains(handle) || !badged.contains(handle))
             continue;
         drawn.append(handle);
-        setOverlay(handle, unreadIn(handle, kind));
+        if (!setOverlay(handle, unreadIn(handle, kind)))
+            return;
     }
 }
 
@@ -229,8 +237,18 @@ int dokktaskbar::unreadIn(HWND handle, int kind) const
     return together.size();
 }
 
+int dokktaskbar::wantedBadge(HWND handle) const
+{
+    int most = 0;
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
+        if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty())
+            most = std::max(most, unreadIn(handle, it.key()));
+    return most;
+}
+
 void dokktaskbar::clearBadges()
 {
+    ++changes;
     for (int kind : kindsWithAlerts()) {
         HWND handle = windows.value(kind, nullptr);
         if (handle)
@@ -248,17 +266,37 @@ QVarLengthArray<int, 4> dokktaskbar::kindsWithAlerts() const
     return kinds;
 }
 
-void dokktaskbar::setOverlay(HWND handle, int unread)
+bool dokktaskbar::setOverlay(HWND handle, int unread)
 {
     if (unread <= 0) {
         taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
         badged.remove(handle);
-        return;
+        return true;
     }
     // The host's icon is fetched every time: its key tells whether the
     // picture kept for it still holds.
+    QIcon hostIcon;
+    if (!countShown) {
+        HostCall call{hostCalls};
+        hostCalls = &call;
+        const quint64 booksBefore = changes;
+        hostIcon = kavor_sdk_0_2::iconFromHost(QStringLiteral("message"));
+        // The host detached or deleted dokk from inside its own call: nothing
+        // of this one may be done, no badge without its controller.
+        if (call.controllerGone)
+            return false;
+        hostCalls = call.outer;
+        // It changed the books meanwhile (an option switched, a tab read):
+        // the badge follows them as they are now, its picture and its text
+        // from the one state. A window they give no badge any more had it
+        // taken off by the call that changed them.
+        if (changes != booksBefore) {
+            unread = wantedBadge(handle);
+            if (unread <= 0)
+                return true;
+        }
+    }
     const int size = overlaySizer.forWindow(handle);
-    const QIcon hostIcon = countShown ? QIcon() : kavor_sdk_0_2::iconFromHost(QStringLiteral("message"));
     HICON icon = countShown ? icons.countedBadge(unread, size) : icons.hostIcon(hostIcon, size);
     if (!icon) {
         // No picture to show: the badge already there is still right.
@@ -268,7 +306,7 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
             qCWarning(dokkLog) << "the host has no \"message\" icon for the badge";
         else
             qCWarning(dokkLog) << "cannot make a" << size << "px overlay icon of the host's \"message\" icon";
-        return;
+        return true;
     }
     // What a screen reader says of the badge. The singular has its own text:
     // untranslated, Qt's plural form only fills in the number.
@@ -278,4 +316,5 @@ void dokktaskbar::setOverlay(HWND handle, int unread)
                                     : QCoreApplication::translate("dokk", "%n unread chats", nullptr, unread);
     withWideText(description, [&](const wchar_t* text) { taskbarList->SetOverlayIcon(handle, icon, text); });
     badged.insert(handle); // the icon stays the cache's: the shell keeps its own copy
+    return true;
 }

@@ -77,8 +77,14 @@ private:
 
     explicit dokktaskbar(ITaskbarList3* taskbarList);
 
-    // The badge for `unread` alerted tabs on the window, or none for 0.
-    void setOverlay(HWND handle, int unread);
+    // The badge for `unread` alerted tabs on the window, or none for 0. The
+    // host's icon is asked for on the way, and a host may call back into dokk
+    // from inside that call, as a nested event loop does: false when the
+    // controller was destroyed meanwhile, and the caller must return at once.
+    bool setOverlay(HWND handle, int unread);
+    // The badge the books give the window now: the most any kind that has it
+    // counts, 0 for none.
+    int wantedBadge(HWND handle) const;
     // Alerted tabs of every kind that the window holds, each counted once.
     int unreadIn(HWND handle, int kind) const;
     QVarLengthArray<int, 4> kindsWithAlerts() const;
@@ -94,6 +100,15 @@ private:
     std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
     QSet<HWND> badged;                       // windows that carry a badge dokk put on
     IconCache icons;                         // every native icon dokk made, until the controller goes
+    // The calls waiting on the host, innermost first: the destructor tells
+    // each of them that the controller is gone.
+    struct HostCall
+    {
+        HostCall* outer;
+        bool controllerGone = false;
+    };
+    HostCall* hostCalls = nullptr;
+    quint64 changes = 0; // counts every change of the books, to see one made re-entrantly
 };
 
 uint qHash(const dokktaskbar::Tab& tab, uint seed = 0);

@@ -402,12 +402,12 @@ int runHost(int argc, char** argv)
     const ScenarioPlayer::Outcome outcome = player.outcome();
     out.flush();
 
-    const QList<TaskbarEntry> entries = taskbarEntries(host);
+    const TaskbarView taskbar = taskbarView(host);
     out << '\n';
-    for (const QString& line : taskbarTable(entries))
+    for (const QString& line : taskbarTable(taskbar))
         out << line << '\n';
     if (commandLine.hasPng()) {
-        if (!drawTaskbar(entries, commandLine.png(), &problem)) {
+        if (!drawTaskbar(taskbar, commandLine.png(), &problem)) {
             say(err, problem);
             return Error;
         }

@@ -271,8 +271,10 @@ QList<HWND> Messenger::changeTaskbarSetting(const QString& setting, const QStrin
         if (setting != QLatin1String(row.word))
             continue;
         for (const TaskbarSettingChoice& each : row.choices)
-            if (each.word && choice == QLatin1String(each.word))
+            if (each.word && choice == QLatin1String(each.word)) {
                 winsim::setRegistryDword(winsim::kTaskbarSettingsKey, row.name, each.value);
+                taskbarChoices.insert(setting, choice);
+            }
     }
     QList<HWND> told;
     for (HWND window : winsim::applyTaskbarSettings()) {
@@ -280,6 +282,18 @@ QList<HWND> Messenger::changeTaskbarSetting(const QString& setting, const QStrin
         deliver(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"TraySettings"));
     }
     return told;
+}
+
+QString Messenger::taskbarChoice(const QString& setting) const
+{
+    if (taskbarChoices.contains(setting))
+        return taskbarChoices.value(setting);
+    for (const TaskbarSetting& row : taskbarSettings)
+        if (setting == QLatin1String(row.word))
+            for (const TaskbarSettingChoice& each : row.choices)
+                if (each.word && each.value == row.absent)
+                    return QLatin1String(each.word);
+    return QString();
 }
 
 // WM_DPICHANGED: the new DPI in both words of wParam, and in lParam the

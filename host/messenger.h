@@ -83,6 +83,8 @@ public:
     // the host hands WM_SETTINGCHANGE "TraySettings" to the native event
     // filters for each window Explorer tells. Returns those windows.
     QList<HWND> changeTaskbarSetting(const QString& setting, const QString& choice);
+    // The choice the user made for a setting (a row of taskbarSettings), or Windows' default.
+    QString taskbarChoice(const QString& setting) const;
     // The primary monitor and every window take this scaling; each window
     // whose scaling changed is handed WM_DPICHANGED. Returns those windows.
     QList<HWND> setDisplayScale(int percent);
@@ -122,5 +124,6 @@ private:
     bool attachResult = false;
     QMap<HostWindowName, QWidget*> windows;
     QSet<HostWindowName> toldOf;
+    QMap<QString, QString> taskbarChoices; // by setting, as the user made them
     bool attached = false;
 };

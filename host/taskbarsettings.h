@@ -15,14 +15,15 @@ struct TaskbarSetting
 {
     const char* word;                // "taskbar combine ..."
     const wchar_t* name;             // the registry value
-    TaskbarSettingChoice choices[3]; // a null word after the last
+    std::uint32_t absent;            // what Explorer takes when the value is absent: Windows' default
+    TaskbarSettingChoice choices[3]; // unused ones have a null word
 };
 
 inline constexpr TaskbarSetting taskbarSettings[] = {
     // TaskbarGlomLevel: always combine, combine when the taskbar is full, never.
-    {"combine", L"TaskbarGlomLevel", {{"always", 0}, {"full", 1}, {"never", 2}}},
+    {"combine", L"TaskbarGlomLevel", 0, {{"always", 0}, {"full", 1}, {"never", 2}}},
     // TaskbarSmallIcons: 1 is small buttons.
-    {"buttons", L"TaskbarSmallIcons", {{"small", 1}, {"large", 0}, {nullptr, 0}}},
+    {"buttons", L"TaskbarSmallIcons", 0, {{"small", 1}, {"large", 0}, {nullptr, 0}}},
     // TaskbarBadges (Windows 10 and 11): 0 is badges off.
-    {"badges", L"TaskbarBadges", {{"on", 1}, {"off", 0}, {nullptr, 0}}},
+    {"badges", L"TaskbarBadges", 1, {{"on", 1}, {"off", 0}, {nullptr, 0}}},
 };

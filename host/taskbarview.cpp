@@ -17,8 +17,12 @@
 namespace {
 
 constexpr int kBarHeight = 40;
+constexpr int kSmallBarHeight = 30;
 constexpr int kStartWidth = 54;
-constexpr int kButtonWidth = 164;
+constexpr int kButtonWidth = 164;     // with its title
+constexpr int kIconButtonWidth = 60;  // combined: the icon alone
+constexpr int kSmallButtonWidth = 44; // combined and small
+constexpr int kSmallLabelledWidth = 140;
 
 QImage imageOf(const winsim::IconImage& icon)
 {
@@ -34,14 +38,16 @@ QImage imageOf(const winsim::IconImage& icon)
 
 void drawWindowIcon(QPainter& p, const QRect& r, const QString& name)
 {
-    // The host's window icon: a small rounded square with the window's initial.
+    // The host's window icon: a small rounded square with the window's
+    // initial; the program's ("kavor") is the contact list's colour.
+    const bool program = name == QLatin1String("contactlist") || name == QLatin1String("kavor");
     p.setPen(Qt::NoPen);
-    p.setBrush(name == QLatin1String("contactlist") ? QColor(0x3c, 0x9d, 0x4a) : QColor(0x2d, 0x6c, 0xc0));
+    p.setBrush(program ? QColor(0x3c, 0x9d, 0x4a) : QColor(0x2d, 0x6c, 0xc0));
     p.drawRoundedRect(r, 4, 4);
     p.setPen(Qt::white);
     QFont font = p.font();
     font.setBold(true);
-    font.setPixelSize(14);
+    font.setPixelSize(r.height() * 14 / 24);
     p.setFont(font);
     p.drawText(r, Qt::AlignCenter, name.left(1).toUpper());
 }
@@ -134,91 +140,157 @@ QString shownOverlayState(HWND window)
     return overlayState(winsim::shownOverlay(window), winsim::shownOverlayDescription(window));
 }
 
-QList<TaskbarEntry> taskbarEntries(Messenger& host)
+TaskbarView taskbarView(Messenger& host)
 {
-    QList<TaskbarEntry> entries;
-    for (HWND window : winsim::windows()) {
-        TaskbarEntry entry;
-        entry.title = QString::fromStdString(winsim::windowTitle(window));
-        entry.name = QStringLiteral("other");
+    TaskbarView view;
+    view.combine = host.taskbarChoice(QStringLiteral("combine"));
+    view.buttons = host.taskbarChoice(QStringLiteral("buttons"));
+    view.badges = host.taskbarChoice(QStringLiteral("badges"));
+    view.primaryScale = winsim::displayScale();
+    auto nameOf = [&host](HWND window) {
         for (const HostWindow& named : hostWindows)
             if (host.windowHandle(named.name) == window)
-                entry.name = QLatin1String(named.word);
-        entry.button = winsim::hasButton(window);
-        entry.overlay = overlayState(window);
-        entry.overlayImage = winsim::overlay(window);
-        entries.append(entry);
+                return QString::fromLatin1(named.word);
+        return QStringLiteral("other");
+    };
+    for (const winsim::Button& button : winsim::taskbarButtons()) {
+        TaskbarButtonView shown;
+        for (HWND window : button.windows)
+            shown.windows << nameOf(window);
+        shown.combined = winsim::buttonsCombined();
+        shown.name = shown.combined ? QStringLiteral("kavor") : shown.windows.value(0);
+        shown.title = shown.combined || button.windows.empty()
+                          ? QStringLiteral("kavor")
+                          : QString::fromStdString(winsim::windowTitle(button.windows.front()));
+        shown.overlay = overlayState(button.overlay, button.overlayDescription);
+        shown.overlayImage = button.overlay;
+        view.shown << shown;
     }
-    return entries;
+    for (HWND window : winsim::windows()) {
+        TaskbarWindowView entry;
+        entry.name = nameOf(window);
+        entry.title = QString::fromStdString(winsim::windowTitle(window));
+        entry.button = winsim::hasButton(window);
+        entry.scale = winsim::windowScale(window);
+        entry.dokksOverlay = overlayState(window);
+        view.windows << entry;
+    }
+    return view;
 }
 
-QStringList taskbarTable(const QList<TaskbarEntry>& entries)
+QStringList taskbarTable(const TaskbarView& view)
 {
     QStringList lines;
     lines << QStringLiteral("Taskbar at the end:");
-    if (entries.isEmpty()) {
+    lines << QStringLiteral("  taskbar combine %1, buttons %2, badges %3; primary monitor at %4 %")
+                 .arg(view.combine, view.buttons, view.badges)
+                 .arg(view.primaryScale);
+    if (view.windows.isEmpty()) {
         lines << QStringLiteral("  (no windows)");
         return lines;
     }
-    lines << QStringLiteral("  %1 %2 %3")
+    lines << QStringLiteral("  %1 %2").arg(QStringLiteral("button"), -45).arg(QStringLiteral("shows"));
+    if (view.shown.isEmpty())
+        lines << QStringLiteral("  (none)");
+    for (const TaskbarButtonView& button : view.shown)
+        lines << QStringLiteral("  %1 %2")
+                     .arg(QStringLiteral("%1 (%2)").arg(button.title,
+                                                        button.windows.join(QLatin1String(", "))),
+                          -45)
+                     .arg(button.overlay);
+    lines << QStringLiteral("  %1 %2 %3 %4")
                  .arg(QStringLiteral("window"), -36)
                  .arg(QStringLiteral("button"), -8)
-                 .arg(QStringLiteral("overlay"));
-    for (const TaskbarEntry& entry : entries)
-        lines << QStringLiteral("  %1 %2 %3")
+                 .arg(QStringLiteral("scaling"), -8)
+                 .arg(QStringLiteral("overlay dokk set"));
+    for (const TaskbarWindowView& entry : view.windows)
+        lines << QStringLiteral("  %1 %2 %3 %4")
                      .arg(QStringLiteral("%1 (%2)").arg(entry.title, entry.name), -36)
                      .arg(entry.button ? QStringLiteral("yes") : QStringLiteral("no"), -8)
-                     .arg(entry.button ? entry.overlay : QStringLiteral("-"));
+                     .arg(QStringLiteral("%1 %").arg(entry.scale), -8)
+                     .arg(entry.button ? entry.dokksOverlay : QStringLiteral("-"));
     return lines;
 }
 
-QSize taskbarPictureSize(int buttons)
+namespace {
+
+bool smallButtons(const TaskbarView& view)
 {
-    return QSize(kStartWidth + buttons * kButtonWidth + 8, kBarHeight);
+    return view.buttons == QLatin1String("small");
 }
 
-bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QString* error)
+int buttonWidth(const TaskbarView& view, const TaskbarButtonView& button)
 {
-    QList<TaskbarEntry> shown;
-    for (const TaskbarEntry& entry : entries)
-        if (entry.button)
-            shown << entry;
-    QImage image(taskbarPictureSize(shown.size()), QImage::Format_ARGB32);
+    if (button.combined)
+        return smallButtons(view) ? kSmallButtonWidth : kIconButtonWidth;
+    return smallButtons(view) ? kSmallLabelledWidth : kButtonWidth;
+}
+
+} // namespace
+
+QSize taskbarPictureSize(const TaskbarView& view)
+{
+    int width = kStartWidth + 8;
+    for (const TaskbarButtonView& button : view.shown)
+        width += buttonWidth(view, button);
+    return QSize(width, smallButtons(view) ? kSmallBarHeight : kBarHeight);
+}
+
+bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* error)
+{
+    const QSize size = taskbarPictureSize(view);
+    const int barHeight = size.height();
+    const int iconSize = smallButtons(view) ? 16 : 24;
+    QImage image(size, QImage::Format_ARGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
-    QLinearGradient bar(0, 0, 0, kBarHeight);
+    QLinearGradient bar(0, 0, 0, barHeight);
     bar.setColorAt(0, QColor(0x3a, 0x4b, 0x5e));
     bar.setColorAt(0.5, QColor(0x1c, 0x27, 0x33));
     bar.setColorAt(1, QColor(0x10, 0x17, 0x1f));
     p.fillRect(image.rect(), bar);
 
     // The start orb.
-    QRadialGradient orb(27, 20, 17);
+    const qreal orbRadius = barHeight / 2.0 - 4;
+    QRadialGradient orb(27, barHeight / 2.0, orbRadius + 1);
     orb.setColorAt(0, QColor(0x7f, 0xc8, 0xff));
     orb.setColorAt(1, QColor(0x14, 0x4f, 0x8c));
     p.setPen(QPen(QColor(0x0a, 0x24, 0x40), 1));
     p.setBrush(orb);
-    p.drawEllipse(QPointF(27, 20), 16, 16);
+    p.drawEllipse(QPointF(27, barHeight / 2.0), orbRadius, orbRadius);
 
-    for (int i = 0; i < shown.size(); ++i) {
-        const TaskbarEntry& entry = shown.at(i);
-        const QRect button(kStartWidth + i * kButtonWidth, 2, kButtonWidth - 4, kBarHeight - 4);
+    int left = kStartWidth;
+    for (const TaskbarButtonView& entry : view.shown) {
+        const int width = buttonWidth(view, entry);
+        QRect button(left, 2, width - 4, barHeight - 4);
+        left += width;
+        // A button that stands for several windows is drawn stacked: the
+        // edges of the ones behind it show at its right.
+        const int behind = entry.combined ? qMin(int(entry.windows.size()) - 1, 2) : 0;
+        button.setRight(button.right() - 3 * behind);
+        for (int i = behind; i > 0; --i) {
+            p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+            p.setBrush(QColor(255, 255, 255, 20));
+            p.drawRoundedRect(QRectF(button.translated(3 * i, 0)).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
         QLinearGradient glass(button.topLeft(), button.bottomLeft());
-        glass.setColorAt(0, QColor(255, 255, 255, 70));
-        glass.setColorAt(1, QColor(255, 255, 255, 25));
+        glass.setColorAt(0, QColor(0x5a, 0x6b, 0x7e));
+        glass.setColorAt(1, QColor(0x32, 0x3d, 0x4a));
         p.setPen(QPen(QColor(255, 255, 255, 90), 1));
         p.setBrush(glass);
         p.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
 
-        const QRect icon(button.left() + 8, button.top() + 6, 24, 24);
+        const int iconLeft = entry.combined ? button.center().x() - iconSize / 2 + 1 : button.left() + 8;
+        const QRect icon(iconLeft, button.top() + (button.height() - iconSize) / 2, iconSize, iconSize);
         drawWindowIcon(p, icon, entry.name);
         // Overlays at their own size, their lower right corner on the icon's.
         if (entry.overlayImage)
             p.drawImage(QPoint(icon.right() + 7 - entry.overlayImage->width,
                                icon.bottom() + 7 - entry.overlayImage->height),
                         imageOf(*entry.overlayImage));
-
+        if (entry.combined)
+            continue; // a combined button shows no title
         p.setPen(Qt::white);
         QFont font = p.font();
         font.setBold(false);

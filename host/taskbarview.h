@@ -9,16 +9,34 @@
 #include <QStringList>
 
 // What the simulated taskbar shows at a moment, as a person would describe it.
-struct TaskbarEntry
+struct TaskbarButtonView
 {
-    QString name;  // the host's word for the window: chats, contactlist, ...
-    QString title; // its window title
-    bool button = false;
-    QString overlay; // as overlayState says
+    QString name;        // the host's word for its one window (chats, contactlist, ...), or "kavor"
+    QString title;       // its window's title, or the program's for a combined button
+    QStringList windows; // the host's words for the windows it stands for
+    bool combined = false;
+    QString overlay; // what it shows, as overlayState says
     std::optional<winsim::IconImage> overlayImage;
 };
 
-QList<TaskbarEntry> taskbarEntries(Messenger& host);
+struct TaskbarWindowView
+{
+    QString name;  // the host's word for the window
+    QString title; // its window title
+    bool button = false;
+    int scale = 100;      // its monitor's scaling, in percent
+    QString dokksOverlay; // what dokk last set for it, as overlayState says
+};
+
+struct TaskbarView
+{
+    QString combine, buttons, badges; // the user's taskbar settings, as a scenario says them
+    int primaryScale = 100;
+    QList<TaskbarButtonView> shown; // as Windows shows them under those settings
+    QList<TaskbarWindowView> windows;
+};
+
+TaskbarView taskbarView(Messenger& host);
 // "message" when the shell holds the host's "message" picture at the
 // overlay's size; "count N" for dokk's counted badge of N unread chats, when
 // both its reference picture and its text say N; "picture of count N, ..."
@@ -37,9 +55,12 @@ bool overlayShows(const winsim::IconImage& overlay, const QImage& picture);
 // The reference picture of the counted badge (tests/data/badges), or null.
 QImage countedBadgePicture(int count, int size);
 
-QStringList taskbarTable(const QList<TaskbarEntry>& entries);
+QStringList taskbarTable(const TaskbarView& view);
 
-// Draws the taskbar as Windows 7 shows it: a button per window that has one,
-// its title, and the overlay at the lower right of its icon.
-QSize taskbarPictureSize(int buttons);
-bool drawTaskbar(const QList<TaskbarEntry>& entries, const QString& fileName, QString* error);
+// Draws the taskbar as Windows 7 shows it under the user's settings: while
+// combined the program's one button, its icon alone, stacked when it stands
+// for several windows; otherwise a button per window with its title; small
+// buttons on a narrower bar; and the overlay shown at the lower right of the
+// button's icon.
+QSize taskbarPictureSize(const TaskbarView& view);
+bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* error);

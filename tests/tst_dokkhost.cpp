@@ -1,6 +1,7 @@
 // dokk-host, the main program: its scenario language, exit statuses, messages
 // and picture.
 
+#include "host/hostpluginsystem.h"
 #include "host/scenario.h"
 #include "host/scenariolanguage.h"
 #include "host/scenarioreader.h"
@@ -80,7 +81,8 @@ private slots:
     void pluginWarningsAreThePlugins();
     void environmentSetsUpTheSimulatedWindows_data();
     void environmentSetsUpTheSimulatedWindows();
-    void pictureHasOneButtonPerWindow();
+    void pictureShowsTheButtonsWindowsShows_data();
+    void pictureShowsTheButtonsWindowsShows();
     void countNeedsItsPictureAndItsText_data();
     void countNeedsItsPictureAndItsText();
     void unloadablePluginGivesExit2();
@@ -405,16 +407,90 @@ void tst_dokkhost::environmentSetsUpTheSimulatedWindows()
     QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
 }
 
-void tst_dokkhost::pictureHasOneButtonPerWindow()
+namespace {
+
+// How many window icons the taskbar picture shows: the most runs of an
+// icon's own colour, 12 px or longer, that one row holds.
+int iconsIn(const QImage& image)
 {
-    const QString png = dir.filePath(QStringLiteral("taskbar.png"));
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int runs = 0, length = 0;
+        for (int x = 0; x <= image.width(); ++x) {
+            const QRgb pixel = x < image.width() ? image.pixel(x, y) & 0xffffff : 0;
+            if (pixel == 0x2d6cc0 || pixel == 0x3c9d4a) {
+                ++length;
+                continue;
+            }
+            runs += length >= 12;
+            length = 0;
+        }
+        most = qMax(most, runs);
+    }
+    return most;
+}
+
+// How many times the picture shows the host's "message" overlay: every
+// opaque pixel of it, in place.
+int messageOverlaysIn(const QImage& image)
+{
+    const QImage overlay = HostPluginSystem::messagePicture(16).convertToFormat(QImage::Format_ARGB32);
+    int found = 0;
+    for (int top = 0; top + overlay.height() <= image.height(); ++top)
+        for (int left = 0; left + overlay.width() <= image.width(); ++left) {
+            bool all = true;
+            for (int y = 0; y < overlay.height() && all; ++y)
+                for (int x = 0; x < overlay.width() && all; ++x)
+                    all = qAlpha(overlay.pixel(x, y)) < 255 ||
+                          (image.pixel(left + x, top + y) & 0xffffff) == (overlay.pixel(x, y) & 0xffffff);
+            found += all;
+        }
+    return found;
+}
+
+} // namespace
+
+void tst_dokkhost::pictureShowsTheButtonsWindowsShows_data()
+{
+    QTest::addColumn<QString>("scenario"); // after the contact list, chats and confs, and a conference alert
+    QTest::addColumn<int>("icons");
+    QTest::addColumn<int>("overlays");
+    QTest::addColumn<QString>("buttonLine"); // in the closing table
+    QTest::newRow("combined: the program's one button, with the overlay")
+        << "" << 1 << 1 << "kavor (chats, confs)";
+    QTest::newRow("combined, the alert read") << "activate conf r o om" << 1 << 0 << "kavor (chats, confs)";
+    QTest::newRow("never combined: a button per window")
+        << "taskbar combine never" << 2 << 1 << "Conferences (confs)";
+    QTest::newRow("combined when full: the taskbar is never full")
+        << "taskbar combine full" << 2 << 1 << "Conferences (confs)";
+    QTest::newRow("small buttons: no overlay") << "taskbar buttons small" << 1 << 0 << "kavor (chats, confs)";
+    QTest::newRow("badges off: no overlay") << "taskbar badges off" << 1 << 0 << "kavor (chats, confs)";
+    QTest::newRow("a window not yet shown has no part in it")
+        << "open common hidden\ntaskbar combine never" << 2 << 1 << "Conferences (confs)";
+}
+
+void tst_dokkhost::pictureShowsTheButtonsWindowsShows()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, icons);
+    QFETCH(int, overlays);
+    QFETCH(QString, buttonLine);
+    const QString png = dir.filePath(QStringLiteral("taskbar%1.png").arg(runs + 1));
     const Run result = run(QStringLiteral("attach\ncontactlist\nopen chats\nopen confs\nshowcl off\n"
-                                          "alert conf r o om\n"),
+                                          "alert conf r o om\n%1\n")
+                               .arg(scenario),
                            {"--png", png});
     QCOMPARE(result.status, 0);
     const QImage image(png);
     QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), taskbarPictureSize(2)); // the contact list's button is gone
+    QCOMPARE(iconsIn(image), icons); // the contact list's button is gone
+    QCOMPARE(messageOverlaysIn(image), overlays);
+    const QString shows = overlays ? QStringLiteral("message") : QStringLiteral("none");
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("\n  %1 +%2\n").arg(QRegularExpression::escape(buttonLine), shows))
+            .match(result.out)
+            .hasMatch(),
+        qPrintable(result.out));
 }
 
 void tst_dokkhost::countNeedsItsPictureAndItsText_data()

@@ -381,6 +381,23 @@ void registryReads()
     removeTestKey();
 }
 
+// The system's text of an HRESULT, which dokk's warnings quote.
+void errorTexts()
+{
+    std::printf("FormatMessageW: the system's text of an HRESULT, none for an unknown code\n");
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    wchar_t text[256];
+    const DWORD length = FormatMessageW(flags, nullptr, DWORD(E_INVALIDARG), 0, text, 256, nullptr);
+    CHECK(length > 2 && length < 256);
+    if (length > 2 && length < 256) {
+        CHECK(text[length] == 0);
+        CHECK(text[length - 2] == L'\r' && text[length - 1] == L'\n'); // a line of its own
+    }
+    wchar_t tooSmall[4];
+    CHECK(FormatMessageW(flags, nullptr, DWORD(E_INVALIDARG), 0, tooSmall, 4, nullptr) == 0);
+    CHECK(FormatMessageW(flags, nullptr, 0x8badf00du, 0, text, 256, nullptr) == 0);
+}
+
 } // namespace
 
 int main()
@@ -397,6 +414,7 @@ int main()
     iconFromBitmaps();
     windowMessagesAndMetrics();
     registryReads();
+    errorTexts();
     stopCom();
     std::printf("%d checks, %d failed\n", checks, failures);
     return failures ? 1 : 0;

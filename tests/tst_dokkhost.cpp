@@ -358,6 +358,20 @@ void tst_dokkhost::notesUnderLinesThePluginCannotHaveHeardOf_data()
                                                   << "";
     QTest::newRow("what dokk hears") << "attach\nopen common\nalert 7 a b c\nactivate chat x y z"
                                      << "";
+    QTest::newRow("a window shown before it is open") << "attach\nshow chats"
+                                                      << "no chats window is open, so none is shown";
+    QTest::newRow("a window shown twice") << "attach\nopen chats\nshow chats"
+                                          << "the chats window was shown before: its button is there";
+    QTest::newRow("a window moved before it is open") << "attach\nmove confs 150"
+                                                      << "no confs window is open, so none moves";
+    QTest::newRow("a first show before attach") << "open chats hidden\nshow chats" << notAttached;
+    QTest::newRow("a scaling change before attach") << "open chats\nscale 150" << notAttached;
+    QTest::newRow("a settings change before attach") << "contactlist\ntaskbar buttons small" << notAttached;
+    QTest::newRow("a scaling change before any window") << "scale 150\nattach"
+                                                        << "";
+    QTest::newRow("what dokk hears of Windows")
+        << "attach\nopen chats hidden\nshow chats\nmove chats 150\nscale 125\ntaskbar combine never"
+        << "";
 }
 
 void tst_dokkhost::notesUnderLinesThePluginCannotHaveHeardOf()

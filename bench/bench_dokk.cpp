@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What one host event costs the plugin, measured against the least work it
 // cannot avoid, and what a long session costs in memory. Built with the host
 // stand-in, on the real module and the simulated Windows. Every timed figure

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The first load and attach of dokk in a fresh process, as a messenger starts
 // with it, against the first load of the smallest Qt plugin, and of the same
 // plugin linking what dokk links. Each figure is a process of its own (this

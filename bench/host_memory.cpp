@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The resident memory of dokk-host after a scenario of N events, for two N of
 // the same mix of events: a long session must cost no more than a short one.
 // Each run is a process of its own; its peak resident memory comes from wait4.

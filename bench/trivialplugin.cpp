@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The smallest Qt plugin there is: what loading any module costs, to set
 // dokk's load and attach against. Built a second time linking what dokk
 // links (Qt Widgets and the platform library), to show what that costs.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 cmake_minimum_required(VERSION 3.16)
 # Fails unless the module exports exactly the expected symbols, no more, no fewer.
 #   cmake -DMODULE=... -DTOOL=... -DFORMAT=elf|pe|dumpbin "-DEXPECTED=a,b" -P check-exports.cmake

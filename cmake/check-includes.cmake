@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 cmake_minimum_required(VERSION 3.16)
 # Fails on an include that goes against the direction of the parts.
 #   cmake -DSOURCE_DIR=... -DRULES=part:used used,part:... -P check-includes.cmake

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 cmake_minimum_required(VERSION 3.16)
 # Fails unless the zip for users holds exactly FOLDER/dokk.dll and
 # FOLDER/INSTALL.txt: the text as it is in the sources, the module stripped

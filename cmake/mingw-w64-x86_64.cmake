@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 # Cross-building dokk for 64-bit Windows on Debian with MinGW-w64 (posix
 # threads, as Qt for Windows is built). Only this file knows the cross
 # compiler; the project itself builds the same with MSVC on Windows.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // SIGINT and SIGTERM end a run as an error does, between two lines: what the

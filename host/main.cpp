@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // dokk-host: a stand-in of the kavor messenger that loads the real dokk module,
 // plays a scenario of host actions on it, prints every Windows call the plugin
 // makes, checks expectations, and can draw the resulting taskbar.

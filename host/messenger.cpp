@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "host/messenger.h"
 
 #include "host/taskbarsettings.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Keeps the plugin's expected warnings out of the output of programs that

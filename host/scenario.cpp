@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "host/scenario.h"
 
 #include "host/scenariolanguage.h"

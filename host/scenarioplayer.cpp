@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "host/scenarioplayer.h"
 
 #include "host/settingspath.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "host/taskbarview.h"
 
 #include "host/hostpluginsystem.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The Windows types that dokk's headers name, declared as the Windows SDK and
 // the simulated Windows declare them, so that a header can hold a window or an
 // icon without including the Windows API: only the .cpp files that call

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The one place that decides what the Windows API is: the real SDK on Windows,
 // the simulated Windows of platform/sim everywhere else. Code calls Windows by
 // its real names and includes only this header.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What the simulated Windows offers beyond the Windows API itself: a look at
 // its state and its call log, and a way to make it fail. For tests and the host
 // stand-in only; the plugin never includes this.

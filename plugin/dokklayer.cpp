@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "plugin/dokklayer.h"
 #include "platform/win32.h"
 

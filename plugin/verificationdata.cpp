@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What Qt's plugin loader asks of the module beyond the plugin object, whose
 // guarded instance function comes with its meta-object.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds and runs every benchmark in full: on the simulated Windows, an alert
 # against its honest floor and its parts, the cheap events, pending tabs,
 # loading and its parts, the native event filter, and the plugin's memory over

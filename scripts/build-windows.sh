@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds dokk.dll for 64-bit Windows on Debian: Qt 5 for Windows from Debian's
 # own source (once, into a cache outside the tree), then the module with
 # MinGW-w64, and a zip to hand to users.

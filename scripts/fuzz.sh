@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Builds the fuzzer of host call sequences (clang, libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer), replays the committed regression cases and fuzzes
 # for SECONDS (default 60) from the committed seeds and the example scenarios.

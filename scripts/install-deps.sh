@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages that building and testing dokk need, the missing
 # ones only, with one line per step; apt's own output is shown only when it fails.
 # Usage: scripts/install-deps.sh [run|test|windows|bench|coverage]

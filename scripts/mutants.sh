@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Proves the tests: applies each fault in tests/mutants/ (a one-line patch of
 # the product) to a copy of the sources, builds it with AddressSanitizer and
 # UndefinedBehaviorSanitizer (a fault may be a use after free that runs on

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Sets everything up and runs dokk-host, the host stand-in, on its built-in
 # example: it prints every Windows call the plugin makes and draws the taskbar.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Sets everything up and runs every test: the unit and plugin tests, the
 # example scenarios and the main program's own tests.
 set -euo pipefail

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 # Sourced by every script that runs a Windows program under Wine: a private,
 # headless prefix (Wine's null graphics driver, no Wine chatter, no Mono or
 # Gecko installers), and a step that fails says which it was and shows what

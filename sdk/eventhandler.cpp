@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "sdk/eventhandler.h"
 
 #include "sdk/pluginsysteminterface.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The messenger's events that dokk subscribes, by the names the messenger

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The records that the host hands to an event handler. Their layout is the
 // host's: both sides must agree on every offset.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "sdk/plugininterface.h"
 
 #include "sdk/pluginsysteminterface.h"

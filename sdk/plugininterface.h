@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The plugin's side of the host's plugin interface. The order of the virtual
 // operations is the host's vtable layout and must not change.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The host's side of the plugin interface: the operations of the host's plugin
 // system that a plugin calls, in the host's own order.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "sdk/systemscity.h"
 
 #include "sdk/pluginsysteminterface.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "settings/dokksettings.h"
 
 #include "settings/settingsstore.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "taskbar/buttoncreatedfilter.h"
 #include "platform/win32.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "taskbar/countbadge.h"
 
 #include <QHash>

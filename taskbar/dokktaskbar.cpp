@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "taskbar/dokktaskbar.h"
 #include "platform/win32.h"
 

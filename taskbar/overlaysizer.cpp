@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "taskbar/overlaysizer.h"
 
 #include "platform/win32.h"

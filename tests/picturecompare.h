@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // One comparison of a native icon as Windows holds it with the picture it must
 // show, for every test that reads an icon back (the simulated Windows' and the
 // real one's alike), naming the first pixel that differs.

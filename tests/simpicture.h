@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A native icon of the simulated Windows as the picture comparison reads it.
 #pragma once
 

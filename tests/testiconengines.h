@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Icon engines of the kinds a host may hand out, for the conversion's tests
 // and the fuzzer.
 #pragma once

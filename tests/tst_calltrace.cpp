@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // dokk-host's listing of Windows calls: a badge's text for screen readers is
 // shown in quotes, as a reader of the trace can tell it apart from the rest
 // of the line whatever it holds.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // dokk-host, the main program: its scenario language, exit statuses, messages
 // and picture.
 

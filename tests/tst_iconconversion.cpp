@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Qt icons turned into native icons: the 1-bit mask's layout and sense, the
 // colour bitmap's alpha, sizes, and no native object left behind.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What dokk says through Qt: its warnings when Windows refuses it, in the
 // "dokk" category, with the HRESULT and Windows' text of it; its restores at
 // debug level, which a host sees only when its logging rules ask.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The built module, loaded with Qt's own plugin loader and driven as the host
 // drives it: identity, casts, instance guard, attach, settings, event dispatch,
 // and calls that a careless host might make out of order. What dokk holds is

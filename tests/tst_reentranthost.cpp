@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // dokk against a host that calls back into it from inside a call dokk makes
 // into the host (its icon request, its subscriptions), as a Qt host with a
 // nested event loop can: the host detaches or deletes the plugin there,

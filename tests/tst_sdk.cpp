@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The plugin-side base classes and the module's registry of the host.
 
 #include "sdk/eventhandler.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The per-profile option and the settings page that shows and saves it.
 
 #include "settings/dokksettings.h"

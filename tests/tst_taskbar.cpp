@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The taskbar controller: its bookkeeping of windows, alerted tabs and counts,
 // the overlay requests that follow from it, and its use of the shell.
 

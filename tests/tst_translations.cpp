@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // dokk in its users' languages: the catalogues in translations/ are current
 // and whole, the built module speaks the host's language (QLocale()) with each
 // language's plural forms, follows the host when it changes language, and the

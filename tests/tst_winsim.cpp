@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated Windows, on what the plugin and its tests rely on.
 
 #include "platform/winsim.h"

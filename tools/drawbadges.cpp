@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Writes the counted badges as dokk draws them, for every count shown (1 to 9
 // and "9+") at every overlay size (16, 20, 24, 28 and 32 px), and one sheet of
 // them all enlarged. The tests hold the real overlays to these files, so they

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Draws the project's pictures: the plugin's logo and the host stand-in's
 // "message" icon, at 16 px and at the sizes the shell asks for at higher
 // display scaling (MESSAGE-20.png ... MESSAGE-32.png beside MESSAGE.png).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The real dokk.dll on a real Win32 (here: Wine): a repeated alert end to end,
 // whose native icon dokk keeps, against the native floor of a badge made
 // anew (the icon made from prepared buffers, handed to the shell, destroyed)

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Runs the Windows benchmark on the real dokk.dll under Wine, headless, in a
 # private prefix that it makes and removes (Wine's own taskbar object).
 # Usage: run-bench.sh BUILD-WINDOWS-FOLDER [ROUNDS]

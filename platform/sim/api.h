@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated Windows: the part of the Win32 API that dokk calls, under the
 // real names, types and documented behaviour. Include platform/win32.h,
 // never this header directly.

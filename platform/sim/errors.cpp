@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated Windows' texts of its errors: what FormatMessageW gives for
 // the HRESULTs that its calls return, worded as Windows words them.
 

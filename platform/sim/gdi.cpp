@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Bitmaps and icons of the simulated Windows, with their pixels, and the
 // read-back calls that tests use as they would on Windows.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated Windows' machine: its state, the environment it boots from,
 // and what tests and the host stand-in may see and change of it.
 

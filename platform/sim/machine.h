@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated Windows' own state, shared by its parts: the machine, its
 // windows, objects and call log. Internal to platform/sim.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated Windows' registry of the current user, read with RegGetValueW,
 // and Explorer's taskbar settings, which live there.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The shell's taskbar object of the simulated Windows: buttons and overlays
 // of the machine's windows.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The simulated Windows' window messages, display scaling and the shell's
 // restart: registered messages, the message filter of an elevated process,
 // per-window DPI and small-icon metrics, and finding user32's newer functions.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The colour half of a native icon, as Qt 4's QPixmap::toWinHBITMAP(Alpha) made
 // it: a top-down 32-bit DIB section holding the pixels with straight alpha.
 

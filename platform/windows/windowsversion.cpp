@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The running Windows version in QSysInfo::WinVersion terms. GetVersionEx lies
 // to programs without a manifest, so ask ntdll's RtlGetVersion instead.
 

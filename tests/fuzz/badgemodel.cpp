@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "tests/fuzz/badgemodel.h"
 #include "tests/fuzz/modelevents.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A reference model of what the plugin must do to the taskbar, written from
 // the rules and not from the plugin's code: which windows of each kind the
 // plugin knows, which tabs are alerted under each kind, and so which windows

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The lines that only the fuzzer's faulty host plays, beside the scenario
 // language's: what a host that breaks its conventions, or Windows at its
 // edges, can do to the plugin. The dictionary must offer every verb and word

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A libFuzzer target that plays its input on the real module as a host would,
 // and as a faulty host might. The input is scenario text: every dokk-host
 // command, plus what a careless host does (raw events with any id or argument,

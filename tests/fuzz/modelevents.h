@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The messenger's events as the fuzzer writes them down for itself: a second
 // writing, beside the product's, on purpose. `raw N` and `dupid A B` in the
 // fuzzer's scenarios name events by their place here, which is the order in

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Counts the GDI and USER objects a module makes and frees, by the calls it
 // makes: its import table is pointed at counting stand-ins of the functions
 // that make and free bitmaps and icons. Wine answers GetGuiResources with 0

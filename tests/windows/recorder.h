@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What the recording taskbar keeps of each call, shared by the recording COM
 // server and the tests that read it. Plain C data: the two sides are separate
 // modules with runtimes of their own.

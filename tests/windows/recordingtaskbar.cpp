@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A stand-in of the shell's taskbar object for the module's Windows suite: an
 // in-process COM server registered, in a private Wine prefix, under the
 // taskbar's own class id. It records every call dokk makes, reads the overlay

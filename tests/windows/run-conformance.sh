@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Runs the conformance program, cross-built against the real Windows API,
 # under Wine in a private headless prefix that it makes and removes.
 # Usage: run-conformance.sh WINE PREFIX WINCONFORMANCE.exe

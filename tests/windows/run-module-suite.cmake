@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 cmake_minimum_required(VERSION 3.16)
 # Runs the module's Windows suite on Windows itself (run-module-suite.sh is its
 # counterpart under Wine): the recording taskbar is registered under the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+
 # Runs the module's Windows suite under Wine, headless, in a private prefix that
 # it sets up (null graphics driver, the recording taskbar registered under the
 # shell's class id) and removes at the end. The suite runs once as Windows 10,

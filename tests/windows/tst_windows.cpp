@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The real dokk.dll on a real Win32 (Wine): loaded with Qt's plugin loader and
 // driven as kavor drives it, on real windows, against a recording taskbar
 // registered under the shell's class id.

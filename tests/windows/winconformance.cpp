@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // What dokk relies on from Windows, asserted once and checked twice: natively
 // against the simulated Windows, and cross-built against the real API under
 // Wine. Where the two disagree, the simulation is wrong. Free of Qt.

@@ -31,10 +31,11 @@ bool HostLanguageCatalogue::eventFilter(QObject* watched, QEvent* event)
 void HostLanguageCatalogue::followHostLanguage()
 {
     const QLocale host;
-    if (host.uiLanguages() == language)
+    const QStringList hostLanguage = host.uiLanguages();
+    if (hostLanguage == language)
         return;
     // Set first: changing translators tells the application of a change again.
-    language = host.uiLanguages();
+    language = hostLanguage;
     auto chosen = std::make_unique<QTranslator>();
     if (!chosen->load(host, QStringLiteral("dokk"), QStringLiteral("_"),
                       QStringLiteral(":/dokk/translations")))

@@ -14,9 +14,10 @@ run) ;;
 test)
     # The Windows cross compiler and Wine hold the simulated Windows to the real
     # API and run the module's Windows suite; clang brings libFuzzer and the
-    # sanitizer runtimes; valgrind checks the icon conversion's memory reads.
+    # sanitizer runtimes; valgrind checks the icon conversion's memory reads;
+    # the settings page's texts are measured in DejaVu Sans.
     packages+=(g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev libbenchmark-dev valgrind
-               dpkg-dev zip)
+               dpkg-dev zip fonts-dejavu-core)
     why="to build dokk and run every test" ;;
 windows)
     # Qt for Windows is built from Debian's own source with the cross compiler.

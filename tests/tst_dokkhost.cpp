@@ -4,6 +4,7 @@
 // and picture.
 
 #include "host/hostpluginsystem.h"
+#include "host/messenger.h"
 #include "host/scenario.h"
 #include "host/scenariolanguage.h"
 #include "host/scenarioreader.h"
@@ -14,6 +15,8 @@
 #include "taskbar/iconconversion.h"
 #include "tests/fuzz/faultyverbs.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +59,38 @@ QString sampleLine(const ScenarioForm& form)
     return words.join(QLatin1Char(' '));
 }
 
+// What the host's message loop hands the native event filters, as dokk's
+// filter would see it.
+struct Delivered
+{
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    RECT suggested; // WM_DPICHANGED's lParam
+    QString text;   // WM_SETTINGCHANGE's lParam
+};
+
+class MessageRecorder : public QAbstractNativeEventFilter
+{
+public:
+    MessageRecorder() { QAbstractEventDispatcher::instance()->installNativeEventFilter(this); }
+    ~MessageRecorder() override { QAbstractEventDispatcher::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        if (eventType != "windows_generic_MSG")
+            return false;
+        const MSG& msg = *static_cast<MSG*>(message);
+        Delivered seen{msg.hwnd, msg.message, msg.wParam, {0, 0, 0, 0}, QString()};
+        if (msg.message == WM_DPICHANGED)
+            seen.suggested = *reinterpret_cast<const RECT*>(msg.lParam);
+        if (msg.message == WM_SETTINGCHANGE && msg.lParam)
+            seen.text = QString::fromWCharArray(reinterpret_cast<const wchar_t*>(msg.lParam));
+        delivered << seen;
+        return false;
+    }
+    QList<Delivered> delivered;
+};
+
 } // namespace
 
 class tst_dokkhost : public QObject
@@ -85,6 +120,9 @@ private slots:
     void environmentSetsUpTheSimulatedWindows();
     void pictureShowsTheButtonsWindowsShows_data();
     void pictureShowsTheButtonsWindowsShows();
+    void hostDeliversTaskbarSettings_data();
+    void hostDeliversTaskbarSettings();
+    void hostDeliversFirstShowAndScaling();
     void countNeedsItsPictureAndItsText_data();
     void countNeedsItsPictureAndItsText();
     void unloadablePluginGivesExit2();
@@ -509,6 +547,124 @@ void tst_dokkhost::pictureShowsTheButtonsWindowsShows()
         qPrintable(result.out));
 }
 
+void tst_dokkhost::hostDeliversTaskbarSettings_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("value"); // under Explorer's Advanced key
+    QTest::addColumn<uint>("dword");
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<bool>("overlaysHidden");
+    // The numbers Explorer keeps, as Windows documents them.
+    QTest::newRow("combine always") << "combine"
+                                    << "always"
+                                    << "TaskbarGlomLevel" << 0u << true << false;
+    QTest::newRow("combine when full") << "combine"
+                                       << "full"
+                                       << "TaskbarGlomLevel" << 1u << false << false;
+    QTest::newRow("combine never") << "combine"
+                                   << "never"
+                                   << "TaskbarGlomLevel" << 2u << false << false;
+    QTest::newRow("small buttons") << "buttons"
+                                   << "small"
+                                   << "TaskbarSmallIcons" << 1u << true << true;
+    QTest::newRow("large buttons") << "buttons"
+                                   << "large"
+                                   << "TaskbarSmallIcons" << 0u << true << false;
+    QTest::newRow("badges on") << "badges"
+                               << "on"
+                               << "TaskbarBadges" << 1u << true << false;
+    QTest::newRow("badges off") << "badges"
+                                << "off"
+                                << "TaskbarBadges" << 0u << true << true;
+}
+
+void tst_dokkhost::hostDeliversTaskbarSettings()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, choice);
+    QFETCH(QString, value);
+    QFETCH(uint, dword);
+    QFETCH(bool, combined);
+    QFETCH(bool, overlaysHidden);
+    winsim::reset();
+    Messenger host;
+    host.openWindow(HostWindowName::Chats);
+    host.loadContactList(false); // a hidden window is a top-level window all the same
+    const MessageRecorder recorder;
+    const QList<HWND> told = host.changeTaskbarSetting(setting, choice);
+
+    DWORD read = 0xdead, size = sizeof read;
+    QCOMPARE(RegGetValueW(HKEY_CURRENT_USER, winsim::kTaskbarSettingsKey, value.toStdWString().c_str(),
+                          RRF_RT_REG_DWORD, nullptr, &read, &size),
+             LSTATUS(ERROR_SUCCESS));
+    QCOMPARE(uint(read), dword);
+    QCOMPARE(winsim::buttonsCombined(), combined);
+    QCOMPARE(winsim::overlaysHidden(), overlaysHidden);
+    QCOMPARE(host.taskbarChoice(setting), choice);
+
+    const QList<HWND> windows{host.windowHandle(HostWindowName::Chats),
+                              host.windowHandle(HostWindowName::ContactList)};
+    QCOMPARE(told, windows);
+    QCOMPARE(recorder.delivered.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(recorder.delivered.at(i).window, windows.at(i));
+        QCOMPARE(recorder.delivered.at(i).message, UINT(WM_SETTINGCHANGE));
+        QCOMPARE(recorder.delivered.at(i).wParam, WPARAM(0));
+        QCOMPARE(recorder.delivered.at(i).text, QStringLiteral("TraySettings"));
+    }
+}
+
+void tst_dokkhost::hostDeliversFirstShowAndScaling()
+{
+    winsim::reset();
+    Messenger host;
+    host.openWindow(HostWindowName::Chats, false);
+    host.openWindow(HostWindowName::Confs);
+    const HWND chats = host.windowHandle(HostWindowName::Chats);
+    const HWND confs = host.windowHandle(HostWindowName::Confs);
+    QVERIFY(!winsim::hasButton(chats));
+    MessageRecorder recorder;
+
+    // The first show: the button, then "TaskbarButtonCreated"; once only.
+    QCOMPARE(host.showWindow(HostWindowName::Chats), QList<HWND>{chats});
+    QVERIFY(winsim::hasButton(chats));
+    QCOMPARE(recorder.delivered.size(), 1);
+    QCOMPARE(recorder.delivered.at(0).window, chats);
+    QCOMPARE(recorder.delivered.at(0).message, RegisterWindowMessageW(L"TaskbarButtonCreated"));
+    QCOMPARE(host.showWindow(HostWindowName::Chats), QList<HWND>{});
+    QCOMPARE(host.showWindow(HostWindowName::Common), QList<HWND>{});
+    QCOMPARE(recorder.delivered.size(), 1);
+
+    // A move to 150 %: 144 dpi in both words, the 640 x 480 window suggested at 960 x 720.
+    recorder.delivered.clear();
+    QVERIFY(host.moveWindow(HostWindowName::Chats, 150));
+    QCOMPARE(winsim::windowScale(chats), 150);
+    QCOMPARE(winsim::windowScale(confs), 100);
+    QCOMPARE(recorder.delivered.size(), 1);
+    const Delivered moved = recorder.delivered.at(0);
+    QCOMPARE(moved.window, chats);
+    QCOMPARE(moved.message, UINT(WM_DPICHANGED));
+    QCOMPARE(moved.wParam, WPARAM(144 | 144 << 16));
+    QCOMPARE(moved.suggested.right - moved.suggested.left, LONG(960));
+    QCOMPARE(moved.suggested.bottom - moved.suggested.top, LONG(720));
+    QVERIFY(!host.moveWindow(HostWindowName::Chats, 150)); // the same scaling: no message
+    QCOMPARE(recorder.delivered.size(), 1);
+
+    // The primary monitor at 150 %: only the window whose scaling changes hears of it.
+    recorder.delivered.clear();
+    QCOMPARE(host.setDisplayScale(150), QList<HWND>{confs});
+    QCOMPARE(winsim::displayScale(), 150);
+    QCOMPARE(recorder.delivered.size(), 1);
+    QCOMPARE(recorder.delivered.at(0).window, confs);
+    QCOMPARE(recorder.delivered.at(0).wParam, WPARAM(144 | 144 << 16));
+    recorder.delivered.clear();
+    QCOMPARE(host.setDisplayScale(200), (QList<HWND>{chats, confs}));
+    QCOMPARE(recorder.delivered.size(), 2);
+    QCOMPARE(recorder.delivered.at(1).wParam, WPARAM(192 | 192 << 16));
+    QCOMPARE(recorder.delivered.at(1).suggested.right - recorder.delivered.at(1).suggested.left, LONG(853));
+}
+
 void tst_dokkhost::countNeedsItsPictureAndItsText_data()
 {
     QTest::addColumn<int>("pictured"); // the count whose reference picture is shown
@@ -696,6 +852,18 @@ void tst_dokkhost::inputsThatMustWork_data()
         << english << QStringList{"--locale", "pt_BR"} << QStringList{};
     QTest::newRow("English whatever the environment")
         << english << QStringList{} << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LANGUAGE=de"};
+    // A window made hidden and opened again is shown then, as a host shows a
+    // window it made earlier; its badge follows it.
+    QTest::newRow("a hidden window opened again")
+        << QByteArray("attach\nopen chats hidden\nalert chat a b c\nexpect button chats absent\n"
+                      "open chats\nexpect button chats present\nexpect shown chats message\n")
+        << QStringList{} << QStringList{};
+    // What dokk set on a window and what its button shows part while combined.
+    QTest::newRow("a combined button shows what another window set")
+        << QByteArray("attach\nopen chats\nopen confs\nalert chat a b c\nalert conf r o om\n"
+                      "closetab conf r o om\nexpect overlay confs none\nexpect shown confs message\n"
+                      "taskbar combine never\nexpect shown confs none\nexpect shown chats message\n")
+        << QStringList{} << QStringList{};
     QTest::newRow("Qt scaling 1.5") << scaledOverlays << QStringList{"--qt-scaling", "1.5"} << QStringList{};
     QTest::newRow("Qt scaling 2") << scaledOverlays << QStringList{"--qt-scaling=2"} << QStringList{};
     QTest::newRow("Qt scaling 1.25") << scaledOverlays << QStringList{"--qt-scaling", "1.25"}

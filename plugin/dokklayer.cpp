@@ -8,7 +8,8 @@
 #include "sdk/pluginsysteminterface.h"
 #include "settings/dokksettings.h"
 #include "settings/settingsstore.h"
-#include "taskbar/buttoncreatedfilter.h"
+#include "taskbar/shellmessagefilter.h"
+#include "taskbar/taskbarsettings.h"
 #include "taskbar/dokktaskbar.h"
 
 #include "logging/dokklog.h"
@@ -85,9 +86,18 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     layersInitialized = false;
     contactListWindow = nullptr;
     if (QCoreApplication* application = QCoreApplication::instance()) {
-        buttonFilter = new ButtonCreatedFilter(controller->buttonCreatedMessage(),
-                                               [this](HWND handle) { restoreButton(handle); });
-        application->installNativeEventFilter(buttonFilter);
+        ShellMessageFilter::Handlers handlers;
+        handlers.buttonCreated = [this](HWND handle) { restoreButton(handle); };
+        handlers.dpiChanged = [this](HWND handle) {
+            if (controller)
+                controller->scaleChanged(handle);
+        };
+        handlers.settingChanged = [this](HWND handle) {
+            if (controller)
+                controller->taskbarSettingsChanged(handle);
+        };
+        shellFilter = new ShellMessageFilter(controller->buttonCreatedMessage(), std::move(handlers));
+        application->installNativeEventFilter(shellFilter);
     }
     return true;
 }
@@ -100,9 +110,9 @@ void dokklayer::detach()
     // button stays as the user chose it.
     // Qt ignores a null filter: a host without an application has none.
     if (QCoreApplication* application = QCoreApplication::instance())
-        application->removeNativeEventFilter(buttonFilter);
-    delete buttonFilter;
-    buttonFilter = nullptr;
+        application->removeNativeEventFilter(shellFilter);
+    delete shellFilter;
+    shellFilter = nullptr;
     controller->clearBadges();
     controller.reset();
     catalogue.reset();
@@ -161,7 +171,7 @@ QWidget* dokklayer::createSettingsPage()
     // that the host has put into its dialog is the dialog's to delete.
     if (settingsPage && !settingsPage->parent())
         delete settingsPage.data();
-    settingsPage = new dokksettings(profileName);
+    settingsPage = new dokksettings(profileName, TaskbarSettings::read().hidesBadges());
     return settingsPage.data();
 }
 

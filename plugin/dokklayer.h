@@ -15,8 +15,8 @@
 #include <array>
 #include <memory>
 
-class ButtonCreatedFilter;
 class HostLanguageCatalogue;
+class ShellMessageFilter;
 class dokksettings;
 class dokktaskbar;
 class QIcon;
@@ -67,6 +67,6 @@ private:
     bool layersInitialized = false;          // "Core/Layers/Initialized" seen since attach
     std::unique_ptr<dokktaskbar> controller; // only while attached
     HWND contactListWindow = nullptr;
-    ButtonCreatedFilter* buttonFilter = nullptr;      // installed on the host's application while attached
+    ShellMessageFilter* shellFilter = nullptr;        // installed on the host's application while attached
     std::unique_ptr<HostLanguageCatalogue> catalogue; // dokk's texts in the host's language while attached
 };

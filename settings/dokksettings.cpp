@@ -7,12 +7,13 @@
 
 #include <QEvent>
 
-dokksettings::dokksettings(QString profileName)
+dokksettings::dokksettings(QString profileName, bool badgesHidden)
     : QWidget(nullptr), ui(std::make_unique<Ui::dokksettingsClass>()), profileName(std::move(profileName))
 {
     ui->setupUi(this);
     ui->showCLBox->setChecked(settingsstore::readShowContactList(this->profileName));
     ui->showCountBox->setChecked(settingsstore::readShowCount(this->profileName));
+    ui->badgesHiddenLabel->setVisible(badgesHidden);
 }
 
 // Deleting an unsaved page writes nothing.

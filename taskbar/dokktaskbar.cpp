@@ -69,7 +69,7 @@ std::unique_ptr<dokktaskbar> dokktaskbar::connect()
 
 dokktaskbar::dokktaskbar(ITaskbarList3* taskbarList)
     : taskbarList(taskbarList), overlaySizer(OverlaySizer::lookUp()),
-      buttonCreated(RegisterWindowMessageW(L"TaskbarButtonCreated"))
+      buttonCreated(RegisterWindowMessageW(L"TaskbarButtonCreated")), settings(TaskbarSettings::read())
 {
 }
 
@@ -94,10 +94,50 @@ void dokktaskbar::restoreBadge(HWND handle)
         return;
     ++changes;
     badged.remove(handle); // a button made anew carries no overlay
+    if (holdsAlerts(handle))
+        qCDebug(dokkLog) << "the taskbar button of window" << handle
+                         << "was made anew: its badge goes back on";
+    putBadgeBack(handle);
+}
+
+void dokktaskbar::scaleChanged(HWND handle)
+{
+    // Only a badge that shows is drawn again: its pixels are the old size's.
+    if (!handle || !badged.contains(handle))
+        return;
+    ++changes;
+    qCDebug(dokkLog) << "window" << handle << "has another scaling: its badge is drawn again";
+    putBadgeBack(handle);
+}
+
+void dokktaskbar::taskbarSettingsChanged(HWND handle)
+{
+    // Windows ignores overlays while it hides them, and may have dropped
+    // those set before; whether buttons are combined decides what a count
+    // says. Every top-level window hears of the change, so each puts back
+    // its own badge.
+    ++changes;
+    settings = TaskbarSettings::read();
+    if (!handle)
+        return;
+    badged.remove(handle);
+    if (holdsAlerts(handle))
+        qCDebug(dokkLog) << "the taskbar settings changed: the badge of window" << handle << "goes back on";
+    putBadgeBack(handle);
+}
+
+bool dokktaskbar::holdsAlerts(HWND handle) const
+{
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
+        if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty())
+            return true;
+    return false;
+}
+
+void dokktaskbar::putBadgeBack(HWND handle)
+{
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty()) {
-            qCDebug(dokkLog) << "the taskbar button of window" << handle
-                             << "was made anew: its badge goes back on";
             setOverlay(handle, unreadIn(handle, it.key()));
             return; // one badge per button, however many kinds share the window
         }
@@ -159,9 +199,11 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
         // Every badge comes after an alert: its form is known from here on.
         if (pendingCountShown)
             countShown = std::exchange(pendingCountShown, nullptr)();
+        const int totalBefore = showsTotal() ? totalUnread() : 0;
         alertedTabs[kind].insert(Tab{item.itemType, item.text1, item.text2, item.text3});
         const HWND handle = windows.value(kind, nullptr);
-        setOverlay(handle, unreadIn(handle, kind));
+        if (setOverlay(handle, unreadIn(handle, kind)) && showsTotal() && totalUnread() != totalBefore)
+            redrawTotals({handle});
         return;
     }
 
@@ -172,6 +214,7 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
     // its badge again with the new number.
     QVarLengthArray<int, 4> emptied;
     QVarLengthArray<int, 4> recounted;
+    const int totalBefore = showsTotal() ? totalUnread() : 0;
     if (!alertedTabs.isEmpty()) {
         const Tab tab{item.itemType, item.text1, item.text2, item.text3};
         for (auto it = alertedTabs.begin(); it != alertedTabs.end();) {
@@ -192,11 +235,59 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
     for (int left : recounted)
         emptied.append(left);
     std::sort(emptied.begin(), emptied.end()); // the same order of requests every time
+    QVarLengthArray<HWND, 4> drawn;
     for (int changed : emptied) {
         const HWND handle = windows.value(changed, nullptr);
         if (!setOverlay(handle, alertedTabs.contains(changed) ? unreadIn(handle, changed) : 0))
             return;
+        drawn.append(handle);
     }
+    if (showsTotal() && totalUnread() != totalBefore)
+        redrawTotals(drawn);
+}
+
+void dokktaskbar::redrawTotals(QVarLengthArray<HWND, 4> drawn)
+{
+    // The combined button shows whichever badge was set last: every one must
+    // say the same total.
+    for (int kind : kindsWithAlerts()) {
+        const HWND handle = windows.value(kind, nullptr);
+        if (!handle || drawn.contains(handle) || !badged.contains(handle))
+            continue;
+        drawn.append(handle);
+        if (!setOverlay(handle, unreadIn(handle, kind)))
+            return;
+    }
+}
+
+bool dokktaskbar::showsTotal() const
+{
+    return countShown && settings.combined;
+}
+
+int dokktaskbar::totalUnread() const
+{
+    // Each tab once, though it may be booked under two kinds: the largest
+    // set counts whole, the others only for tabs it lacks. One kind, the
+    // usual case, costs nothing.
+    QVarLengthArray<const QSet<Tab>*, 4> sets;
+    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
+        sets.append(&it.value());
+    std::sort(sets.begin(), sets.end(), [](const auto* a, const auto* b) { return a->size() > b->size(); });
+    int total = 0;
+    for (int i = 0; i < sets.size(); ++i) {
+        if (i == 0) {
+            total = sets[i]->size();
+            continue;
+        }
+        for (const Tab& tab : *sets[i]) {
+            bool counted = false;
+            for (int j = 0; j < i && !counted; ++j)
+                counted = sets[j]->contains(tab);
+            total += counted ? 0 : 1;
+        }
+    }
+    return total;
 }
 
 void dokktaskbar::readCountShownWhenNeeded(std::function<bool()> read)
@@ -227,8 +318,11 @@ void dokktaskbar::setCountShown(bool shown)
 
 int dokktaskbar::unreadIn(HWND handle, int kind) const
 {
-    // Kinds that share a window (a host may hand the same one twice) show
-    // their tabs together; a kind without a window counts its own.
+    // On combined buttons every badge says how many in all. Otherwise kinds
+    // that share a window (a host may hand the same one twice) show their
+    // tabs together; a kind without a window counts its own.
+    if (handle && showsTotal())
+        return totalUnread();
     const QSet<Tab> own = alertedTabs.value(kind);
     if (!handle || !countShown)
         return own.size();

@@ -4,6 +4,7 @@
 
 #include "taskbar/iconcache.h"
 #include "taskbar/overlaysizer.h"
+#include "taskbar/taskbarsettings.h"
 #include "taskbar/windowkind.h"
 
 #include "platform/handles.h"
@@ -56,6 +57,13 @@ public:
     // The window's button was made anew (Explorer restarted, or the button came
     // late): it has no overlay, so the badge goes back on if its tabs hold alerts.
     void restoreBadge(HWND handle);
+    // The window has another scaling (WM_DPICHANGED): its badge is drawn
+    // again at the window's new small-icon size.
+    void scaleChanged(HWND handle);
+    // The user's taskbar settings may have changed (WM_SETTINGCHANGE, which
+    // every top-level window gets): they are read again, and the window's
+    // badge goes back on.
+    void taskbarSettingsChanged(HWND handle);
     void showContactListButton(int kind, bool show);
     void updateTabAlert(const kavor_sdk_0_2::TabItem& item, bool alert);
     // Takes off every badge that the alerts put on, before the controller goes:
@@ -87,8 +95,16 @@ private:
     // The badge the books give the window now: the most any kind that has it
     // counts, 0 for none.
     int wantedBadge(HWND handle) const;
-    // Alerted tabs of every kind that the window holds, each counted once.
+    // The number the window's badge says: the total on combined buttons,
+    // else the alerted tabs of every kind that the window holds, each once.
     int unreadIn(HWND handle, int kind) const;
+    bool showsTotal() const; // counting, on combined buttons
+    int totalUnread() const; // every alerted tab, each once
+    // Every other badge that shows, with the new total.
+    void redrawTotals(QVarLengthArray<HWND, 4> drawn);
+    // The window's badge set again if its tabs hold alerts.
+    bool holdsAlerts(HWND handle) const;
+    void putBadgeBack(HWND handle);
     QVarLengthArray<int, 4> kindsWithAlerts() const;
     void allowButtonCreated(HWND handle);
     bool chooseKind(const kavor_sdk_0_2::TabItem& item, int* kind) const;
@@ -96,6 +112,7 @@ private:
     ITaskbarList3* const taskbarList; // never null: one reference, released at the end
     const OverlaySizer overlaySizer;
     const UINT buttonCreated;
+    TaskbarSettings settings; // as at attach or the last WM_SETTINGCHANGE
     QHash<int, HWND> windows;
     QHash<int, QSet<Tab>> alertedTabs;
     bool countShown = false;

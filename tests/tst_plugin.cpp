@@ -314,9 +314,11 @@ void tst_plugin::attachSubscribesElevenEvents()
     }
     QCOMPARE(names, expected);
     QCOMPARE(host.hostServiceCalls(), 1);
-    // The taskbar, then what it takes to size and restore badges later.
-    QCOMPARE(calledFunctions(), (QStringList{"CoCreateInstance", "HrInit", "GetModuleHandleW",
-                                             "GetProcAddress", "GetProcAddress", "RegisterWindowMessageW"}));
+    // The taskbar, then what it takes to size and restore badges later, and
+    // the user's three taskbar settings.
+    QCOMPARE(calledFunctions(),
+             (QStringList{"CoCreateInstance", "HrInit", "GetModuleHandleW", "GetProcAddress", "GetProcAddress",
+                          "RegisterWindowMessageW", "RegGetValueW", "RegGetValueW", "RegGetValueW"}));
 
     module.plugin->detach();
     QCOMPARE(winsim::liveTaskbarObjects(), 0);

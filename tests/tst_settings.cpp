@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -58,6 +59,8 @@ private slots:
     void unsavedPageWritesNothing();
     void storeThatFailsIsWarned();
     void formLayout();
+    void saysWhyNoBadgeShows_data();
+    void saysWhyNoBadgeShows();
     void textsAreTranslatedInTheFormContext();
     void castAnswers_data();
     void castAnswers();
@@ -214,6 +217,24 @@ void tst_settings::storeThatFailsIsWarned()
     initTestCase(); // the test's own folder again
 }
 
+void tst_settings::saysWhyNoBadgeShows_data()
+{
+    QTest::addColumn<bool>("badgesHidden");
+    QTest::newRow("Windows shows badges") << false;
+    QTest::newRow("Windows hides badges") << true;
+}
+
+void tst_settings::saysWhyNoBadgeShows()
+{
+    QFETCH(bool, badgesHidden);
+    dokksettings page(QStringLiteral("hint"), badgesHidden);
+    auto* line = page.findChild<QLabel*>(QStringLiteral("badgesHiddenLabel"));
+    QVERIFY(line);
+    QCOMPARE(line->text(),
+             QStringLiteral("Windows shows no badges while taskbar buttons are small or badges are off."));
+    QCOMPARE(line->isVisibleTo(&page), badgesHidden);
+}
+
 void tst_settings::formLayout()
 {
     dokksettings page(QStringLiteral("form"));
@@ -223,7 +244,7 @@ void tst_settings::formLayout()
     auto* grid = qobject_cast<QGridLayout*>(page.layout());
     QVERIFY(grid);
     QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
-    QCOMPARE(grid->count(), 2);
+    QCOMPARE(grid->count(), 3);
     auto* box = page.findChild<QCheckBox*>(QStringLiteral("showCLBox"));
     QVERIFY(box);
     QCOMPARE(grid->itemAtPosition(0, 0)->widget(), box);

@@ -9,6 +9,7 @@
 #include "sdk/hostevent.h"
 #include "sdk/systemscity.h"
 #include "taskbar/dokktaskbar.h"
+#include "taskbar/taskbarsettings.h"
 #include "tests/simcalls.h"
 #include "tests/simpicture.h"
 #include "tests/taskbarbooks.h"
@@ -115,11 +116,30 @@ QString shownOn(HWND window)
     return state;
 }
 
+HWND handleIn(const QString& hex)
+{
+    return reinterpret_cast<HWND>(hex.toULongLong(nullptr, 16));
+}
+
+// The registry value behind a step's word, or none.
+const wchar_t* taskbarSettingOf(const QString& word)
+{
+    return word == QLatin1String("combine")  ? L"TaskbarGlomLevel"
+           : word == QLatin1String("small")  ? L"TaskbarSmallIcons"
+           : word == QLatin1String("badges") ? L"TaskbarBadges"
+                                             : nullptr;
+}
+
 // Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3",
 // "count on|off", "restore HANDLE" (its button made anew), "detach" (badges cleared),
 // "failicon" (Windows cannot make the next icon), "hosticon N" (the host's
-// icon is numberedHostIcon(N) from now on), "scale PERCENT" (display scaling).
-// A text "-" stands for an empty one.
+// icon is numberedHostIcon(N) from now on), "scale PERCENT" (display scaling),
+// and, as Windows and Explorer would tell the host's windows: "hidden HANDLE"
+// (a window made, not yet shown), "show HANDLE" (first shown: its button made
+// and "TaskbarButtonCreated" sent), "move HANDLE PERCENT" (to a monitor of that
+// scaling, with WM_DPICHANGED), "combine always|full|never", "small on|off",
+// "badges on|off" (the user's taskbar settings, with WM_SETTINGCHANGE to every
+// window). A text "-" stands for an empty one.
 void play(dokktaskbar& taskbar, const QString& steps)
 {
     for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -142,7 +162,25 @@ void play(dokktaskbar& taskbar, const QString& steps)
             hostSystem().host.setMessageIcon(numberedHostIcon(words.at(1).toInt()), words.at(1) != "0");
         else if (words.first() == QLatin1String("scale"))
             winsim::setDisplayScale(words.at(1).toInt());
-        else
+        else if (words.first() == QLatin1String("hidden"))
+            winsim::createWindow(handleIn(words.at(1)), "hidden", false);
+        else if (words.first() == QLatin1String("show")) {
+            if (winsim::showWindow(handleIn(words.at(1))).reached)
+                taskbar.restoreBadge(handleIn(words.at(1)));
+        } else if (words.first() == QLatin1String("move")) {
+            bool changed = false;
+            if (winsim::moveWindow(handleIn(words.at(1)), words.at(2).toInt(), &changed) && changed)
+                taskbar.scaleChanged(handleIn(words.at(1)));
+        } else if (taskbarSettingOf(words.first())) {
+            static const QHash<QString, DWORD> values{
+                {"always", 0}, {"full", 1}, {"never", 2}, {"on", 1}, {"off", 0}};
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, taskbarSettingOf(words.first()),
+                                     values.value(words.at(1)));
+            // Qt's own hidden top-level window hears of it too, first.
+            taskbar.taskbarSettingsChanged(handleIn(QStringLiteral("f00")));
+            for (HWND told : winsim::applyTaskbarSettings())
+                taskbar.taskbarSettingsChanged(told);
+        } else
             taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
     }
 }
@@ -216,6 +254,10 @@ private slots:
     void countOptionReadAtTheFirstAlert_data();
     void countOptionReadAtTheFirstAlert();
     void clearBadgesTakesOffWhatAlertsPutOn();
+    void taskbarSettingsAreReadAsWindowsReadsThem_data();
+    void taskbarSettingsAreReadAsWindowsReadsThem();
+    void whatUsersSee_data();
+    void whatUsersSee();
     void overlaySizeFollowsTheWindowsDpi_data();
     void overlaySizeFollowsTheWindowsDpi();
     void restoreBadgeOnAButtonMadeAnew_data();
@@ -385,8 +427,8 @@ void tst_taskbar::countedBadges_data()
         << on + "alert chat a b c; read chat a b c" << QStringList{"20 count 1", "20 clear"};
     QTest::newRow("reading a tab never alerted changes nothing")
         << on + "alert chat a b c; read chat x y z" << QStringList{"20 count 1"};
-    QTest::newRow("each window its own count")
-        << on + "alert chat a b c; alert conf r o m; alert chat d e f; read conf r o m"
+    QTest::newRow("each window its own count, never combined")
+        << "combine never; " + on + "alert chat a b c; alert conf r o m; alert chat d e f; read conf r o m"
         << QStringList{"20 count 1", "30 count 1", "20 count 2", "30 clear"};
     QTest::newRow("ten and more")
         << on + "alert chat 1 x x; alert chat 2 x x; alert chat 3 x x; alert chat 4 x x; "
@@ -410,9 +452,27 @@ void tst_taskbar::countedBadges_data()
         << "count on; win chats 20; win confs 20; alert chat a b c; alert conf r o m; restore 20"
         << QStringList{"20 count 1", "20 count 2", "20 count 2"};
     QTest::newRow("detach clears") << on + "alert chat a b c; alert conf r o m; detach"
-                                   << QStringList{"20 count 1", "30 count 1", "20 clear", "30 clear"};
+                                   << QStringList{"20 count 1", "30 count 2", "20 count 2", "20 clear",
+                                                  "30 clear"};
+    QTest::newRow("combined: every badge says the total")
+        << on + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
+        << QStringList{"20 count 1", "20 count 2", "20 count 3", "30 count 4",
+                       "20 count 4", "20 count 3", "30 count 3"};
+    QTest::newRow("combined: the last chat read leaves the conference's total")
+        << on + "alert chat a b c; alert conf r o m; read chat a b c"
+        << QStringList{"20 count 1", "30 count 2", "20 count 2", "20 clear", "30 count 1"};
+    QTest::newRow("combined: the same tab again redraws no other badge")
+        << on + "alert chat a b c; alert conf r o m; alert conf r o m"
+        << QStringList{"20 count 1", "30 count 2", "20 count 2", "30 count 2"};
+    QTest::newRow("combined: a tab booked under two kinds counts once")
+        << "count on; win chats 20; alert chat a b c; win common 10; alert chat a b c"
+        << QStringList{"20 count 1", "10 count 1"};
+    QTest::newRow("combined when full is each its own: dokk cannot tell a full taskbar")
+        << "combine full; " + on + "alert chat a b c; alert conf r o m"
+        << QStringList{"20 count 1", "30 count 1"};
     QTest::newRow("switched on while badges are shown: drawn again, counted")
-        << "win chats 20; win confs 30; alert chat a b c; alert chat d e f; alert conf r o m; count on; "
+        << "combine never; win chats 20; win confs 30; alert chat a b c; alert chat d e f; alert conf r o m; "
+           "count on; "
            "count on"
         << QStringList{"20 message", "20 message", "30 message", "20 count 2", "30 count 1"};
     QTest::newRow("switched off: the host's icon again, nothing more")
@@ -796,6 +856,159 @@ void tst_taskbar::destructionOnlyReleases()
     QCOMPARE(winsim::liveIcons(), 0);
     QVERIFY(winsim::overlay(chats).has_value()); // what was set stays set
     QVERIFY(!winsim::hasButton(contactList));
+}
+
+void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem_data()
+{
+    // "name=value" DWORDs, "name=\"text\"" strings; what dokk makes of them.
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<bool>("hidesBadges");
+    QTest::newRow("nothing set: Windows' defaults") << QStringList{} << true << false;
+    QTest::newRow("always combine") << QStringList{"TaskbarGlomLevel=0"} << true << false;
+    QTest::newRow("combine when full") << QStringList{"TaskbarGlomLevel=1"} << false << false;
+    QTest::newRow("never combine") << QStringList{"TaskbarGlomLevel=2"} << false << false;
+    QTest::newRow("a level Windows does not know") << QStringList{"TaskbarGlomLevel=7"} << true << false;
+    QTest::newRow("a level of the wrong type") << QStringList{"TaskbarGlomLevel=\"2\""} << true << false;
+    QTest::newRow("small buttons") << QStringList{"TaskbarSmallIcons=1"} << true << true;
+    QTest::newRow("small buttons of an unknown number")
+        << QStringList{"TaskbarSmallIcons=2"} << true << false;
+    QTest::newRow("small buttons as text") << QStringList{"TaskbarSmallIcons=\"1\""} << true << false;
+    QTest::newRow("badges off") << QStringList{"TaskbarBadges=0"} << true << true;
+    QTest::newRow("badges on") << QStringList{"TaskbarBadges=1"} << true << false;
+    QTest::newRow("badges off as text") << QStringList{"TaskbarBadges=\"0\""} << true << false;
+    QTest::newRow("names in another case")
+        << QStringList{"taskbarglomlevel=2", "TASKBARBADGES=0"} << false << true;
+}
+
+void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem()
+{
+    QFETCH(QStringList, values);
+    QFETCH(bool, combined);
+    QFETCH(bool, hidesBadges);
+    for (const QString& value : values) {
+        const std::wstring name = value.section(QLatin1Char('='), 0, 0).toStdWString();
+        const QString data = value.section(QLatin1Char('='), 1);
+        if (data.startsWith(QLatin1Char('"')))
+            winsim::setRegistryString(winsim::kTaskbarSettingsKey, name,
+                                      data.mid(1, data.size() - 2).toStdWString());
+        else
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, name, data.toUInt());
+    }
+    const TaskbarSettings settings = TaskbarSettings::read();
+    QCOMPARE(settings.combined, combined);
+    QCOMPARE(settings.hidesBadges(), hidesBadges);
+}
+
+void tst_taskbar::whatUsersSee_data()
+{
+    // The chats window 20 and the conferences window 30, each a real window
+    // of the simulated Windows. `requests`: the badges set, with their size;
+    // `chats` and `confs`: what the button carrying each window shows.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("chats");
+    QTest::addColumn<QString>("confs");
+    const QString counting = QStringLiteral("count on; win chats 20; win confs 30; ");
+    const QString icons = QStringLiteral("win chats 20; win confs 30; ");
+    QTest::newRow("combined: 3 chats, 1 conference, 1 chat read: the one button says 3")
+        << counting +
+               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
+        << QStringList{"20 count 1 16", "20 count 2 16", "20 count 3 16", "30 count 4 16",
+                       "20 count 4 16", "20 count 3 16", "30 count 3 16"}
+        << "count 3"
+        << "count 3";
+    QTest::newRow("never combined: each button its own count")
+        << "combine never; " + counting +
+               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
+        << QStringList{"20 count 1 16", "20 count 2 16", "20 count 3 16", "30 count 1 16", "20 count 2 16"}
+        << "count 2"
+        << "count 1";
+    QTest::newRow("combined, the host's icon: shown while any window holds alerts")
+        << icons + "alert chat a b c; alert conf r o m; read conf r o m"
+        << QStringList{"20 message 16", "30 message 16"} << "message"
+        << "message";
+    QTest::newRow("combined, the host's icon: gone with the last alert")
+        << icons + "alert chat a b c; alert conf r o m; read conf r o m; read chat a b c"
+        << QStringList{"20 message 16", "30 message 16"} << "none"
+        << "none";
+    QTest::newRow("combining switched off: each badge goes back with its own count")
+        << counting + "alert chat a b c; alert conf r o m; combine never"
+        << QStringList{"20 count 1 16", "30 count 2 16", "20 count 2 16", "20 count 1 16", "30 count 1 16"}
+        << "count 1"
+        << "count 1";
+    QTest::newRow("combining switched on: each badge goes back with the total")
+        << "combine never; " + counting + "alert chat a b c; alert conf r o m; combine always"
+        << QStringList{"20 count 1 16", "30 count 1 16", "20 count 2 16", "30 count 2 16"} << "count 2"
+        << "count 2";
+    QTest::newRow("moved to a 150 % monitor: drawn again at 24 px")
+        << counting + "alert chat a b c; move 20 150" << QStringList{"20 count 1 16", "20 count 1 24"}
+        << "count 1 at 24"
+        << "count 1 at 24";
+    QTest::newRow("moved without a badge: nothing drawn")
+        << icons + "alert conf r o m; move 20 150" << QStringList{"30 message 16"} << "message"
+        << "message";
+    QTest::newRow("small buttons: Windows shows none")
+        << icons + "alert chat a b c; small on" << QStringList{"20 message 16", "20 message 16"} << "none"
+        << "none";
+    QTest::newRow("large buttons again: every badge back")
+        << icons + "alert chat a b c; alert conf r o m; small on; small off"
+        << QStringList{"20 message 16", "30 message 16", "20 message 16",
+                       "30 message 16", "20 message 16", "30 message 16"}
+        << "message"
+        << "message";
+    QTest::newRow("badges off and on again: back")
+        << counting + "alert chat a b c; badges off; badges on"
+        << QStringList{"20 count 1 16", "20 count 1 16", "20 count 1 16"} << "count 1"
+        << "count 1";
+    QTest::newRow("first shown after its alert: the badge comes with the button")
+        << "hidden 20; " + icons + "alert chat a b c; show 20"
+        << QStringList{"20 message 16", "20 message 16"} << "message"
+        << "message";
+    QTest::newRow("not yet shown: no button, nothing shows")
+        << "hidden 20; hidden 30; " + icons + "alert chat a b c" << QStringList{"20 message 16"} << "none"
+        << "none";
+}
+
+void tst_taskbar::whatUsersSee()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, requests);
+    QFETCH(QString, chats);
+    QFETCH(QString, confs);
+    const HWND chatsWindow = handleIn(QStringLiteral("20")), confsWindow = handleIn(QStringLiteral("30"));
+    winsim::createWindow(chatsWindow, "Chats");
+    winsim::createWindow(confsWindow, "Conferences");
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    play(*connected, steps);
+
+    QStringList made;
+    for (const auto& call : winsim::calls())
+        if (call.function == "SetOverlayIcon" && call.args.at(1)) {
+            const QString text = QString::fromStdString(call.text);
+            const QString what = text == QLatin1String("Unread messages")
+                                     ? QStringLiteral("message")
+                                     : QStringLiteral("count ") + text.section(QLatin1Char(' '), 0, 0);
+            made << QStringLiteral("%1 %2 %3")
+                        .arg(call.args.at(0), 0, 16)
+                        .arg(what)
+                        .arg(winsim::icon(reinterpret_cast<HICON>(call.args.at(1)))->width);
+        }
+    QCOMPARE(made, requests);
+    // The button's text and size, as a screen reader and the eye take them.
+    auto seen = [](HWND window) {
+        const auto overlay = winsim::shownOverlay(window);
+        if (!overlay)
+            return QStringLiteral("none");
+        const QString text = QString::fromStdWString(winsim::shownOverlayDescription(window).value_or(L""));
+        const QString what = text == QLatin1String("Unread messages")
+                                 ? QStringLiteral("message")
+                                 : QStringLiteral("count ") + text.section(QLatin1Char(' '), 0, 0);
+        return overlay->width == 16 ? what : what + QStringLiteral(" at %1").arg(overlay->width);
+    };
+    QCOMPARE(seen(chatsWindow), chats);
+    QCOMPARE(seen(confsWindow), confs);
 }
 
 void tst_taskbar::overlaySizeFollowsTheWindowsDpi_data()

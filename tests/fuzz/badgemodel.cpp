@@ -135,6 +135,9 @@ std::vector<QString> BadgeModel::takeCalls()
 int BadgeModel::unread(int kind) const
 {
     const HWND window = windowOf(kind);
+    // One combined button: every badge on a window says how many in all.
+    if (window && counting && combined)
+        return total();
     if (!window || !counting)
         return tabs.value(kind).size();
     QSet<Tab> together;
@@ -142,6 +145,25 @@ int BadgeModel::unread(int kind) const
         if (it.value() == window)
             together.unite(tabs.value(it.key()));
     return together.size();
+}
+
+int BadgeModel::total() const
+{
+    QSet<Tab> all;
+    for (const QSet<Tab>& held : tabs)
+        all.unite(held);
+    return all.size();
+}
+
+void BadgeModel::redrawTotals(std::set<HWND> drawn)
+{
+    // Whichever badge the combined button shows must say the new total.
+    for (int kind : kindsWithTabs())
+        if (HWND window = windowOf(kind);
+            window && owned.count(window) && drawn.insert(window).second && drawable(unread(kind))) {
+            expectCall("SetOverlayIcon", window, true);
+            drawBadge(window, unread(kind));
+        }
 }
 
 void BadgeModel::applyOption(bool shown)
@@ -202,12 +224,16 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
             kind = Confs;
         else if (item->itemType == 34)
             kind = Chats;
+        const bool totals = counting && combined;
+        const int totalBefore = total();
         if (alert) {
             if (!kind)
                 return;
             tabs[kind].insert(tab);
             if (!iconFailed)
                 setBadge(kind, true);
+            if (totals && total() != totalBefore)
+                redrawTotals({windowOf(kind)});
             return;
         }
         // Every kind the reading changes, in the order of kinds: where two
@@ -223,8 +249,13 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
         if (kind && !tabs.contains(kind) && !changed.contains(kind))
             changed << kind;
         std::sort(changed.begin(), changed.end());
-        for (int each : changed)
+        std::set<HWND> drawn;
+        for (int each : changed) {
             setBadge(each, tabs.contains(each));
+            drawn.insert(windowOf(each));
+        }
+        if (totals && total() != totalBefore)
+            redrawTotals(drawn);
     };
 
     switch (which->does) {

@@ -105,8 +105,11 @@ private:
     void setBadge(int kind, bool on);
     void applyOption(bool shown);
     void showCounts(bool shown);
-    // Kinds that share a window show their tabs together, each once.
+    // Kinds that share a window show their tabs together, each once; on a
+    // combined button every badge says the total.
     int unread(int kind) const;
+    int total() const; // every alerted tab, each once
+    void redrawTotals(std::set<HWND> drawn);
 
     bool attachedNow = false;
     bool layersSeen = false;
@@ -119,6 +122,7 @@ private:
     QList<int> kindsWithTabs() const; // in the order of kinds
 
     bool counting = false;
+    bool combined = true; // Windows combines a program's buttons by default
     int scale = 100;
     int messageIcon = 0;
     bool messageIconPictured = true;

@@ -33,5 +33,9 @@
         <source>Show the number of unread chats on the badge</source>
         <translation>Anzahl ungelesener Chats im Badge anzeigen</translation>
     </message>
+    <message>
+        <source>Windows shows no badges while taskbar buttons are small or badges are off.</source>
+        <translation>Windows zeigt keine Badges, solange die Taskleistenschaltflächen klein oder Badges ausgeschaltet sind.</translation>
+    </message>
 </context>
 </TS>

@@ -33,5 +33,9 @@
         <source>Show the number of unread chats on the badge</source>
         <translation>Mostrar el número de chats sin leer en el distintivo</translation>
     </message>
+    <message>
+        <source>Windows shows no badges while taskbar buttons are small or badges are off.</source>
+        <translation>Windows no muestra distintivos mientras los botones de la barra de tareas son pequeños o los distintivos están desactivados.</translation>
+    </message>
 </context>
 </TS>

@@ -33,5 +33,9 @@
         <source>Show the number of unread chats on the badge</source>
         <translation>Afficher le nombre de non-lus sur le badge</translation>
     </message>
+    <message>
+        <source>Windows shows no badges while taskbar buttons are small or badges are off.</source>
+        <translation>Windows n’affiche aucun badge tant que les boutons de la barre des tâches sont petits ou que les badges sont désactivés.</translation>
+    </message>
 </context>
 </TS>

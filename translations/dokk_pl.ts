@@ -34,5 +34,9 @@
         <source>Show the number of unread chats on the badge</source>
         <translation>Pokazuj liczbę nieprzeczytanych czatów na znaczku</translation>
     </message>
+    <message>
+        <source>Windows shows no badges while taskbar buttons are small or badges are off.</source>
+        <translation>Windows nie pokazuje znaczków, gdy przyciski paska zadań są małe lub znaczki są wyłączone.</translation>
+    </message>
 </context>
 </TS>

@@ -34,5 +34,9 @@
         <source>Show the number of unread chats on the badge</source>
         <translation>Показывать число непрочитанных на значке</translation>
     </message>
+    <message>
+        <source>Windows shows no badges while taskbar buttons are small or badges are off.</source>
+        <translation>Windows не показывает значки, пока кнопки панели задач маленькие или значки отключены.</translation>
+    </message>
 </context>
 </TS>

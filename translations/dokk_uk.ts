@@ -34,5 +34,9 @@
         <source>Show the number of unread chats on the badge</source>
         <translation>Показувати кількість непрочитаних на значку</translation>
     </message>
+    <message>
+        <source>Windows shows no badges while taskbar buttons are small or badges are off.</source>
+        <translation>Windows не показує значки, поки кнопки панелі завдань малі або значки вимкнено.</translation>
+    </message>
 </context>
 </TS>

@@ -129,8 +129,9 @@ DOKK_PLATFORM_API std::optional<std::wstring> shownOverlayDescription(HWND handl
 // Monitors. Each window is on a monitor of some scaling: 100, 125, 150, 175
 // or 200 % (96, 120, 144, 168 or 192 dots per inch). GetDpiForWindow answers
 // the window's monitor; GetSystemMetrics answers the primary monitor, which
-// is also where a new window appears. Windows 7 and 8 have no per-window DPI:
-// there the system's setting is all there is.
+// is also where a new window appears. Windows 7 and 8 have no per-monitor
+// DPI and no WM_DPICHANGED: there the system's setting is all there is, a
+// move changes no window's scaling, and a new scaling is told to nobody.
 DOKK_PLATFORM_API bool isDisplayScale(int percent);
 // The primary monitor and every window take this scaling. `changed`: the
 // windows whose scaling changed, each of which Windows sends WM_DPICHANGED

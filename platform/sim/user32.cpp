@@ -11,6 +11,7 @@
 namespace winsim {
 namespace {
 
+constexpr int kWindows81 = 0xb0;
 constexpr int kWindows10 = 0xc0;
 const HMODULE kUser32 = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff00000));
 
@@ -50,7 +51,9 @@ bool setDisplayScale(int percent, std::vector<HWND>* changed)
     for (auto& entry : m.windows)
         if (entry.second.scalePercent != percent) {
             entry.second.scalePercent = percent;
-            if (changed)
+            // WM_DPICHANGED came with Windows 8.1; before it a new scaling
+            // took a new sign-in, and no window heard of it.
+            if (changed && m.version >= kWindows81)
                 changed->push_back(entry.first);
         }
     return true;
@@ -63,12 +66,15 @@ int displayScale()
 
 bool moveWindow(HWND handle, int percent, bool* changed)
 {
-    Window* window = machine().window(handle);
+    Machine& m = machine();
+    Window* window = m.window(handle);
     if (!window || !isDisplayScale(percent))
         return false;
+    // Before Windows 8.1 every monitor has the system's one scaling.
+    const int now = m.version >= kWindows81 ? percent : m.scalePercent;
     if (changed)
-        *changed = window->scalePercent != percent;
-    window->scalePercent = percent;
+        *changed = window->scalePercent != now;
+    window->scalePercent = now;
     return true;
 }
 

@@ -147,6 +147,21 @@ int BadgeModel::unread(int kind) const
     return together.size();
 }
 
+void BadgeModel::scaleChanged(HWND window)
+{
+    if (!owned.count(window))
+        return;
+    for (int kind : kindsWithTabs())
+        if (windowOf(kind) == window) {
+            const int badge = counting ? unread(kind) : kMessage;
+            if (drawable(badge)) {
+                expectCall("SetOverlayIcon", window, true);
+                drawBadge(window, badge);
+            }
+            return; // one badge a window
+        }
+}
+
 int BadgeModel::total() const
 {
     QSet<Tab> all;

@@ -93,6 +93,9 @@ public:
     std::vector<QString> takeCalls();
     int badgeSize(HWND window) const { return shown(window).size; }
     void setScale(int percent) { scale = percent; }
+    // WM_DPICHANGED reached the window: a badge the plugin drew there is
+    // drawn again at the new size.
+    void scaleChanged(HWND window);
     bool button(HWND window) const;
     bool isAttached() const { return attachedNow; }
 

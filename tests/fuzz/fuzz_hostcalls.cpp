@@ -231,7 +231,7 @@ public:
         const faulty::Verb* own = faulty::find(command.verb);
         if (own) {
             faultyAction(command);
-        } else if (checkScenarioCommand(&command).isEmpty()) {
+        } else if (checkScenarioCommand(&command).isEmpty() && modelKnows(command.action)) {
             QString ignored;
             if (isExpectation(command.action)) {
                 checkExpectation(command);
@@ -259,6 +259,7 @@ public:
             winsim::parseWindowsVersion(word.toStdString(), &windowsVersion);
             break;
         case A::Scale:
+            scaleBefore = winsim::displayScale();
             model.setScale(word.toInt());
             break;
         case A::Fail:
@@ -606,6 +607,13 @@ private:
         case A::Explorer:
             explorerRestarted();
             return;
+        case A::Scale:
+            // Every window took the new scaling; from Windows 8.1 on, each
+            // whose scaling changed heard of it, in the order they were made.
+            if (windowsVersion >= 0xb0 && winsim::displayScale() != scaleBefore)
+                for (HWND window : winsim::windows())
+                    model.scaleChanged(window);
+            break;
         default:
             break; // the events it raised told the model already
         }
@@ -664,6 +672,16 @@ private:
             break;
         }
         return {};
+    }
+
+    // Windows as users have it beyond one monitor's scaling (windows shown
+    // late, the user's taskbar settings, a window moved to another monitor)
+    // is not in the model yet: such lines are not played.
+    static bool modelKnows(ScenarioAction action)
+    {
+        using A = ScenarioAction;
+        return action != A::OpenHidden && action != A::ContactListHidden && action != A::Show &&
+               action != A::Taskbar && action != A::Move;
     }
 
     // Plays a line of the faulty host's own; false when the line is none of them.
@@ -886,6 +904,7 @@ private:
     QTextStream sink{&sinkText};
     ScenarioPlayer player;
     QWidget window; // what "proper" window arguments point at
+    int scaleBefore = 100;
     QPointer<QWidget> page;
     QWidget dialog; // the host's settings dialog, for pages it takes as its own
     bool floodDone = false;

@@ -400,7 +400,8 @@ void newTabAlertWithPending(benchmark::State& state)
 }
 
 // What the plugin's native event filter costs a host for a message that is
-// not "TaskbarButtonCreated", against the same delivery with no filter.
+// none of those it watches ("TaskbarButtonCreated", WM_DPICHANGED,
+// WM_SETTINGCHANGE, WM_DISPLAYCHANGE), against the same delivery with no filter.
 void nativeMessage(benchmark::State& state, bool withDokk)
 {
     AttachedPlugin plugin;

@@ -73,10 +73,11 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     // detached, it takes back what it subscribed: no half attach is left.
     const QPointer<QObject> self(this);
     for (int event = 0; event < hostevents::Count; ++event) {
-        eventIds[event] = system->subscribeEvent(
+        const quint16 id = system->subscribeEvent(
             QString::fromLatin1(hostevents::name(hostevents::Event(event))), this, kSubscriptionPriority);
         if (!self)
             return false;
+        eventIds[event] = id;
         if (!controller) {
             system->unsubscribeHandler(this);
             return false;

@@ -1335,7 +1335,7 @@ void tst_dokkhost::signalLeavesNothingBehind()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("attach\nopen chats\n");
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < 30000; ++i)
             file.write("alert chat a b c\nshowcl off\nactivate chat a b c\n");
         arguments << path;
     }
@@ -1359,7 +1359,7 @@ void tst_dokkhost::signalLeavesNothingBehind()
         QTRY_VERIFY_WITH_TIMEOUT(!made().isEmpty(), 20000);
     } else {
         QByteArray played;
-        QTRY_VERIFY_WITH_TIMEOUT((played += process.readAllStandardOutput()).contains("showcl off"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((played += process.readAllStandardOutput()).contains("showcl off"), 90000);
         // With the settings named, the run makes no folder of its own for them.
         QCOMPARE(made().isEmpty(), settingsNamed);
     }

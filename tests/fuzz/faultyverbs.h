@@ -23,6 +23,10 @@ enum class Action {
     NullAttach, // nullattach
     Hide,       // hide dpi|metrics
     Reload,     // reload
+    // reenter icon|subscribe detach|delete|showcl|showcount|read [N]: the
+    // host calls back into dokk from inside its next icon request (or the
+    // subscription N after the next), as a nested event loop does.
+    Reenter,
 };
 
 struct Verb
@@ -45,6 +49,7 @@ inline constexpr Verb verbs[] = {
     {Action::NullAttach, "nullattach", nullptr},
     {Action::Hide, "hide", "dpi|metrics"},
     {Action::Reload, "reload", nullptr},
+    {Action::Reenter, "reenter", "icon|subscribe|detach|delete|showcl|showcount|read"},
 };
 
 inline const Verb* find(const QString& verb)

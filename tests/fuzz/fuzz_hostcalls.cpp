@@ -44,6 +44,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -197,9 +198,14 @@ public:
         model.reset();
         pluginProfile.clear();
         knownWindows.clear();
+        reentered = letGo = attachedSince = false;
+        deletedHandler = nullptr;
+        lastTab = {34, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}};
     }
 
-    bool isAttached() const { return model.isAttached(); }
+    // Once the host has called back into dokk, the rules say nothing more of
+    // the input: the host's own word is taken then.
+    bool isAttached() const { return reentered ? attachedSince : model.isAttached(); }
 
     void endInput()
     {
@@ -291,6 +297,12 @@ public:
             pageOptions.reset();
             iconMade = false;
             break;
+        case A::Alert:
+        case A::Activate:
+        case A::CloseTab: // the tab a re-entrant read reads
+            parseItemType(word, &lastTab.first);
+            lastTab.second = command.args.mid(1);
+            break;
         default:
             break; // the rest says nothing the model needs beforehand
         }
@@ -300,6 +312,8 @@ public:
     // agrees with what it expects, the simulated Windows must show it.
     void checkExpectation(const ScenarioCommand& command)
     {
+        if (reentered)
+            return;
         QString expected, found;
         if (player.check(command, &expected, &found))
             return;
@@ -326,6 +340,11 @@ public:
     void compareWithModel(const QString& line)
     {
         syncWindows();
+        if (reentered) {
+            checkNothingHalfMade(line);
+            lineMark = winsim::calls().size();
+            return;
+        }
         // The shell calls the line made, exactly as the rules ask: the same
         // calls, in the same order, on the same windows. Where Windows could
         // not make an icon, a badge request is left out by design.
@@ -565,6 +584,8 @@ private:
 
     void tellModel(const kavor_sdk_0_2::HostEvent& event)
     {
+        if (reentered)
+            return;
         syncWindows();
         const bool failed = nativeIconFailed();
         const auto before = shownBadges();
@@ -577,6 +598,15 @@ private:
     void tellModel(const ScenarioCommand& command)
     {
         using A = ScenarioAction;
+        if (command.action == A::Attach && host.lastAttachResult())
+            attachedSince = true; // a second attach, refused, leaves the first in force
+        if (command.action == A::Detach || command.action == A::Unload)
+            attachedSince = false;
+        if (reentered) {
+            if (command.action == A::Profile)
+                pluginProfile = hostProfile = command.args.value(0);
+            return;
+        }
         syncWindows();
         const auto before = shownBadges();
         switch (command.action) {
@@ -867,7 +897,19 @@ private:
                                                                        : "GetSystemMetricsForDpi");
             return true;
         }
+        case faulty::Action::Reenter: {
+            const QString what = args.value(1);
+            if (!QStringList{"detach", "delete", "showcl", "showcount", "read"}.contains(what))
+                return true;
+            const auto where = args.value(0) == QLatin1String("subscribe")
+                                   ? HostPluginSystem::CallBackPoint::SubscribeEvent
+                                   : HostPluginSystem::CallBackPoint::IconByName;
+            system.callBackFrom(
+                where, [this, what] { reenter(what); }, qBound(0, number(args, 2), 10));
+            return true;
+        }
         case faulty::Action::Reload: {
+            attachedSince = false;
             closeDialog();
             iconMade = false;
             host.unload();
@@ -880,6 +922,79 @@ private:
         }
         }
         return true;
+    }
+
+    // What the host does from inside its own call into dokk.
+    void reenter(const QString& what)
+    {
+        reentered = true;
+        reentryMark = winsim::calls().size();
+        if (what == QLatin1String("detach")) {
+            host.detach();
+            letGo = true;
+            attachedSince = false;
+        } else if (what == QLatin1String("delete")) {
+            deletedHandler = handler();
+            host.deletePluginObject(); // its page goes with it
+            pageOptions.reset();
+            pluginProfile.clear();
+            iconMade = false;
+            letGo = true;
+            attachedSince = false;
+        } else if (what == QLatin1String("read")) {
+            host.tabEvent(Messenger::TabEvent::Activated, lastTab.first, lastTab.second.value(0),
+                          lastTab.second.value(1), lastTab.second.value(2));
+        } else if (host.isLoaded()) {
+            // The option switched through the page's round trip, as showcl does.
+            const bool count = what == QLatin1String("showcount");
+            const bool on = !(count ? storedCount() : storedOption());
+            pageMade();
+            (count ? pageOptions->second.count : pageOptions->second.contactList) = on;
+            pageSaved();
+            pageOptions.reset();
+            page = nullptr;
+            count ? host.setShowCount(on) : host.setShowContactList(on);
+        }
+    }
+
+    // After the host called back into dokk: nothing half made. No badge set
+    // once the host let go of dokk inside the call, no subscription left for
+    // a deleted plugin object, and every badge's picture and text from one
+    // state: the host's icon with "Unread messages", a counted badge with its
+    // count.
+    void checkNothingHalfMade(const QString& line)
+    {
+        const auto& calls = winsim::calls();
+        if (letGo)
+            for (std::size_t i = std::min(reentryMark, calls.size()); i < calls.size(); ++i)
+                if (calls[i].function == "SetOverlayIcon" && calls[i].args.at(1)) {
+                    std::fprintf(stderr, "after \"%s\": a badge set after the host let go of dokk\n",
+                                 qPrintable(line));
+                    std::abort();
+                }
+        letGo = false;
+        if (deletedHandler && deletedHandler != handler())
+            for (const auto& subscription : host.system().subscriptions())
+                if (subscription.handler == deletedHandler) {
+                    std::fprintf(stderr, "after \"%s\": a subscription of a deleted plugin object is left\n",
+                                 qPrintable(line));
+                    std::abort();
+                }
+        deletedHandler = nullptr;
+        for (HWND window : knownWindows) {
+            const auto description = winsim::overlayDescription(window);
+            if (!winsim::overlay(window) || !description)
+                continue;
+            const bool countedText = !description->empty() && std::iswdigit(description->front());
+            const bool countedPicture = overlayState(window).startsWith(QLatin1String("count "));
+            if (countedText == countedPicture && (countedText || *description == L"Unread messages"))
+                continue;
+            std::fprintf(stderr, "after \"%s\": the badge of \"%s\" shows %s with the text \"%s\"\n",
+                         qPrintable(line), winsim::windowTitle(window).c_str(),
+                         qPrintable(overlayState(window)),
+                         QString::fromStdWString(*description).toUtf8().constData());
+            std::abort();
+        }
     }
 
     bool subscribedId(quint16 id) const
@@ -923,6 +1038,14 @@ private:
     std::size_t lineMark = 0;
     std::set<HWND> knownWindows;
     std::size_t callMark = 0;
+    // The host has called back into dokk during this input; letGo: during
+    // this line, by detaching or deleting it (at the call reentryMark).
+    bool reentered = false;
+    bool letGo = false;
+    bool attachedSince = false; // the plugin object attached and not let go since, whatever the model says
+    std::size_t reentryMark = 0;
+    EventHandler* deletedHandler = nullptr;
+    std::pair<quint8, QStringList> lastTab; // the tab of the last tab line, which "read" reads
 };
 
 FaultyHost* faultyHost = nullptr;

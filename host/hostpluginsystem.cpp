@@ -2,6 +2,8 @@
 
 #include "host/hostpluginsystem.h"
 
+#include "platform/displayscales.h"
+
 #include "sdk/eventhandler.h"
 #include "sdk/hostevent.h"
 
@@ -30,14 +32,14 @@ HostPluginSystem::HostPluginSystem()
 {
     initHostResources();
     // Drawn for each size the shell asks at 100 % to 200 % display scaling.
-    for (int size : {16, 20, 24, 28, 32})
-        messageIcon.addFile(messagePictureFile(size), QSize(size, size));
+    for (const DisplayScale& scale : displayScales)
+        messageIcon.addFile(messagePictureFile(scale.smallIcon), QSize(scale.smallIcon, scale.smallIcon));
 }
 
 QImage HostPluginSystem::messagePicture(int size)
 {
     initHostResources();
-    if (size != 16 && size != 20 && size != 24 && size != 28 && size != 32)
+    if (!isOverlaySize(size))
         return QImage();
     static QHash<int, QImage> read; // the files do not change while we run
     auto found = read.constFind(size);

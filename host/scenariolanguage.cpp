@@ -5,6 +5,7 @@
 #include "host/scenario.h"
 #include "host/taskbarsettings.h"
 #include "host/terminaltext.h"
+#include "platform/displayscales.h"
 #include "platform/winsim.h"
 
 #include <QDir>
@@ -34,7 +35,19 @@ const ScenarioWord kTabbedWindow{WordKind::Choice, "WINDOW", windowChoices(true)
 const ScenarioWord kAnyWindow{WordKind::Choice, "WINDOW", windowChoices(false), "window"};
 const ScenarioWord kOnOff{WordKind::Choice, nullptr, "on|off", "setting"};
 const ScenarioWord kTabType{WordKind::TabType, "TYPE"};
-const ScenarioWord kScaling{WordKind::Choice, nullptr, "100|125|150|175|200", "display scaling"};
+// "100|125|150|175|200", from the scalings Windows offers.
+const char* scalingChoices()
+{
+    static const std::string words = [] {
+        std::string joined;
+        for (const DisplayScale& scale : displayScales)
+            joined += (joined.empty() ? "" : "|") + std::to_string(scale.percent);
+        return joined;
+    }();
+    return words.c_str();
+}
+
+const ScenarioWord kScaling{WordKind::Choice, nullptr, scalingChoices(), "display scaling"};
 
 // "taskbar combine always|full|never", ...: a form for each of the taskbar's settings.
 std::vector<ScenarioForm> taskbarSettingForms()

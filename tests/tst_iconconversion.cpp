@@ -167,7 +167,7 @@ void tst_iconconversion::maskIsQtsOwnMask()
 void tst_iconconversion::overlaySizesAreDevicePixels_data()
 {
     QTest::addColumn<int>("size");
-    for (int size : {16, 20, 24, 28, 32})
+    for (int size : {16, 20, 24, 28, 32}) // every overlay size, from 100 % to 200 %
         QTest::addRow("%d px", size) << size;
 }
 

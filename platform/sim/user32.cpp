@@ -6,6 +6,8 @@
 
 #include "platform/sim/machine.h"
 
+#include "platform/displayscales.h"
+
 #include <cwctype>
 
 namespace winsim {
@@ -39,7 +41,7 @@ bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
 
 bool isDisplayScale(int percent)
 {
-    return percent == 100 || percent == 125 || percent == 150 || percent == 175 || percent == 200;
+    return displayScaleOf(percent) != nullptr;
 }
 
 bool setDisplayScale(int percent, std::vector<HWND>* changed)

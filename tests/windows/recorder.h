@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// The largest picture a call keeps: the overlay at 200 % scaling. A larger
+// one is recorded with its size and no pixels, and reading it fails.
+constexpr int kRecordedSide = 32;
+
 struct RecordedCall
 {
     char function[24];
@@ -19,8 +23,8 @@ struct RecordedCall
     HICON icon;           // SetOverlayIcon: the handle given, null for a clear
     int iconWidth;        // read back through GetIconInfo and GetObject at call time
     int iconHeight;
-    std::uint32_t colour[32 * 32]; // 0xAARRGGBB, top row first
-    std::uint8_t mask[32 * 4];     // rows of ((width + 15) / 16) * 2 bytes
+    std::uint32_t colour[kRecordedSide * kRecordedSide]; // 0xAARRGGBB, top row first
+    std::uint8_t mask[kRecordedSide * 4];                // rows of ((width + 15) / 16) * 2 bytes
     int hasDescription;
     wchar_t description[64];
 };

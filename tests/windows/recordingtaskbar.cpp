@@ -48,7 +48,7 @@ void readIcon(HICON icon, RecordedCall& call)
     if (info.hbmColor && GetObject(info.hbmColor, sizeof colour, &colour)) {
         call.iconWidth = colour.bmWidth;
         call.iconHeight = colour.bmHeight;
-        if (colour.bmWidth <= 32 && colour.bmHeight <= 32) {
+        if (colour.bmWidth <= kRecordedSide && colour.bmHeight <= kRecordedSide) {
             BITMAPINFO header{};
             header.bmiHeader.biSize = sizeof header.bmiHeader;
             header.bmiHeader.biWidth = colour.bmWidth;
@@ -62,8 +62,8 @@ void readIcon(HICON icon, RecordedCall& call)
         }
     }
     BITMAP mask{};
-    if (info.hbmMask && GetObject(info.hbmMask, sizeof mask, &mask) && mask.bmWidth <= 32 &&
-        mask.bmHeight <= 32)
+    if (info.hbmMask && GetObject(info.hbmMask, sizeof mask, &mask) && mask.bmWidth <= kRecordedSide &&
+        mask.bmHeight <= kRecordedSide)
         GetBitmapBits(info.hbmMask, sizeof call.mask, call.mask);
     // GetIconInfo hands out copies, which are ours to free.
     if (info.hbmColor)

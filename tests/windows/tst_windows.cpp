@@ -105,6 +105,11 @@ struct HostWindow
 NativePicture pictureOf(const RecordedCall& call)
 {
     const int width = call.iconWidth, height = call.iconHeight, rowBytes = (width + 15) / 16 * 2;
+    // Nothing past the recorder's bound was kept: comparing it would compare
+    // another call's bytes, or none.
+    if (width > kRecordedSide || height > kRecordedSide)
+        qFatal("the recording taskbar keeps pictures up to %d px; this overlay is %dx%d", kRecordedSide,
+               width, height);
     NativePicture picture{QImage(width, height, QImage::Format_ARGB32),
                           QImage(width, height, QImage::Format_Mono)};
     for (int y = 0; y < height; ++y)

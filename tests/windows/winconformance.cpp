@@ -6,6 +6,8 @@
 
 #include "platform/win32.h"
 
+#include "platform/displayscales.h"
+
 #ifndef _WIN32
 #include "platform/winsim.h"
 #endif
@@ -320,10 +322,10 @@ void windowMessagesAndMetrics()
     CHECK(GetProcAddress(user32, "dokkNoSuchFunction") == nullptr);
     if (dpiForWindow && metricsForDpi) {
         CHECK(dpiForWindow(window) == 96);
-        const UINT dpis[] = {96, 120, 144, 168, 192};
-        const int sizes[] = {16, 20, 24, 28, 32};
-        for (int i = 0; i < 5; ++i)
-            CHECK(metricsForDpi(SM_CXSMICON, dpis[i]) == sizes[i]);
+        // The scalings and sizes the simulation, the host stand-in and the
+        // tools take from displayscales.h: Windows must answer them so.
+        for (const DisplayScale& scale : displayScales)
+            CHECK(metricsForDpi(SM_CXSMICON, UINT(scale.dpi)) == scale.smallIcon);
     }
     destroyTopLevelWindow(window);
 }

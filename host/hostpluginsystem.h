@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "sdk/eventnames.h"
 #include "sdk/pluginsysteminterface.h"
 
 #include <QHash>
@@ -53,6 +54,17 @@ public:
     // Makes the host give this name a chosen id, as a faulty host might (two
     // names with one id, say). Takes effect for later subscriptions.
     void assignId(const QString& eventName, quint16 id);
+    // The same for one of the events dokk subscribes, by its name in the
+    // shared table.
+    int raise(hostevents::Event event, const QVector<void*>& args = {})
+    {
+        return raise(QLatin1String(hostevents::name(event)), args);
+    }
+    quint16 eventId(hostevents::Event event) { return eventId(QLatin1String(hostevents::name(event))); }
+    void assignId(hostevents::Event event, quint16 id)
+    {
+        assignId(QLatin1String(hostevents::name(event)), id);
+    }
 
     // The host's "message" icon from now on, as a host with another icon theme
     // (or none: a null icon) would have it; use false brings back the host's own.

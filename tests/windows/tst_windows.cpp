@@ -4,6 +4,7 @@
 // driven as kavor drives it, on real windows, against a recording taskbar
 // registered under the shell's class id.
 
+#include "tests/hostfixture.h"
 #include "tests/picturecompare.h"
 #include "tests/windows/nativeobjects.h"
 #include "tests/windows/recorder.h"
@@ -69,38 +70,6 @@ QString envPath(const char* name)
     return QString::fromLocal8Bit(qgetenv(name));
 }
 
-// One load of the module, unloaded for real at the end as the host does.
-struct LoadedModule
-{
-    QPluginLoader loader{envPath("DOKK_PLUGIN_PATH")};
-    SimplePluginInterface* plugin = nullptr;
-    LoadedModule()
-    {
-        loader.setLoadHints(QLibrary::LoadHints());
-        plugin = qobject_cast<SimplePluginInterface*>(loader.instance());
-    }
-    ~LoadedModule()
-    {
-        if (loader.isLoaded()) {
-            delete loader.instance();
-            loader.unload();
-        }
-    }
-};
-
-struct HostWindow
-{
-    QWidget widget;
-    HWND handle;
-    explicit HostWindow(const char* title)
-    {
-        widget.setWindowTitle(QString::fromLatin1(title));
-        widget.resize(320, 200);
-        widget.show();
-        handle = reinterpret_cast<HWND>(widget.winId());
-    }
-};
-
 // The overlay as the recording taskbar read it back at the call.
 NativePicture pictureOf(const RecordedCall& call)
 {
@@ -140,16 +109,6 @@ int overlaySizeAt(UINT dpi)
         if (row.dpi == dpi)
             return row.size;
     return 0;
-}
-
-TabItem chatTab(const char* contact)
-{
-    TabItem item;
-    item.text1 = QString::fromLatin1(contact);
-    item.text2 = QStringLiteral("me");
-    item.text3 = QStringLiteral("jabber");
-    item.itemType = TabItem::ChatItem;
-    return item;
 }
 
 // The native messages of one kind to one window that Qt hands its native
@@ -214,7 +173,7 @@ private slots:
 
 void tst_windows::initTestCase()
 {
-    QVERIFY2(QFile::exists(envPath("DOKK_PLUGIN_PATH")), "DOKK_PLUGIN_PATH names no module");
+    QVERIFY2(QFile::exists(modulePath()), "DOKK_PLUGIN_PATH names no module");
     // The same module that COM loads for the taskbar's class id.
     HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(envPath("DOKK_RECORDER").utf16()));
     QVERIFY2(module, "DOKK_RECORDER names no recording taskbar");
@@ -254,8 +213,7 @@ void tst_windows::versionAndAttach()
         QVERIFY(host.subscriptions().isEmpty());
         QCOMPARE(module.plugin->pluginIcon(), nullptr);
         QCOMPARE(recorder.count(), 0);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "EventHandler: SystemsCity has no pointer to PluginSystemInterface");
+        QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
     }
 }
 
@@ -263,7 +221,7 @@ void tst_windows::castTableAndIdentity()
 {
     HostPluginSystem host;
     LoadedModule module;
-    QObject* object = module.loader.instance();
+    QObject* object = module.instance;
     QVERIFY(object);
     QCOMPARE(object->qt_metacast(nullptr), nullptr);
     QCOMPARE(object->qt_metacast("dokklayer"), static_cast<void*>(object));
@@ -283,8 +241,8 @@ void tst_windows::castTableAndIdentity()
         QCOMPARE(static_cast<void*>(subscription.handler), object->qt_metacast("EventHandler"));
     }
     QCOMPARE(names.size(), 11);
-    QCOMPARE(names.first(), QStringLiteral("Core/Layers/Initialized"));
-    QCOMPARE(names.last(), QStringLiteral("Core/ContactList/Loaded"));
+    QCOMPARE(names.first(), QLatin1String(hostevents::name(hostevents::LayersInitialized)));
+    QCOMPARE(names.last(), QLatin1String(hostevents::name(hostevents::ContactListLoaded)));
     module.plugin->detach();
 }
 
@@ -325,12 +283,12 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     HostWindow chats("Chats");
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
     QVERIFY(nativeobjects::countObjectsOf(GetModuleHandleW(L"dokk.dll")) > 0);
     const nativeobjects::Counts before = nativeobjects::counts();
 
-    TabItem bob = chatTab("bob@example.org");
-    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    host.raise(hostevents::TabAlert, {&bob});
     const RecordedCall* set = recorder.last("SetOverlayIcon");
     QVERIFY(set);
     QCOMPARE(set->window, chats.handle);
@@ -352,14 +310,14 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
     const nativeobjects::Counts afterOne = nativeobjects::counts();
     QCOMPARE(afterOne.userAlive() - before.userAlive(), 1);
     QCOMPARE(afterOne.gdiAlive() - before.gdiAlive(), 2); // the icon's own bitmaps
-    TabItem carol = chatTab("carol@example.org");
-    host.raise("Core/ChatWindow/TabAlert", {&carol});
+    TabItem carol = tab(TabItem::ChatItem, "carol@example.org");
+    host.raise(hostevents::TabAlert, {&carol});
     QCOMPARE(recorder.last("SetOverlayIcon")->icon, kept);
     QCOMPARE(nativeobjects::counts().gdiMade, afterOne.gdiMade);
     QCOMPARE(nativeobjects::counts().userMade, afterOne.userMade);
 
-    host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
-    host.raise("Core/ChatWindow/TabActivatedByUser", {&carol});
+    host.raise(hostevents::TabActivatedByUser, {&bob});
+    host.raise(hostevents::TabActivatedByUser, {&carol});
     const RecordedCall* clear = recorder.last("SetOverlayIcon");
     QCOMPARE(clear->window, chats.handle);
     QCOMPARE(clear->icon, nullptr);
@@ -388,10 +346,10 @@ void tst_windows::alertWithoutAnIconIsWarned()
     HostWindow chats("Chats");
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    TabItem bob = chatTab("bob@example.org");
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
     QTest::ignoreMessage(QtWarningMsg, "the host has no \"message\" icon for the badge");
-    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    host.raise(hostevents::TabAlert, {&bob});
     QCOMPARE(recorder.last("SetOverlayIcon"), nullptr);
     module.plugin->detach();
 }
@@ -403,8 +361,8 @@ void tst_windows::contactListButtonThroughTheSettingsPage()
     LoadedModule module;
     module.plugin->setProfile(QStringLiteral("wine"));
     QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ContactList/Loaded", {contactList.handle});
-    host.raise("Core/Layers/Initialized");
+    host.raise(hostevents::ContactListLoaded, {contactList.handle});
+    host.raise(hostevents::LayersInitialized);
     QCOMPARE(recorder.functions().filter("Tab"), QStringList{"AddTab"});
 
     QWidget* page = module.plugin->createSettingsPage();
@@ -414,8 +372,7 @@ void tst_windows::contactListButtonThroughTheSettingsPage()
     QVERIFY(recorder.last("DeleteTab")->isWindow);
 
     // Windows keeps settings in the registry, one key for the organisation.
-    QSettings stored(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine", "dokksettings");
-    QCOMPARE(stored.value("main/showcl"), QVariant(false));
+    QCOMPARE(storedOption(QStringLiteral("wine"), "main/showcl"), QVariant(false));
     QProcess reg;
     reg.start(QStringLiteral("reg"), {QStringLiteral("query"),
                                       QStringLiteral("HKCU\\Software\\kavor/kavor.wine\\dokksettings\\main"),
@@ -516,22 +473,21 @@ void tst_windows::shellMessagesReachTheNativeFilter()
 // the shell's "TaskbarButtonCreated" puts back the count.
 void tst_windows::countedBadgeIsTheReferencePicture()
 {
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine-count", "dokksettings")
-        .setValue("main/showcount", true);
+    storeOption(QStringLiteral("wine-count"), "main/showcount", true);
     HostPluginSystem host;
     HostWindow chats("Chats");
     LoadedModule module;
     module.plugin->setProfile(QStringLiteral("wine-count"));
     QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
     const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
     // At the size of the DPI the run set, not the one the plugin chose.
     const int size = overlaySizeAt(dpiSet());
     QVERIFY(size);
     std::vector<TabItem> tabs(12);
     for (int n = 1; n <= 12; ++n) {
-        tabs[n - 1] = chatTab(qPrintable(QStringLiteral("contact%1@example.org").arg(n)));
-        host.raise("Core/ChatWindow/TabAlert", {&tabs[n - 1]});
+        tabs[n - 1] = tab(TabItem::ChatItem, qPrintable(QStringLiteral("contact%1@example.org").arg(n)));
+        host.raise(hostevents::TabAlert, {&tabs[n - 1]});
         if (n == 12)
             SendMessageW(chats.handle, created, 0, 0); // put back as it was
         QVERIFY(recorder.last("SetOverlayIcon"));
@@ -557,8 +513,7 @@ void tst_windows::countedBadgeIsTheReferencePicture()
 // dokk.dll, says the count with the Russian plural form for 5.
 void tst_windows::russianHostHearsTheCountInRussian()
 {
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine-russian", "dokksettings")
-        .setValue("main/showcount", true);
+    storeOption(QStringLiteral("wine-russian"), "main/showcount", true);
     struct HostLanguage
     {
         QLocale before;
@@ -570,12 +525,12 @@ void tst_windows::russianHostHearsTheCountInRussian()
     LoadedModule module;
     module.plugin->setProfile(QStringLiteral("wine-russian"));
     QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
     std::vector<TabItem> tabs;
     for (const char* contact : {"anna", "boris", "vera", "gleb", "dasha"})
-        tabs.push_back(chatTab(contact));
-    for (TabItem& tab : tabs)
-        host.raise("Core/ChatWindow/TabAlert", {&tab});
+        tabs.push_back(tab(TabItem::ChatItem, contact));
+    for (TabItem& each : tabs)
+        host.raise(hostevents::TabAlert, {&each});
     const RecordedCall* set = recorder.last("SetOverlayIcon");
     QVERIFY(set && set->icon && set->hasDescription);
     QCOMPARE(QString::fromWCharArray(set->description), QStringLiteral("5 непрочитанных чатов"));
@@ -604,18 +559,17 @@ int main(int argc, char** argv)
 
 void tst_windows::buttonCreatedRestoresWhatDokkSet()
 {
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, "kavor/kavor.wine-restart", "dokksettings")
-        .setValue("main/showcl", false);
+    storeOption(QStringLiteral("wine-restart"), "main/showcl", false);
     HostPluginSystem host;
     HostWindow chats("Chats"), contactList("kavor"), stranger("Another program");
     LoadedModule module;
     module.plugin->setProfile(QStringLiteral("wine-restart"));
     QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ContactList/Loaded", {contactList.handle});
-    host.raise("Core/Layers/Initialized");
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    TabItem bob = chatTab("bob@example.org");
-    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    host.raise(hostevents::ContactListLoaded, {contactList.handle});
+    host.raise(hostevents::LayersInitialized);
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    host.raise(hostevents::TabAlert, {&bob});
     QVERIFY(recorder.last("SetOverlayIcon"));
 
     // What Explorer sends each window once it has made the button anew; it
@@ -660,9 +614,9 @@ void tst_windows::overlayFollowsTheDpi()
     HostWindow chats("Chats");
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    TabItem bob = chatTab("bob@example.org");
-    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    host.raise(hostevents::TabAlert, {&bob});
     // A copy: the calls that follow (detach's among them) may move the log.
     QVERIFY(recorder.last("SetOverlayIcon"));
     const RecordedCall overlay = *recorder.last("SetOverlayIcon");

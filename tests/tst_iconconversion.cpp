@@ -99,11 +99,6 @@ private slots:
     void overlaySizesAreDevicePixels();
     void largerPictureIsBroughtDown_data();
     void largerPictureIsBroughtDown();
-    void maskRowsHoldEveryPixel_data();
-    void maskRowsHoldEveryPixel();
-    void opaquePixmapHasAllBitsZero_data();
-    void opaquePixmapHasAllBitsZero();
-    void coveredPixelIsZeroAndLeftmostIsTopBit();
     void colourKeepsStraightAlpha();
     void smallerImageGivesItsOwnSize();
     void pixmapIsAskedAtTheActualSize();
@@ -123,44 +118,83 @@ void tst_iconconversion::initTestCase()
 void tst_iconconversion::maskIsQtsOwnMask_data()
 {
     QTest::addColumn<QImage>("picture");
-    QTest::newRow("every alpha level") << pictureWithAlpha(16, 16, [](int x, int y) { return y * 16 + x; });
+    QTest::addColumn<int>("rowBytes");
+    QTest::addColumn<QByteArray>("firstRow"); // its bytes exactly, where given
+    auto rows = [](int width) { return ((width + 15) / 16) * 2; };
+    // Rows padded to 16 bits, not 32: a pattern that differs from row to row
+    // shows a wrong stride.
+    auto pattern = [](int x, int y) { return (x * 3 + y * 5) % 7 < 3 ? 255 : 0; };
+    QTest::newRow("pattern, 1 wide") << pictureWithAlpha(1, 5, pattern) << 2 << QByteArray();
+    QTest::newRow("pattern, 7 wide") << pictureWithAlpha(7, 5, pattern) << 2 << QByteArray();
+    QTest::newRow("pattern, 16 wide") << pictureWithAlpha(16, 5, pattern) << 2 << QByteArray();
+    QTest::newRow("pattern, 17 wide") << pictureWithAlpha(17, 5, pattern) << 4 << QByteArray();
+    QTest::newRow("pattern, 33 wide") << pictureWithAlpha(33, 5, pattern) << 6 << QByteArray();
+    // Covered is bit 0, and the leftmost pixel is the first byte's top bit.
+    QTest::newRow("only the leftmost pixel covered")
+        << pictureWithAlpha(16, 1, [](int x, int) { return x == 0 ? 255 : 0; }) << 2
+        << QByteArray("\x7f\xff");
+    // A picture without transparency is covered whole: every used bit 0.
+    for (int width : {16, 17, 24}) {
+        QPixmap opaque(width, 16);
+        opaque.fill(Qt::darkCyan);
+        QTest::addRow("opaque pixmap, %d wide", width) << opaque.toImage() << rows(width) << QByteArray();
+    }
+    QTest::newRow("every alpha level")
+        << pictureWithAlpha(16, 16, [](int x, int y) { return y * 16 + x; }) << 2 << QByteArray();
     QTest::newRow("every alpha level, 17 wide")
-        << pictureWithAlpha(17, 16, [](int x, int y) { return (y * 17 + x) % 256; });
-    QTest::newRow("1x1 transparent") << pictureWithAlpha(1, 1, [](int, int) { return 0; });
-    QTest::newRow("1x1 alpha 1") << pictureWithAlpha(1, 1, [](int, int) { return 1; });
-    QTest::newRow("1x1 opaque") << pictureWithAlpha(1, 1, [](int, int) { return 255; });
+        << pictureWithAlpha(17, 16, [](int x, int y) { return (y * 17 + x) % 256; }) << 4 << QByteArray();
+    QTest::newRow("1x1 transparent") << pictureWithAlpha(1, 1, [](int, int) { return 0; }) << 2
+                                     << QByteArray("\xff\xff");
+    QTest::newRow("1x1 alpha 1") << pictureWithAlpha(1, 1, [](int, int) { return 1; }) << 2
+                                 << QByteArray("\x7f\xff");
+    QTest::newRow("1x1 opaque") << pictureWithAlpha(1, 1, [](int, int) { return 255; }) << 2
+                                << QByteArray("\x7f\xff");
     QTest::newRow("opaque, no alpha channel")
-        << pictureWithAlpha(20, 3, [](int, int) { return 255; }).convertToFormat(QImage::Format_RGB32);
+        << pictureWithAlpha(20, 3, [](int, int) { return 255; }).convertToFormat(QImage::Format_RGB32) << 4
+        << QByteArray();
     QRandomGenerator random(20261223);
     for (int width : {15, 16, 17, 33})
         QTest::addRow("random, %d wide", width) << pictureWithAlpha(width, 9, [&random](int, int) {
             // Mostly the two ends, where a threshold's mistake shows.
             const int pick = random.bounded(4);
             return pick == 0 ? 0 : pick == 1 ? 255 : pick == 2 ? 1 + random.bounded(2) : random.bounded(256);
-        });
+        }) << rows(width) << QByteArray();
     for (int picture = 0; picture < 40; ++picture) {
         const int width = 1 + random.bounded(40), height = 1 + random.bounded(40);
-        QTest::addRow("random %d, %dx%d", picture, width, height) << pictureWithAlpha(
-            width, height, [&random](int, int) { return random.bounded(3) == 0 ? 0 : random.bounded(256); });
+        QTest::addRow("random %d, %dx%d", picture, width, height)
+            << pictureWithAlpha(
+                   width, height,
+                   [&random](int, int) { return random.bounded(3) == 0 ? 0 : random.bounded(256); })
+            << rows(width) << QByteArray();
     }
 }
 
 void tst_iconconversion::maskIsQtsOwnMask()
 {
     QFETCH(QImage, picture);
+    QFETCH(int, rowBytes);
+    QFETCH(QByteArray, firstRow);
     const QVector<bool> covered = qtMask(picture);
     HBITMAP native = createIconMask(picture);
     QVERIFY(native);
     const auto bitmap = winsim::bitmap(native);
     QCOMPARE(bitmap->width, picture.width());
-    QCOMPARE(bitmap->widthBytes, ((picture.width() + 15) / 16) * 2);
-    for (int y = 0; y < picture.height(); ++y)
+    QCOMPARE(bitmap->height, picture.height());
+    QCOMPARE(bitmap->widthBytes, rowBytes);
+    QCOMPARE(int(bitmap->bits.size()), rowBytes * picture.height());
+    if (!firstRow.isEmpty())
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(bitmap->bits.data()), rowBytes), firstRow);
+    for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x)
             QVERIFY2(bitmap->maskBit(x, y) == !covered.at(y * picture.width() + x),
                      qPrintable(QStringLiteral("pixel %1,%2 of alpha %3")
                                     .arg(x)
                                     .arg(y)
                                     .arg(qAlpha(picture.pixel(x, y)))));
+        // Past the width the bits mean nothing, but they are the same every time.
+        for (int x = picture.width(); x < rowBytes * 8; ++x)
+            QVERIFY2(bitmap->maskBit(x, y), qPrintable(QStringLiteral("padding %1,%2").arg(x).arg(y)));
+    }
     DeleteObject(native);
 }
 
@@ -212,81 +246,6 @@ void tst_iconconversion::largerPictureIsBroughtDown()
     QVERIFY(hicon);
     DOKK_COMPARE_PICTURE(pictureOf(*winsim::icon(hicon)), plainPicture(size, colour.rgba()));
     DestroyIcon(hicon);
-}
-
-void tst_iconconversion::maskRowsHoldEveryPixel_data()
-{
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("rowBytes");
-    QTest::newRow("1 wide") << 1 << 2;
-    QTest::newRow("7 wide") << 7 << 2;
-    QTest::newRow("16 wide") << 16 << 2;
-    QTest::newRow("17 wide") << 17 << 4;
-    QTest::newRow("33 wide") << 33 << 6;
-}
-
-void tst_iconconversion::maskRowsHoldEveryPixel()
-{
-    QFETCH(int, width);
-    QFETCH(int, rowBytes);
-    const int height = 5;
-    // A pattern that differs from row to row, so a wrong row stride shows.
-    auto covered = [](int x, int y) { return (x * 3 + y * 5) % 7 < 3; };
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, covered(x, y) ? 0xff000000u : 0u);
-
-    HBITMAP native = createIconMask(image);
-    QVERIFY(native);
-    const auto bitmap = winsim::bitmap(native);
-    QCOMPARE(bitmap->widthBytes, rowBytes);
-    QCOMPARE(int(bitmap->bits.size()), rowBytes * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            QVERIFY2(bitmap->maskBit(x, y) == !covered(x, y),
-                     qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
-        // Past the width the bits mean nothing, but they are the same every time.
-        for (int x = width; x < rowBytes * 8; ++x)
-            QVERIFY2(bitmap->maskBit(x, y), qPrintable(QStringLiteral("padding %1,%2").arg(x).arg(y)));
-    }
-    DeleteObject(native);
-}
-
-void tst_iconconversion::opaquePixmapHasAllBitsZero_data()
-{
-    QTest::addColumn<int>("width");
-    QTest::newRow("16 wide") << 16;
-    QTest::newRow("17 wide") << 17;
-    QTest::newRow("24 wide") << 24;
-}
-
-void tst_iconconversion::opaquePixmapHasAllBitsZero()
-{
-    QFETCH(int, width);
-    QPixmap opaque(width, 16);
-    opaque.fill(Qt::darkCyan);
-    QVERIFY(opaque.mask().isNull());
-    HICON icon = iconToHicon(QIcon(opaque), width, 16);
-    QVERIFY(icon);
-    const auto image = winsim::icon(icon);
-    QCOMPARE(image->width, width);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < image->mask.widthBytes * 8; ++x)
-            QCOMPARE(image->mask.maskBit(x, y), x >= width); // covered, then the padding
-    DestroyIcon(icon);
-}
-
-void tst_iconconversion::coveredPixelIsZeroAndLeftmostIsTopBit()
-{
-    HICON icon = iconToHicon(iconWithMask(16, 1, [](int x, int) { return x == 0; }), 16, 16);
-    QVERIFY(icon);
-    const auto image = winsim::icon(icon);
-    QCOMPARE(image->width, 16);
-    QCOMPARE(image->height, 1);
-    QCOMPARE(int(image->mask.bits.at(0)), 0x7f);
-    QCOMPARE(int(image->mask.bits.at(1)), 0xff);
-    DestroyIcon(icon);
 }
 
 void tst_iconconversion::colourKeepsStraightAlpha()

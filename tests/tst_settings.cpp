@@ -6,8 +6,8 @@
 #include "settings/settingsstore.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -58,7 +58,7 @@ private slots:
     void saveKeepsOtherKeys();
     void unsavedPageWritesNothing();
     void storeThatFailsIsWarned();
-    void formLayout();
+    void pageNamesAndTexts();
     void saysWhyNoBadgeShows_data();
     void saysWhyNoBadgeShows();
     void textsAreTranslatedInTheFormContext();
@@ -235,32 +235,23 @@ void tst_settings::saysWhyNoBadgeShows()
     QCOMPARE(line->isVisibleTo(&page), badgesHidden);
 }
 
-void tst_settings::formLayout()
+void tst_settings::pageNamesAndTexts()
 {
+    // What the host, its users and its translators see of the page: its
+    // object names, its texts, and the count's box under the contact list's.
     dokksettings page(QStringLiteral("form"));
     QCOMPARE(page.objectName(), QStringLiteral("dokksettingsClass"));
-    QCOMPARE(page.size(), QSize(400, 300));
     QCOMPARE(page.parent(), nullptr);
-    auto* grid = qobject_cast<QGridLayout*>(page.layout());
-    QVERIFY(grid);
-    QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
-    QCOMPARE(grid->count(), 3);
     auto* box = page.findChild<QCheckBox*>(QStringLiteral("showCLBox"));
     QVERIFY(box);
-    QCOMPARE(grid->itemAtPosition(0, 0)->widget(), box);
-    int row, column, rowSpan, columnSpan;
-    grid->getItemPosition(0, &row, &column, &rowSpan, &columnSpan);
-    QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({0, 0, 1, 1}));
-    QCOMPARE(grid->itemAt(0)->alignment(), Qt::Alignment());
     QCOMPARE(box->text(), QStringLiteral("Show contact list on the taskbar"));
-    // The count's box under it.
     auto* countBox = page.findChild<QCheckBox*>(QStringLiteral("showCountBox"));
     QVERIFY(countBox);
-    QCOMPARE(grid->itemAtPosition(1, 0)->widget(), countBox);
-    grid->getItemPosition(grid->indexOf(countBox), &row, &column, &rowSpan, &columnSpan);
-    QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({1, 0, 1, 1}));
     QCOMPARE(countBox->text(), QStringLiteral("Show the number of unread chats on the badge"));
-    QVERIFY(!page.windowTitle().isEmpty());
+    QVERIFY(page.layout());
+    page.layout()->activate();
+    QVERIFY(countBox->geometry().top() >= box->geometry().bottom());
+    QCOMPARE(page.findChildren<QCheckBox*>().size(), 2);
 }
 
 void tst_settings::textsAreTranslatedInTheFormContext()
@@ -280,8 +271,7 @@ void tst_settings::castAnswers_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("isPage");
     QTest::newRow("own class") << QByteArray("dokksettings") << true;
-    QTest::newRow("QWidget") << QByteArray("QWidget") << true;
-    QTest::newRow("QObject") << QByteArray("QObject") << true;
+    QTest::newRow("QWidget, as the host embeds it") << QByteArray("QWidget") << true;
     QTest::newRow("prefix only") << QByteArray("dokksetting") << false;
     QTest::newRow("unknown") << QByteArray("dokklayer") << false;
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 
-// The simulated Windows, on what the plugin and its tests rely on.
+// What only the simulated Windows offers beyond the Windows API: its view of
+// windows, buttons, overlays and live objects, its failures, its display
+// scaling and Explorer restarts. What Windows documents is the conformance
+// program's (tests/windows/winconformance.cpp), run on the simulation and on Wine.
 
 #include "platform/winsim.h"
 
@@ -49,8 +52,6 @@ private slots:
         QCOMPARE(winsim::liveIcons(), 0);
     }
 
-    void monoBitmapRowsArePaddedTo16Bits_data();
-    void monoBitmapRowsArePaddedTo16Bits();
     void argbBitmapKeepsStraightAlpha();
     void iconCopiesItsBitmapsAndHandsOutCopies();
     void freedAndInvalidHandlesAreRejected();
@@ -68,50 +69,16 @@ private slots:
     void explorerRestartMakesEveryButtonAnew();
 };
 
-void tst_winsim::monoBitmapRowsArePaddedTo16Bits_data()
-{
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("rowBytes");
-    QTest::newRow("16 pixels") << 16 << 2;
-    QTest::newRow("17 pixels") << 17 << 4;
-    QTest::newRow("33 pixels") << 33 << 6;
-}
-
-void tst_winsim::monoBitmapRowsArePaddedTo16Bits()
-{
-    QFETCH(int, width);
-    QFETCH(int, rowBytes);
-    const int height = 3;
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(rowBytes) * height);
-    for (std::size_t i = 0; i < bits.size(); ++i)
-        bits[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
-    HBITMAP bitmap = CreateBitmap(width, height, 1, 1, bits.data());
-    QVERIFY(bitmap);
-
-    BITMAP info{};
-    QCOMPARE(GetObject(bitmap, sizeof info, &info), int(sizeof info));
-    QCOMPARE(int(info.bmWidth), width);
-    QCOMPARE(int(info.bmHeight), height);
-    QCOMPARE(int(info.bmWidthBytes), rowBytes);
-    QCOMPARE(int(info.bmBitsPixel), 1);
-    std::vector<std::uint8_t> back(bits.size() + 8, 0xee);
-    QCOMPARE(int(GetBitmapBits(bitmap, LONG(back.size()), back.data())), int(bits.size()));
-    back.resize(bits.size());
-    QVERIFY(back == bits);
-    QVERIFY(DeleteObject(bitmap));
-}
-
 void tst_winsim::argbBitmapKeepsStraightAlpha()
 {
-    // Half-transparent red: premultiplying would halve the red.
+    // What the tests read of a bitmap is the colour it was made with:
+    // half-transparent red, which premultiplying would halve. (Its bytes, as
+    // Windows hands them out, are the conformance program's.)
     const std::uint32_t pixels[2] = {0x80ff0000u, 0x00000000u};
     HBITMAP bitmap = dokkCreateArgbBitmap(2, 1, pixels);
     QVERIFY(bitmap);
-    std::uint8_t bytes[8] = {};
-    QCOMPARE(int(GetBitmapBits(bitmap, sizeof bytes, bytes)), 8);
-    const std::uint8_t expected[8] = {0x00, 0x00, 0xff, 0x80, 0, 0, 0, 0}; // blue, green, red, alpha
-    QVERIFY(std::equal(bytes, bytes + 8, expected));
     QCOMPARE(winsim::bitmap(bitmap)->argb(0, 0), 0x80ff0000u);
+    QCOMPARE(winsim::bitmap(bitmap)->argb(1, 0), 0x00000000u);
     DeleteObject(bitmap);
 }
 
@@ -149,14 +116,7 @@ void tst_winsim::freedAndInvalidHandlesAreRejected()
     ICONINFO info{};
     QVERIFY(!GetIconInfo(icon, &info));
     QCOMPARE(winsim::staleHandleUses(), 2);
-
-    ICONINFO noMask{TRUE, 0, 0, nullptr, nullptr};
-    QCOMPARE(CreateIconIndirect(&noMask), nullptr);
     QCOMPARE(CreateBitmap(-1, 4, 1, 1, nullptr), nullptr);
-    HBITMAP empty = CreateBitmap(0, 4, 1, 1, nullptr); // Windows hands out a 1 x 1 monochrome bitmap
-    QCOMPARE(winsim::bitmap(empty)->width, 1);
-    QCOMPARE(winsim::bitmap(empty)->bitsPerPixel, 1);
-    DeleteObject(empty);
 }
 
 void tst_winsim::failuresCanBeInjected()
@@ -208,8 +168,6 @@ void tst_winsim::taskbarObjectNeedsTheRightClassAndInterface()
     QVERIFY(FAILED(
         CoCreateInstance(IID_ITaskbarList3, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &object)));
     QCOMPARE(object, nullptr);
-    QVERIFY(FAILED(
-        CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, CLSID_TaskbarList, &object)));
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
 }
 
@@ -293,12 +251,10 @@ QTEST_GUILESS_MAIN(tst_winsim)
 
 void tst_winsim::registeredMessagesHaveOneIdPerName()
 {
+    // One id a name, whatever its case, and none for no name; the call log
+    // keeps the names asked for.
     const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
-    QVERIFY(created >= 0xC000 && created <= 0xFFFF);
-    QCOMPARE(RegisterWindowMessageW(L"TaskbarButtonCreated"), created);
-    QCOMPARE(RegisterWindowMessageW(L"taskbarbuttoncreated"), created); // names ignore case
-    const UINT other = RegisterWindowMessageW(L"TaskbarCreated");
-    QVERIFY(other >= 0xC000 && other != created);
+    QCOMPARE(RegisterWindowMessageW(L"taskbarbuttoncreated"), created);
     QCOMPARE(RegisterWindowMessageW(L""), 0u);
     QCOMPARE(winsim::calls().back().text, std::string(""));
     QCOMPARE(winsim::calls().front().text, std::string("TaskbarButtonCreated"));

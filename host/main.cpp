@@ -141,7 +141,8 @@ bool checkPictureFile(const QString& path, QString* error)
     return true;
 }
 
-// The settings folder must exist, or be made, and take files.
+// The settings folder must be one that takes files, or one that can be made:
+// its nearest folder that exists takes new ones. Nothing is made here.
 bool checkSettingsFolder(const QString& path, QString* error)
 {
     if (path.isEmpty()) {
@@ -153,13 +154,29 @@ bool checkSettingsFolder(const QString& path, QString* error)
         *error = QStringLiteral("--settings %1: not a folder").arg(path);
         return false;
     }
-    if (!QDir().mkpath(path)) {
+    if (info.exists()) {
+        QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".dokk-host-XXXXXX")));
+        if (!probe.open()) {
+            *error = QStringLiteral("--settings %1: cannot write there: %2").arg(path, probe.errorString());
+            return false;
+        }
+        return true;
+    }
+    QFileInfo existing(info.absoluteFilePath());
+    while (!existing.exists())
+        existing.setFile(existing.absolutePath());
+    if (!existing.isDir() || !existing.isWritable()) {
         *error = QStringLiteral("--settings %1: cannot make the folder").arg(path);
         return false;
     }
-    QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".dokk-host-XXXXXX")));
-    if (!probe.open()) {
-        *error = QStringLiteral("--settings %1: cannot write there: %2").arg(path, probe.errorString());
+    return true;
+}
+
+// Made once the plugin has loaded: a run that fails before leaves no folder.
+bool makeSettingsFolder(const QString& path, QString* error)
+{
+    if (!QDir().mkpath(path)) {
+        *error = QStringLiteral("--settings %1: cannot make the folder").arg(path);
         return false;
     }
     return true;
@@ -314,8 +331,8 @@ int runHost(int argc, char** argv)
         return Error;
     }
     // Every input and output is checked before anything is written: the
-    // scenario whole, the picture's folder, then the settings folder, which
-    // is made only once all else holds.
+    // scenario whole, the picture's file, the settings folder, the plugin's
+    // file; a new settings folder is made only once the plugin has loaded.
     ScenarioReader reader(scenarioPath, shownName, commandLine.nativeScenario());
     if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
         say(err, problem);
@@ -362,6 +379,10 @@ int runHost(int argc, char** argv)
         pluginPath = QFileInfo(pluginPath).absoluteFilePath();
     if (!host.load(pluginPath, &problem)) {
         say(err, QStringLiteral("cannot load the plugin %1: %2").arg(pluginPath, problem));
+        return Error;
+    }
+    if (commandLine.hasSettings() && !makeSettingsFolder(commandLine.settings(), &problem)) {
+        say(err, problem);
         return Error;
     }
     const bool quiet = commandLine.quiet();

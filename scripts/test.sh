@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 
-# Sets everything up and runs every test: the unit and plugin tests, the
-# example scenarios and the main program's own tests.
+# Sets everything up and runs every test: in build/, the unit, plugin and
+# main program tests, the example scenarios and the Windows conformance checks
+# on the simulated Windows; a smoke run of the benchmarks; the Windows build
+# (dokk.dll and its zip) with its suite and conformance checks under Wine; the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer; and
+# the fuzzer (its regression cases, then DOKK_FUZZ_SECONDS, default 60).
+# The faults of tests/mutants/ are scripts/mutants.sh's, not run here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -954,6 +954,13 @@ void tst_dokkhost::nothingIsWrittenOnABadRun_data()
     QTest::newRow("picture is a folder")
         << QByteArray("attach\nshowcl off\n") << QStringList{"--settings", "@/s4", "--png", "@"}
         << "cannot write @: it is a folder" << QStringList{"@/s4"};
+    QTest::newRow("plugin that cannot be loaded, new settings folder")
+        << QByteArray("attach\nshowcl off\n")
+        << QStringList{"--settings", "@/s5/deeper", "--plugin", "@/none.so"} << "cannot load the plugin"
+        << QStringList{"@/s5"};
+    QTest::newRow("plugin that is a folder, new settings folder")
+        << QByteArray("attach\nshowcl off\n") << QStringList{"--settings", "@/s6", "--plugin", "@"}
+        << "is a folder" << QStringList{"@/s6"};
 }
 
 void tst_dokkhost::nothingIsWrittenOnABadRun()

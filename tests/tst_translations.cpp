@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -220,21 +221,24 @@ struct HostInLanguage
 
 struct PageTexts
 {
-    QString title, contactList, count;
+    QString title, contactList, count, badgesHidden;
     bool operator==(const PageTexts& other) const
     {
-        return title == other.title && contactList == other.contactList && count == other.count;
+        return title == other.title && contactList == other.contactList && count == other.count &&
+               badgesHidden == other.badgesHidden;
     }
 };
 
 PageTexts textsOf(QWidget* page)
 {
     return {page->windowTitle(), page->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->text(),
-            page->findChild<QCheckBox*>(QStringLiteral("showCountBox"))->text()};
+            page->findChild<QCheckBox*>(QStringLiteral("showCountBox"))->text(),
+            page->findChild<QLabel*>(QStringLiteral("badgesHiddenLabel"))->text()};
 }
 
 const PageTexts kEnglishPage{"Taskbar", "Show contact list on the taskbar",
-                             "Show the number of unread chats on the badge"};
+                             "Show the number of unread chats on the badge",
+                             "Windows shows no badges while taskbar buttons are small or badges are off."};
 
 // Everything Qt and the plugin warn of, while it lives.
 struct WarningCatcher
@@ -390,6 +394,9 @@ void tst_translations::pageIsTranslatedAndFits()
     if (QFontInfo(hostFont).family() != QLatin1String("DejaVu Sans"))
         QSKIP("DejaVu Sans is not installed (Debian: fonts-dejavu-core)");
     QApplication::setFont(hostFont);
+    // Small taskbar buttons: the page shows its line on hidden badges too.
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"TaskbarSmallIcons", 1);
+    winsim::applyTaskbarSettings();
     HostInLanguage host(language, QStringLiteral("page-") + language, false);
     QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
     QWidget* page = host.host.pluginInterface()->createSettingsPage();
@@ -398,11 +405,14 @@ void tst_translations::pageIsTranslatedAndFits()
     const QRegularExpression written(QStringLiteral("^[%1\\s\\p{P}]+$").arg(script));
     for (const auto& [text, english] : {std::pair{texts.title, kEnglishPage.title},
                                         {texts.contactList, kEnglishPage.contactList},
-                                        {texts.count, kEnglishPage.count}}) {
+                                        {texts.count, kEnglishPage.count},
+                                        {texts.badgesHidden, kEnglishPage.badgesHidden}}) {
         QVERIFY2(text != english, qPrintable(text));
-        QVERIFY2(written.match(text).hasMatch(), qPrintable(text));
+        // "Windows" is a name, the same in every language.
+        QVERIFY2(written.match(QString(text).remove(QStringLiteral("Windows"))).hasMatch(), qPrintable(text));
     }
-    // At the page's own size every box shows its whole text.
+    // At the page's own size every box shows its whole text, and the line
+    // all of its lines.
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page));
     QCOMPARE(page->size(), QSize(400, 300));
@@ -414,6 +424,14 @@ void tst_translations::pageIsTranslatedAndFits()
                                 .arg(box->text())
                                 .arg(box->sizeHint().width())
                                 .arg(box->width())));
+    auto* line = page->findChild<QLabel*>(QStringLiteral("badgesHiddenLabel"));
+    QVERIFY(line->isVisible());
+    QVERIFY2(line->heightForWidth(line->width()) <= line->height() &&
+                 line->geometry().bottom() < page->height(),
+             qPrintable(QStringLiteral("%1: %2 px high wanted, %3 px given")
+                            .arg(line->text())
+                            .arg(line->heightForWidth(line->width()))
+                            .arg(line->height())));
     host.host.pluginInterface()->destroySettingsPage();
 }
 

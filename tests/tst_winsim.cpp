@@ -67,6 +67,10 @@ private slots:
     void smallIconFollowsTheScaling_data();
     void smallIconFollowsTheScaling();
     void explorerRestartMakesEveryButtonAnew();
+    void groupShowsTheLastOverlayNoWindowCleared_data();
+    void groupShowsTheLastOverlayNoWindowCleared();
+    void buttonsComeAtTheFirstShow();
+    void monitorsHaveScalingsOfTheirOwn();
 };
 
 void tst_winsim::argbBitmapKeepsStraightAlpha()
@@ -244,6 +248,156 @@ void tst_winsim::windowsVersionNames()
     winsim::reset();
     qunsetenv("DOKK_SIM_WINVER");
     QCOMPARE(dokkWindowsVersion(), version);
+}
+
+void tst_winsim::groupShowsTheLastOverlayNoWindowCleared_data()
+{
+    // Windows 1, 2 and 3 and the icons A, B and C. Steps: "1 A" sets A on
+    // window 1, "2 -" clears window 2's, "gone 3" destroys window 3, "delete
+    // 2" takes window 2's button away, "glom N", "small N" and "badges N" are
+    // the user's taskbar settings, applied. `shown`: the icon each window's
+    // button shows, "-" for none.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("shown");
+    // The SetOverlayIcon page's own example.
+    QTest::newRow("1, 2, 3 set A, B, C; 2 then 3 clear: A shows") << "1 A; 2 B; 3 C; 2 -; 3 -"
+                                                                  << "AAA";
+    QTest::newRow("the last received shows") << "1 A; 2 B; 3 C"
+                                             << "CCC";
+    QTest::newRow("setting again puts it on top") << "1 A; 2 B; 1 A"
+                                                  << "AAA";
+    QTest::newRow("clearing one under the top leaves the top") << "1 A; 2 B; 1 -"
+                                                               << "BBB";
+    QTest::newRow("all cleared: none") << "1 A; 2 B; 2 -; 1 -"
+                                       << "---";
+    QTest::newRow("a window destroyed loses its entry") << "1 A; 2 B; gone 2"
+                                                        << "A-A";
+    QTest::newRow("a button taken away loses its entry") << "1 A; 2 B; delete 2"
+                                                         << "A-A";
+    QTest::newRow("never combined: each its own") << "glom 2; 1 A; 2 B"
+                                                  << "AB-";
+    QTest::newRow("combined when full, never full: each its own") << "glom 1; 1 A; 2 B"
+                                                                  << "AB-";
+    QTest::newRow("a level Explorer does not know combines") << "glom 9; 1 A; 2 B"
+                                                             << "BBB";
+    QTest::newRow("small buttons: set before, gone; set while, ignored") << "1 A; small 1; 2 B"
+                                                                         << "---";
+    QTest::newRow("small buttons off again: still gone") << "1 A; small 1; small 0"
+                                                         << "---";
+    QTest::newRow("badges off: gone, and ignored") << "1 A; badges 0; 2 B; badges 1"
+                                                   << "---";
+    QTest::newRow("badges off and on, then set: shows") << "badges 0; badges 1; 2 B"
+                                                        << "BBB";
+}
+
+void tst_winsim::groupShowsTheLastOverlayNoWindowCleared()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, shown);
+    const HWND windows[] = {fakeWindow(0x10), fakeWindow(0x20), fakeWindow(0x30)};
+    for (HWND window : windows)
+        winsim::createWindow(window, "w");
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    // A red, B green and C blue.
+    const QHash<QChar, std::uint32_t> colours{{'A', 0xffff0000u}, {'B', 0xff00ff00u}, {'C', 0xff0000ffu}};
+    QHash<QChar, HICON> icons;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        icons.insert(it.key(), makeIcon(16, it.value()));
+    for (const QString& step : steps.split(QLatin1Char(';'))) {
+        const QStringList words = step.simplified().split(QLatin1Char(' '));
+        const wchar_t* setting = words[0] == QLatin1String("glom")     ? L"TaskbarGlomLevel"
+                                 : words[0] == QLatin1String("small")  ? L"TaskbarSmallIcons"
+                                 : words[0] == QLatin1String("badges") ? L"TaskbarBadges"
+                                                                       : nullptr;
+        if (setting) {
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, setting, words[1].toUInt());
+            winsim::applyTaskbarSettings();
+        } else if (words[0] == QLatin1String("gone")) {
+            winsim::destroyWindow(windows[words[1].toInt() - 1]);
+        } else if (words[0] == QLatin1String("delete")) {
+            QCOMPARE(taskbar->DeleteTab(windows[words[1].toInt() - 1]), S_OK);
+        } else {
+            const HICON icon = words[1] == QLatin1String("-") ? nullptr : icons.value(words[1].at(0));
+            QCOMPARE(taskbar->SetOverlayIcon(windows[words[0].toInt() - 1], icon, L"text"), S_OK);
+        }
+    }
+    QString seen;
+    for (HWND window : windows) {
+        const auto overlay = winsim::shownOverlay(window);
+        QChar which = QLatin1Char('-');
+        for (auto it = colours.cbegin(); overlay && it != colours.cend(); ++it)
+            if (overlay->color && overlay->color->argb(0, 0) == it.value())
+                which = it.key();
+        seen += which;
+    }
+    for (HICON icon : qAsConst(icons))
+        DestroyIcon(icon);
+    taskbar->Release();
+    QCOMPARE(seen, shown);
+}
+
+void tst_winsim::buttonsComeAtTheFirstShow()
+{
+    const HWND later = fakeWindow(0x10);
+    winsim::createWindow(later, "later", false);
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    const HICON icon = makeIcon(16, 0xffff0000u);
+    // No button yet: the shell takes the calls and does nothing with them.
+    QVERIFY(!winsim::hasButton(later));
+    QCOMPARE(taskbar->SetOverlayIcon(later, icon, nullptr), S_OK);
+    QCOMPARE(taskbar->DeleteTab(later), S_OK);
+    QVERIFY(!winsim::overlay(later));
+    QVERIFY(winsim::taskbarButtons().empty());
+
+    const winsim::ButtonMade made = winsim::showWindow(later);
+    QCOMPARE(made.buttonCreatedMessage, RegisterWindowMessageW(L"TaskbarButtonCreated"));
+    QVERIFY(made.reached);
+    QVERIFY(winsim::hasButton(later)); // the DeleteTab before went nowhere
+    QVERIFY(!winsim::shownOverlay(later));
+    QCOMPARE(winsim::showWindow(later).buttonCreatedMessage, 0u); // shown once
+    QCOMPARE(taskbar->SetOverlayIcon(later, icon, nullptr), S_OK);
+    QVERIFY(winsim::shownOverlay(later));
+
+    // Explorer's restart gives buttons to shown windows only.
+    const HWND hidden = fakeWindow(0x20);
+    winsim::createWindow(hidden, "hidden", false);
+    QCOMPARE(winsim::restartExplorer().reached, std::vector<HWND>{later});
+    QVERIFY(!winsim::hasButton(hidden));
+    DestroyIcon(icon);
+    taskbar->Release();
+}
+
+void tst_winsim::monitorsHaveScalingsOfTheirOwn()
+{
+    const HWND first = fakeWindow(0x10), second = fakeWindow(0x20);
+    winsim::createWindow(first, "first");
+    winsim::createWindow(second, "second");
+    bool changed = false;
+    QVERIFY(winsim::moveWindow(first, 150, &changed));
+    QVERIFY(changed);
+    QCOMPARE(GetDpiForWindow(first), 144u);
+    QCOMPARE(GetDpiForWindow(second), 96u);
+    QCOMPARE(GetSystemMetrics(SM_CXSMICON), 16); // the primary monitor's
+    QVERIFY(winsim::moveWindow(first, 150, &changed));
+    QVERIFY(!changed);
+    QVERIFY(!winsim::moveWindow(first, 110, &changed));
+
+    // A new scaling for all: every window whose scaling changed is told.
+    std::vector<HWND> told;
+    QVERIFY(winsim::setDisplayScale(150, &told));
+    QCOMPARE(told, std::vector<HWND>{second});
+    QCOMPARE(GetSystemMetrics(SM_CXSMICON), 24);
+
+    // Windows 8 has neither monitors of their own nor WM_DPICHANGED.
+    winsim::setWindowsVersion(0xa0);
+    told.clear();
+    QVERIFY(winsim::setDisplayScale(200, &told));
+    QVERIFY(told.empty());
+    QVERIFY(winsim::moveWindow(first, 100, &changed));
+    QVERIFY(!changed);
+    QCOMPARE(winsim::windowScale(first), 200);
 }
 
 QTEST_GUILESS_MAIN(tst_winsim)

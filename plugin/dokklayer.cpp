@@ -8,9 +8,9 @@
 #include "sdk/pluginsysteminterface.h"
 #include "settings/dokksettings.h"
 #include "settings/settingsstore.h"
+#include "taskbar/dokktaskbar.h"
 #include "taskbar/shellmessagefilter.h"
 #include "taskbar/taskbarsettings.h"
-#include "taskbar/dokktaskbar.h"
 
 #include "logging/dokklog.h"
 
@@ -96,6 +96,10 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
         handlers.settingChanged = [this](HWND handle) {
             if (controller)
                 controller->taskbarSettingsChanged(handle);
+        };
+        handlers.displayChanged = [this](HWND) {
+            if (controller)
+                controller->forgetSystemOverlaySizes();
         };
         shellFilter = new ShellMessageFilter(controller->buttonCreatedMessage(), std::move(handlers));
         application->installNativeEventFilter(shellFilter);

@@ -102,6 +102,7 @@ void dokktaskbar::restoreBadge(HWND handle)
 
 void dokktaskbar::scaleChanged(HWND handle)
 {
+    overlaySizes.remove(handle); // asked at its next badge, shown or not
     // Only a badge that shows is drawn again: its pixels are the old size's.
     if (!handle || !badged.contains(handle))
         return;
@@ -118,6 +119,7 @@ void dokktaskbar::taskbarSettingsChanged(HWND handle)
     // its own badge.
     ++changes;
     settings = TaskbarSettings::read();
+    forgetSystemOverlaySizes();
     if (!handle)
         return;
     badged.remove(handle);
@@ -152,8 +154,10 @@ void dokktaskbar::setWindow(HWND handle, int kind)
     windows.insert(kind, handle);
     // A window that is gone carries no badge of dokk's, unless another kind
     // still has it.
-    if (!handle && old && std::find(windows.cbegin(), windows.cend(), old) == windows.cend())
+    if (!handle && old && std::find(windows.cbegin(), windows.cend(), old) == windows.cend()) {
         badged.remove(old);
+        overlaySizes.remove(old); // a handle Windows may give another window
+    }
     // A window that is gone takes its alerts with it: a tab read later in a new
     // window of that kind must not count against it.
     if (!handle)
@@ -333,6 +337,23 @@ int dokktaskbar::unreadIn(HWND handle, int kind) const
     return together.size();
 }
 
+int dokktaskbar::overlaySizeOf(HWND handle)
+{
+    const auto kept = overlaySizes.constFind(handle);
+    if (kept != overlaySizes.constEnd())
+        return kept.value();
+    const int size = overlaySizer.forWindow(handle);
+    if (handle) // a badge for no window has no DPI to keep
+        overlaySizes.insert(handle, size);
+    return size;
+}
+
+void dokktaskbar::forgetSystemOverlaySizes()
+{
+    if (!overlaySizer.perWindow())
+        overlaySizes.clear();
+}
+
 int dokktaskbar::wantedBadge(HWND handle) const
 {
     int most = 0;
@@ -392,7 +413,7 @@ bool dokktaskbar::setOverlay(HWND handle, int unread)
                 return true;
         }
     }
-    const int size = overlaySizer.forWindow(handle);
+    const int size = overlaySizeOf(handle);
     HICON icon = countShown ? icons.countedBadge(unread, size) : icons.hostIcon(hostIcon, size);
     if (!icon) {
         // No picture to show: the badge already there is still right.

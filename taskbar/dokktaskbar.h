@@ -57,12 +57,13 @@ public:
     // The window's button was made anew (Explorer restarted, or the button came
     // late): it has no overlay, so the badge goes back on if its tabs hold alerts.
     void restoreBadge(HWND handle);
-    // The window has another scaling (WM_DPICHANGED): its badge is drawn
-    // again at the window's new small-icon size.
+    // The window has another scaling (WM_DPICHANGED): its overlay's size is
+    // asked anew, and its badge drawn again at that size.
     void scaleChanged(HWND handle);
     // The user's taskbar settings may have changed (WM_SETTINGCHANGE, which
     // every top-level window gets): they are read again, and the window's
-    // badge goes back on.
+    // badge goes back on, at the system's size asked anew where the
+    // overlay's size is the system's (Windows 7 and 8).
     void taskbarSettingsChanged(HWND handle);
     void showContactListButton(int kind, bool show);
     void updateTabAlert(const kavor_sdk_0_2::TabItem& item, bool alert);
@@ -76,6 +77,12 @@ public:
     // it, not at attach, where opening the store cost a fifth of the first
     // load. A setCountShown before then makes the read unneeded.
     void readCountShownWhenNeeded(std::function<bool()> read);
+
+    // Windows told of a change of its settings or its displays
+    // (WM_SETTINGCHANGE, WM_DISPLAYCHANGE): where the overlay's size is the
+    // system's (Windows 7 and 8), every window's is asked anew at its next
+    // badge.
+    void forgetSystemOverlaySizes();
 
     // The shell's "TaskbarButtonCreated" message.
     UINT buttonCreatedMessage() const { return buttonCreated; }
@@ -119,6 +126,10 @@ private:
     std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
     QSet<HWND> badged;                       // windows that carry a badge dokk put on
     IconCache icons;                         // every native icon dokk made, until the controller goes
+    // The overlay's size per window, asked at its first badge and kept until
+    // Windows tells of a change.
+    QHash<HWND, int> overlaySizes;
+    int overlaySizeOf(HWND handle);
     // The calls waiting on the host, innermost first: the destructor tells
     // each of them that the controller is gone.
     struct HostCall

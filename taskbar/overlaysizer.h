@@ -15,6 +15,8 @@ public:
     static OverlaySizer lookUp();
 
     int forWindow(HWND window) const;
+    // Whether the size is the window's own (Windows 10), not the system's.
+    bool perWindow() const { return dpiForWindow != nullptr; }
 
 private:
     // GetDpiForWindow and GetSystemMetricsForDpi, as GetProcAddress hands

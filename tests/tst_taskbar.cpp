@@ -130,16 +130,29 @@ const wchar_t* taskbarSettingOf(const QString& word)
                                              : nullptr;
 }
 
+// The display scaling changes, and the controller hears of it as dokk's
+// native filter tells it of WM_DPICHANGED, for each window whose DPI changed.
+void rescale(dokktaskbar& taskbar, int percent)
+{
+    std::vector<HWND> changed;
+    winsim::setDisplayScale(percent, &changed);
+    for (HWND window : changed)
+        taskbar.scaleChanged(window);
+}
+
 // Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3",
 // "count on|off", "restore HANDLE" (its button made anew), "detach" (badges cleared),
 // "failicon" (Windows cannot make the next icon), "hosticon N" (the host's
-// icon is numberedHostIcon(N) from now on), "scale PERCENT" (display scaling),
-// and, as Windows and Explorer would tell the host's windows: "hidden HANDLE"
-// (a window made, not yet shown), "show HANDLE" (first shown: its button made
-// and "TaskbarButtonCreated" sent), "move HANDLE PERCENT" (to a monitor of that
-// scaling, with WM_DPICHANGED), "combine always|full|never", "small on|off",
-// "badges on|off" (the user's taskbar settings, with WM_SETTINGCHANGE to every
-// window). A text "-" stands for an empty one.
+// icon is numberedHostIcon(N) from now on), "scale PERCENT" (display scaling,
+// told as WM_DPICHANGED to each window whose scaling changed), "quietscale
+// PERCENT" (the same, untold), "settings" (WM_SETTINGCHANGE), "display"
+// (WM_DISPLAYCHANGE), and, as Windows and Explorer would tell the host's
+// windows: "hidden HANDLE" (a window made, not yet shown), "show HANDLE"
+// (first shown: its button made and "TaskbarButtonCreated" sent), "move
+// HANDLE PERCENT" (to a monitor of that scaling, with WM_DPICHANGED),
+// "combine always|full|never", "small on|off", "badges on|off" (the user's
+// taskbar settings, with WM_SETTINGCHANGE to every window). A text "-"
+// stands for an empty one.
 void play(dokktaskbar& taskbar, const QString& steps)
 {
     for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -161,6 +174,8 @@ void play(dokktaskbar& taskbar, const QString& steps)
         else if (words.first() == QLatin1String("hosticon"))
             hostSystem().host.setMessageIcon(numberedHostIcon(words.at(1).toInt()), words.at(1) != "0");
         else if (words.first() == QLatin1String("scale"))
+            rescale(taskbar, words.at(1).toInt());
+        else if (words.first() == QLatin1String("quietscale"))
             winsim::setDisplayScale(words.at(1).toInt());
         else if (words.first() == QLatin1String("hidden"))
             winsim::createWindow(handleIn(words.at(1)), "hidden", false);
@@ -180,6 +195,10 @@ void play(dokktaskbar& taskbar, const QString& steps)
             taskbar.taskbarSettingsChanged(handleIn(QStringLiteral("f00")));
             for (HWND told : winsim::applyTaskbarSettings())
                 taskbar.taskbarSettingsChanged(told);
+        } else if (words.first() == QLatin1String("settings")) {
+            taskbar.taskbarSettingsChanged(nullptr);
+        } else if (words.first() == QLatin1String("display")) {
+            taskbar.forgetSystemOverlaySizes();
         } else
             taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
     }
@@ -251,6 +270,8 @@ private slots:
     void unconvertibleIconKeepsTheBadge();
     void nativeIconsAreKept_data();
     void nativeIconsAreKept();
+    void overlaySizeIsKept_data();
+    void overlaySizeIsKept();
     void countOptionReadAtTheFirstAlert_data();
     void countOptionReadAtTheFirstAlert();
     void clearBadgesTakesOffWhatAlertsPutOn();
@@ -732,6 +753,54 @@ void tst_taskbar::nativeIconsAreKept()
     // none was used after it was freed.
     QCOMPARE(winsim::liveIcons(), 0);
     QCOMPARE(winsim::staleHandleUses(), 0);
+}
+
+void tst_taskbar::overlaySizeIsKept_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("asked"); // times Windows was asked the overlay's size
+    QTest::addColumn<int>("size");  // the chats window's badge at the end
+    const QString alert = QStringLiteral("alert chat a b c");
+    QTest::newRow("10: asked at the first badge only")
+        << 0xc0 << "win chats 20; " + alert + "; alert chat d e f; read chat d e f; " + alert << 1 << 16;
+    QTest::newRow("10: asked again after WM_DPICHANGED")
+        << 0xc0 << "win chats 20; " + alert + "; scale 150; " + alert + "; " + alert << 2 << 24;
+    QTest::newRow("10: a settings change keeps the window's own size")
+        << 0xc0 << "win chats 20; " + alert + "; settings; " + alert << 1 << 16;
+    QTest::newRow("10: a scaling Windows did not tell of changes nothing")
+        << 0xc0 << "win chats 20; " + alert + "; quietscale 150; " + alert << 1 << 16;
+    QTest::newRow("7: the system's size asked again after a settings change")
+        << 0x90 << "win chats 20; " + alert + "; quietscale 150; " + alert + "; settings; " + alert << 2
+        << 24;
+    QTest::newRow("8: the system's size asked again after a display change")
+        << 0xa0 << "win chats 20; " + alert + "; quietscale 125; " + alert + "; display; " + alert << 2 << 20;
+    QTest::newRow("10: a display change keeps the window's own size")
+        << 0xc0 << "win chats 20; " + alert + "; display; " + alert << 1 << 16;
+    QTest::newRow("8.1: asked again after WM_DPICHANGED")
+        << 0xb0 << "win chats 20; " + alert + "; scale 125; " + alert << 2 << 20;
+    QTest::newRow("a window that went: asked anew for the next one")
+        << 0xc0 << "win chats 20; " + alert + "; win chats 0; quietscale 150; win chats 20; " + alert << 2
+        << 24;
+}
+
+void tst_taskbar::overlaySizeIsKept()
+{
+    QFETCH(int, version);
+    QFETCH(QString, steps);
+    QFETCH(int, asked);
+    QFETCH(int, size);
+    winsim::setWindowsVersion(version);
+    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(chats, "Chats");
+    const auto taskbar = dokktaskbar::connect();
+    QVERIFY(taskbar);
+    winsim::clearCalls();
+    play(*taskbar, steps);
+    const QStringList calls = calledFunctions();
+    QCOMPARE(calls.count(version >= 0xc0 ? "GetDpiForWindow" : "GetSystemMetrics"), asked);
+    QCOMPARE(winsim::overlay(chats)->width, size);
+    QCOMPARE(shownOn(chats), QStringLiteral("message")); // the host's picture at that size
 }
 
 void tst_taskbar::countOptionReadAtTheFirstAlert_data()

@@ -40,7 +40,10 @@ void BadgeModel::drawBadge(HWND window, int shown)
     Shown& on = shownOn[window];
     on.badge = shown;
     if (shown) {
-        on.size = 16 * scale / 100; // 16, 20, 24, 28 or 32 px
+        auto kept = keptSizes.find(window);
+        if (kept == keptSizes.end())
+            kept = keptSizes.emplace(window, 16 * scale / 100).first; // 16, 20, 24, 28 or 32 px
+        on.size = kept->second;
         on.icon = shown == kMessage ? messageIcon : 0;
         owned.insert(window);
     } else {
@@ -63,6 +66,7 @@ void BadgeModel::attached(bool result, bool countShown)
     windows.clear();
     tabs.clear();
     owned.clear(); // a new controller knows of no badge drawn before
+    keptSizes.clear();
     counting = countShown;
 }
 
@@ -77,6 +81,7 @@ void BadgeModel::detached()
     windows.clear();
     tabs.clear();
     owned.clear();
+    keptSizes.clear();
 }
 
 void BadgeModel::settingsStored(bool optionShown, bool countShown)
@@ -149,6 +154,7 @@ int BadgeModel::unread(int kind) const
 
 void BadgeModel::scaleChanged(HWND window)
 {
+    keptSizes.erase(window);
     if (!owned.count(window))
         return;
     for (int kind : kindsWithTabs())
@@ -220,8 +226,10 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
     auto forget = [&](int kind) { // the plugin forgets a window no kind has
         const HWND old = windowOf(kind);
         windows[kind] = nullptr;
-        if (old && std::find(windows.cbegin(), windows.cend(), old) == windows.cend())
+        if (old && std::find(windows.cbegin(), windows.cend(), old) == windows.cend()) {
             owned.erase(old);
+            keptSizes.erase(old);
+        }
     };
     auto deleted = [&](int kind) {
         forget(kind);

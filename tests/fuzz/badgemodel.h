@@ -54,7 +54,8 @@ public:
     void notPutBack(HWND window) { owned.erase(window); }
     // What a window's overlay must be: `badge` 0 none, kMessage the host's
     // icon, N > 0 the counted badge of N unread chats; the size in pixels it
-    // was drawn at (the small-icon size of the display scaling then); and for
+    // was drawn at (the small-icon size of the display scaling at the window's
+    // first badge, or at the last WM_DPICHANGED it heard); and for
     // the host's icon, which of the host's icons it was drawn from.
     static constexpr int kMessage = -1;
     struct Shown
@@ -124,6 +125,10 @@ private:
     void expectCall(const char* function, HWND window, bool badge);
     QList<int> kindsWithTabs() const; // in the order of kinds
 
+    // The size each window's badges are drawn at: the small-icon size at its
+    // first badge, kept until it hears WM_DPICHANGED, the plugin forgets the
+    // window, or a new attach.
+    std::map<HWND, int> keptSizes;
     bool counting = false;
     bool combined = true; // Windows combines a program's buttons by default
     int scale = 100;

@@ -80,6 +80,7 @@ bool Messenger::load(const QString& path, QString* error)
         loader->setLoadHints(QLibrary::LoadHints());
     QObject* instance = loader->instance();
     plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(instance);
+    pluginProfile.clear();
     if (plugin)
         return true;
     *error = instance ? QStringLiteral("%1 is not a kavor plugin (it does not offer %2)")
@@ -109,6 +110,7 @@ bool Messenger::restart(QString* error)
     if (!loader)
         return load(modulePath, error);
     plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(loader->instance());
+    pluginProfile.clear();
     return plugin != nullptr;
 }
 
@@ -133,6 +135,7 @@ void Messenger::deletePluginObject()
         return;
     delete loader->instance();
     plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(loader->instance());
+    pluginProfile.clear();
     attached = false;
     attachResult = false;
     toldOf.clear();
@@ -147,8 +150,10 @@ void Messenger::setProfile(const QString& name)
 {
     const PluginCall call;
     profileName = name;
-    if (plugin)
+    if (plugin) {
+        pluginProfile = name;
         plugin->setProfile(name);
+    }
 }
 
 bool Messenger::attach()
@@ -368,8 +373,9 @@ bool Messenger::clickOnSettingsPage(const QString& boxName, bool checked)
     const std::optional<bool> contactList = shown("showCLBox"), count = shown("showCountBox");
     plugin->storeSettings();
     plugin->destroySettingsPage();
-    return (!contactList || *contactList == storedShowContactList()) &&
-           (!count || *count == storedShowCount());
+    // The page is the plugin object's, for the profile it was told.
+    return (!contactList || *contactList == stored(pluginProfile, "main/showcl", true)) &&
+           (!count || *count == stored(pluginProfile, "main/showcount", false));
 }
 
 HWND Messenger::windowHandle(HostWindowName window) const
@@ -385,21 +391,24 @@ QString Messenger::windowTitle(HostWindowName window) const
 
 QString Messenger::settingsFile() const
 {
-    return QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
+    return QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + pluginProfile,
                      "dokksettings")
         .fileName();
 }
 
+bool Messenger::stored(const QString& profile, const char* key, bool byDefault)
+{
+    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profile,
+                    "dokksettings");
+    return store.value(QLatin1String(key), byDefault).toBool();
+}
+
 bool Messenger::storedShowContactList() const
 {
-    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
-                    "dokksettings");
-    return store.value(QStringLiteral("main/showcl"), true).toBool();
+    return stored(profileName, "main/showcl", true);
 }
 
 bool Messenger::storedShowCount() const
 {
-    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profileName,
-                    "dokksettings");
-    return store.value(QStringLiteral("main/showcount"), false).toBool();
+    return stored(profileName, "main/showcount", false);
 }

@@ -51,6 +51,8 @@ public:
 
     void setProfile(const QString& name);
     const QString& profile() const { return profileName; }
+    // The profile the plugin object has been told; empty for one that has not.
+    const QString& pluginProfileName() const { return pluginProfile; }
     bool attach();
     bool lastAttachResult() const { return attachResult; }
     void detach();
@@ -96,7 +98,7 @@ public:
 
     HWND windowHandle(HostWindowName window) const; // zero when it is not open
     QString windowTitle(HostWindowName window) const;
-    QString settingsFile() const; // the profile's store, as Qt names it
+    QString settingsFile() const; // the store of the plugin object's profile, as Qt names it
     bool storedShowContactList() const;
     bool storedShowCount() const;
 
@@ -123,6 +125,8 @@ private:
     QString modulePath;
     kavor_sdk_0_2::SimplePluginInterface* plugin = nullptr;
     QString profileName;
+    QString pluginProfile; // what this plugin object was told, which a new one has not been
+    static bool stored(const QString& profile, const char* key, bool byDefault);
     bool attachResult = false;
     QMap<HostWindowName, QWidget*> windows;
     QSet<HostWindowName> toldOf;

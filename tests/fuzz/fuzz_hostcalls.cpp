@@ -297,6 +297,11 @@ public:
             pageOptions.reset();
             iconMade = false;
             break;
+        case A::Profile:
+            // Told before the plugin can call the host: a re-entrant page
+            // round trip saves for this profile.
+            pluginProfile = hostProfile = command.args.value(0);
+            break;
         case A::Alert:
         case A::Activate:
         case A::CloseTab: // the tab a re-entrant read reads
@@ -603,8 +608,9 @@ private:
         if (command.action == A::Detach || command.action == A::Unload)
             attachedSince = false;
         if (reentered) {
+            // A plugin object deleted meanwhile took the profile with it.
             if (command.action == A::Profile)
-                pluginProfile = hostProfile = command.args.value(0);
+                pluginProfile = host.pluginProfileName();
             return;
         }
         syncWindows();
@@ -773,11 +779,13 @@ private:
                 const bool held = page;
                 syncWindows();
                 const auto before = shownBadges();
-                plugin->storeSettings();
-                if (held) {
+                // The page writes its boxes first: a round trip of the host's
+                // inside the store then starts from them.
+                if (held)
                     pageSaved();
+                plugin->storeSettings();
+                if (held)
                     model.settingsStored(storedOption(), storedCount());
-                }
                 if (nativeIconFailed())
                     keepWhatWasShown(before);
             } else if (what == QLatin1String("adopt")) { // the host's dialog takes the page as its own

@@ -111,10 +111,11 @@ DOKK_PLATFORM_API std::optional<std::wstring> overlayDescription(HWND handle);
 
 // The taskbar as the user sees it. All windows of the process form one
 // group; while Explorer combines buttons the group is one button, otherwise
-// each window with a button has its own. The SetOverlayIcon page: requests
-// from the windows of a group do not queue, the last overlay received is
-// shown, and clearing it shows the one received before it that no window has
-// cleared. No overlay shows while small buttons are on or badges are off.
+// each window with a button has its own. After the SetOverlayIcon page: a
+// group's button shows whichever overlay reached the shell most recently,
+// with no waiting line; a window that clears its own brings back the newest
+// earlier one that its window has not cleared. No overlay shows while small
+// buttons are on or badges are off.
 struct Button
 {
     std::vector<HWND> windows; // the windows it stands for, in the order they were made

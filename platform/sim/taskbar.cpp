@@ -42,10 +42,13 @@ public:
             m.noteBadHandle(reinterpret_cast<std::uintptr_t>(hIcon));
         if (!window || (hIcon && icon == m.icons.end()))
             return static_cast<HRESULT>(m.record("SetOverlayIcon", args, E_INVALIDARG, narrow(description)));
-        // Ignored, and said to have worked, as far as a program can tell:
-        // with small buttons (documented: "calls to this method are ignored"),
-        // with badges off, and for a window that has no button yet (its calls
-        // must wait for "TaskbarButtonCreated") or no longer has one.
+        // Dropped, with success as far as a program can tell: with small
+        // buttons (the SetOverlayIcon page says no overlay can be put on them
+        // and the shell pays no heed to the request), with badges off (not
+        // documented: the harder case), and for a window that has no button
+        // yet (the ITaskbarList3 page: its calls must wait for
+        // "TaskbarButtonCreated") or no longer has one. Which result Windows
+        // gives there is not documented; S_OK tells a program nothing.
         if (!window->button || m.explorer.smallButtons || m.explorer.badgesOff)
             return static_cast<HRESULT>(m.record("SetOverlayIcon", args, S_OK, narrow(description)));
         // The shell keeps a copy of its own; the caller may destroy the icon at

@@ -53,8 +53,12 @@ FILE:LINE: dokk: warning: ... (or dokk: warning: ... when its object goes at
 the end); its debug messages, such as the badges it puts back, come as
 dokk: debug: ... when QT_LOGGING_RULES="dokk.debug=true" asks for them.
 Exit status: 0 when every `expect` held, 1 when one failed, 2 for every input
-error (a bad scenario, option or environment variable) or when the plugin
-cannot be loaded. A scenario is UTF-8 text, checked whole before it is played.
+error (a bad scenario, option or environment variable, a settings folder that
+is not safe to write), when the plugin cannot be loaded or when settings could
+not be stored. A scenario is UTF-8 text, checked whole before it is played,
+and played exactly as it was checked; no line may pass 64 KB. Words from the
+scenario are shown with control and invisible characters escaped (\x1b).
+SIGINT and SIGTERM end the run between two lines, once its own files are gone.
 
 Settings live in a fresh folder for each run unless --settings names one.
 Windows are always made on Qt's offscreen platform (QT_QPA_PLATFORM is not

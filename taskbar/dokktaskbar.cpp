@@ -327,10 +327,10 @@ int dokktaskbar::unreadIn(HWND handle, int kind) const
     // tabs together; a kind without a window counts its own.
     if (handle && showsTotal())
         return totalUnread();
-    const QSet<Tab> own = alertedTabs.value(kind);
-    if (!handle || !countShown)
-        return own.size();
-    QSet<Tab> together = own;
+    const auto own = alertedTabs.constFind(kind);
+    if (!handle || !countShown) // the plain badge, at every alert: no copy
+        return own == alertedTabs.constEnd() ? 0 : own->size();
+    QSet<Tab> together = alertedTabs.value(kind);
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         if (it.key() != kind && it.value() == handle)
             together.unite(alertedTabs.value(it.key()));

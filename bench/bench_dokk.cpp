@@ -252,28 +252,34 @@ void alertHonestFloorMadeAnew(benchmark::State& state)
     }
 }
 
+// WM_DPICHANGED as the host's message loop hands it to the native filters.
+void deliverDpiChanged(HWND window, int percent)
+{
+    const WPARAM dpi = WPARAM(96 * percent / 100);
+    MSG message{window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, 0, {0, 0}};
+    long result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("windows_generic_MSG"),
+                                                            &message, &result);
+}
+
 // The display scaling changes, as Windows tells the windows whose DPI changed.
 void changeDisplayScale(int percent)
 {
     std::vector<HWND> changed;
     winsim::setDisplayScale(percent, &changed);
-    const QByteArray type = QByteArrayLiteral("windows_generic_MSG");
-    const WPARAM dpi = WPARAM(96 * percent / 100);
-    for (HWND window : changed) {
-        MSG message{window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, 0, {0, 0}};
-        long result = 0;
-        QAbstractEventDispatcher::instance()->filterNativeEvent(type, &message, &result);
-    }
+    for (HWND window : changed)
+        deliverDpiChanged(window, percent);
 }
 
-// The first alert after the window's DPI changed: its icon is made at the new
-// size. Each one on a plugin attached afresh, which has kept the icon at the
-// old size; only the alert is timed.
-void alertAfterDpiChange(benchmark::State& state)
+// A badge after its window's DPI changed: WM_DPICHANGED has dokk draw it again
+// at the new size, which makes its icon. Each one on a plugin attached
+// afresh, which has kept the icon at the old size; only the message is timed.
+void badgeAfterDpiChange(benchmark::State& state)
 {
     AttachedPlugin plugin;
     TabItem item = tab(QStringLiteral("alice@example.org"));
     HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
+    const HWND window = plugin.host.windowHandle(HostWindowName::Chats);
     std::size_t i = 0;
     for (auto _ : state) {
         changeDisplayScale(100);
@@ -281,9 +287,9 @@ void alertAfterDpiChange(benchmark::State& state)
         plugin.host.attach();
         plugin.host.openWindow(HostWindowName::Chats);
         plugin.handler->handleEvent(alert);
-        changeDisplayScale(125);
+        winsim::setDisplayScale(125);
         const auto start = std::chrono::steady_clock::now();
-        plugin.handler->handleEvent(alert);
+        deliverDpiChanged(window, 125);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         trimCallLog(++i);
@@ -636,7 +642,8 @@ BENCHMARK(alertEndToEnd)->Apply(repeated);
 BENCHMARK(alertEndToEndCounted)->Apply(repeated);
 BENCHMARK(alertHonestFloorKept)->Apply(repeated);
 BENCHMARK(alertHonestFloorMadeAnew)->Apply(repeated);
-BENCHMARK(alertAfterDpiChange)->UseManualTime()->Apply(repeated);
+// Each iteration attaches afresh: a fixed count keeps the run short.
+BENCHMARK(badgeAfterDpiChange)->UseManualTime()->Iterations(2000)->Apply(repeated);
 BENCHMARK(floorNativeCallsOnly)->Apply(repeated);
 BENCHMARK(alertPartIconConversion)->Apply(repeated);
 BENCHMARK(alertPartDescription)->Apply(repeated);
@@ -705,8 +712,8 @@ public:
               "goal: at most 1.3");
         ratio("repeated alert / the floor of an icon made anew", "alertEndToEnd", "alertHonestFloorMadeAnew",
               "");
-        ratio("first alert after a DPI change / made anew", "alertAfterDpiChange", "alertHonestFloorMadeAnew",
-              "(it makes one icon)");
+        ratio("badge after a DPI change / the floor made anew", "badgeAfterDpiChange",
+              "alertHonestFloorMadeAnew", "(it makes one icon)");
         ratio("alert with the count shown / without", "alertEndToEndCounted", "alertEndToEnd",
               "goal: at most 1.5");
         ratio("alert with 1,000 tabs pending / with 1", "newTabAlertWithPending/1000",
@@ -716,7 +723,7 @@ public:
         absolute("an alert end to end", "alertEndToEnd", "");
         absolute("its honest floor (icon kept)", "alertHonestFloorKept", "");
         absolute("the floor of an icon made anew", "alertHonestFloorMadeAnew", "");
-        absolute("the first alert after a DPI change", "alertAfterDpiChange", "");
+        absolute("the badge drawn again after a DPI change", "badgeAfterDpiChange", "");
         absolute("activation of a tab never alerted", "activationOfUnalertedTab", "goal: at most 100 ns");
         absolute("  a clear request alone, in Windows", "clearRequestOnly", "");
         absolute("an event of no subscription", "unknownEventId", "");
@@ -725,9 +732,9 @@ public:
         std::printf("Of a repeated alert:\n");
         share("the text for screen readers", "alertPartDescription", "alertEndToEnd");
         share("the window's small-icon size", "alertPartSizing", "alertEndToEnd");
-        std::printf("Of an alert that makes its icon (after a DPI change):\n");
-        share("the icon and its conversion", "alertPartIconConversion", "alertAfterDpiChange");
-        share("the native calls alone (floor's)", "floorNativeCallsOnly", "alertAfterDpiChange");
+        std::printf("Of a badge that makes its icon (after a DPI change):\n");
+        share("the icon and its conversion", "alertPartIconConversion", "badgeAfterDpiChange");
+        share("the native calls alone (floor's)", "floorNativeCallsOnly", "badgeAfterDpiChange");
         std::printf("Of loading and attaching:\n");
         share("dynamic linking", "loadPartLinking", "loadAndAttachDokk");
         share("linking, metadata check, plugin object", "loadPartInstance", "loadAndAttachDokk");

@@ -193,8 +193,8 @@ int main(int argc, char** argv)
         otherIcons.emplace_back(picture);
     }
 
-    std::vector<double> alerts, floors, keptFloors, bursts, madeAlerts, sizings, conversions, qtSteps,
-        qtConversions;
+    std::vector<double> alerts, floors, keptFloors, bursts, madeAlerts, madeFloors, sizings, conversions,
+        qtSteps, qtConversions;
     QElapsedTimer timer;
     volatile int sink = 0;
     auto timed = [&](std::vector<double>* into, int times, auto&& work) {
@@ -235,18 +235,23 @@ int main(int argc, char** argv)
     int nextIcon = 0;
     for (int round = 0; round < rounds; ++round) {
         alertAndFloors(round, &alerts, &keptFloors);
-        // The burst, each time on the icons kept already.
-        timer.start();
-        for (int i = 0; i < kBurst; ++i)
-            handler->handleEvent(burstAlerts[std::size_t(i) % burstAlerts.size()]);
-        bursts.push_back(double(timer.nsecsElapsed()));
-        // An alert whose icon must be made (a new host icon every time).
-        timed(&madeAlerts, kPerRound, [&](int) {
-            host.setMessageIcon(otherIcons[std::size_t(nextIcon++) % otherIcons.size()]);
-            handler->handleEvent(alert);
-        });
-        host.setMessageIcon(QIcon(), false);
-        handler->handleEvent(alert); // the host's own icon kept again, untimed
+        // An alert whose icon must be made (a new host icon every time),
+        // beside the floor of an icon made anew, in turns.
+        auto timeMadeAlerts = [&] {
+            timed(&madeAlerts, kPerRound, [&](int) {
+                host.setMessageIcon(otherIcons[std::size_t(nextIcon++) % otherIcons.size()]);
+                handler->handleEvent(alert);
+            });
+            host.setMessageIcon(QIcon(), false);
+            handler->handleEvent(alert); // the host's own icon kept again, untimed
+        };
+        if (round % 2) {
+            timeFloor(&madeFloors);
+            timeMadeAlerts();
+        } else {
+            timeMadeAlerts();
+            timeFloor(&madeFloors);
+        }
         // The plugin's conversion of the host's icon, native calls included,
         // without the shell: what an alert whose icon is made spends beyond
         // the floor. Against it, Qt's own conversion for Windows on the same
@@ -289,6 +294,11 @@ int main(int argc, char** argv)
         if (dpiForWindow && metricsForDpi)
             timed(&sizings, kPerRound,
                   [&](int) { sink = sink + metricsForDpi(SM_CXSMICON, dpiForWindow(window)); });
+        // The burst, each time on the icons kept already.
+        timer.start();
+        for (int i = 0; i < kBurst; ++i)
+            handler->handleEvent(burstAlerts[std::size_t(i) % burstAlerts.size()]);
+        bursts.push_back(double(timer.nsecsElapsed()));
     }
     // The alert with the count shown (the settings page's second box), against
     // the same floors: the same native calls, on dokk's picture of the count.
@@ -328,7 +338,8 @@ int main(int argc, char** argv)
                 median(bursts) / 1e6);
     const double made = median(madeAlerts);
     std::printf("  an alert whose icon is made          %9.1f us (a new host icon each time)\n", made / 1000);
-    std::printf("  alert whose icon is made / floor made anew %5.3f\n", made / f);
+    std::printf("  alert whose icon is made / floor made anew %5.3f (timed in turns)\n",
+                made / median(madeFloors));
     std::printf("  made per repeated alert: GDI %.3f, USER %.3f objects    goal: 0 and 0\n",
                 double(afterRepeated.gdiMade - beforeRepeated.gdiMade) / kBurst,
                 double(afterRepeated.userMade - beforeRepeated.userMade) / kBurst);

@@ -162,6 +162,7 @@ private slots:
     void alertWithoutAnIconIsWarned();
     void contactListButtonThroughTheSettingsPage();
     void detachReleasesTheTaskbar();
+    void hostLetsGoOfDokkInsideItsOwnCall();
     void argbBitmapReadsBack();
     void shellMessagesReachTheNativeFilter_data();
     void shellMessagesReachTheNativeFilter();
@@ -397,6 +398,37 @@ void tst_windows::detachReleasesTheTaskbar()
     QVERIFY(recorder.last("Release"));
     QCOMPARE(recorder.last("Release")->referencesLeft, 0ul);
     QCOMPARE(recorder.liveObjects(), 0);
+}
+
+// A host that detaches dokk from inside a call dokk makes into it (its icon
+// request, a subscription), as a nested event loop can: no badge set once
+// dokk is let go, the shell's object released, nothing dokk made left alive,
+// no subscription of the broken attach.
+void tst_windows::hostLetsGoOfDokkInsideItsOwnCall()
+{
+    HostPluginSystem host;
+    HostWindow chats("Chats");
+    LoadedModule module;
+    const nativeobjects::Counts before = nativeobjects::counts();
+    QVERIFY(module.plugin->attach(&host));
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
+    host.callBackFrom(HostPluginSystem::CallBackPoint::IconByName, [&] { module.plugin->detach(); });
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    host.raise(hostevents::TabAlert, {&bob});
+    QVERIFY(!host.callBackPending());
+    for (int i = 0; i < recorder.count(); ++i)
+        QVERIFY(qstrcmp(recorder.call(i)->function, "SetOverlayIcon") != 0 || !recorder.call(i)->icon);
+    QCOMPARE(recorder.liveObjects(), 0);
+    QCOMPARE(nativeobjects::counts().userAlive(), before.userAlive());
+    QCOMPARE(nativeobjects::counts().gdiAlive(), before.gdiAlive());
+
+    host.callBackFrom(
+        HostPluginSystem::CallBackPoint::SubscribeEvent, [&] { module.plugin->detach(); }, 5);
+    QVERIFY(!module.plugin->attach(&host));
+    QVERIFY(host.subscriptions().isEmpty());
+    QCOMPARE(recorder.liveObjects(), 0);
+    QVERIFY(module.plugin->attach(&host)); // and a whole attach after it
+    QCOMPARE(host.subscriptions().size(), 11);
 }
 
 void tst_windows::argbBitmapReadsBack()

@@ -226,7 +226,8 @@ struct Floor
     }
 };
 
-void alertHonestFloorKept(benchmark::State& state)
+// A floor's alert, again and again, on the window of an attached plugin.
+void floorLoop(benchmark::State& state, void (Floor::*alert)(Messenger&, HWND, const TabItem&))
 {
     AttachedPlugin plugin;
     Floor floor;
@@ -234,22 +235,19 @@ void alertHonestFloorKept(benchmark::State& state)
     TabItem item = tab(QStringLiteral("alice@example.org"));
     std::size_t i = 0;
     for (auto _ : state) {
-        floor.alertKept(plugin.host, window, item);
+        (floor.*alert)(plugin.host, window, item);
         trimCallLog(++i);
     }
 }
 
+void alertHonestFloorKept(benchmark::State& state)
+{
+    floorLoop(state, &Floor::alertKept);
+}
+
 void alertHonestFloorMadeAnew(benchmark::State& state)
 {
-    AttachedPlugin plugin;
-    Floor floor;
-    const HWND window = plugin.host.windowHandle(HostWindowName::Chats);
-    TabItem item = tab(QStringLiteral("alice@example.org"));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        floor.alert(plugin.host, window, item);
-        trimCallLog(++i);
-    }
+    floorLoop(state, &Floor::alert);
 }
 
 // WM_DPICHANGED as the host's message loop hands it to the native filters.
@@ -731,7 +729,7 @@ public:
         absolute("the same with no filter installed", "nativeMessageWithoutFilter", "");
         std::printf("Of a repeated alert:\n");
         share("the text for screen readers", "alertPartDescription", "alertEndToEnd");
-        share("the window's small-icon size", "alertPartSizing", "alertEndToEnd");
+        share("the sizing calls, now asked once a window", "alertPartSizing", "alertEndToEnd");
         std::printf("Of a badge that makes its icon (after a DPI change):\n");
         share("the icon and its conversion", "alertPartIconConversion", "badgeAfterDpiChange");
         share("the native calls alone (floor's)", "floorNativeCallsOnly", "badgeAfterDpiChange");

@@ -337,15 +337,10 @@ int dokktaskbar::unreadIn(HWND handle, int kind) const
     return together.size();
 }
 
-int dokktaskbar::overlaySizeOf(HWND handle)
+int dokktaskbar::overlaySizeOf(HWND handle) const
 {
     const auto kept = overlaySizes.constFind(handle);
-    if (kept != overlaySizes.constEnd())
-        return kept.value();
-    const int size = overlaySizer.forWindow(handle);
-    if (handle) // a badge for no window has no DPI to keep
-        overlaySizes.insert(handle, size);
-    return size;
+    return kept != overlaySizes.constEnd() ? kept.value() : overlaySizer.forWindow(handle);
 }
 
 void dokktaskbar::forgetSystemOverlaySizes()
@@ -433,5 +428,9 @@ bool dokktaskbar::setOverlay(HWND handle, int unread)
                                     : QCoreApplication::translate("dokk", "%n unread chats", nullptr, unread);
     withWideText(description, [&](const wchar_t* text) { taskbarList->SetOverlayIcon(handle, icon, text); });
     badged.insert(handle); // the icon stays the cache's: the shell keeps its own copy
+    // The size stays the window's from its first badge drawn until Windows
+    // tells of a new scaling; a badge for no window has no DPI to keep.
+    if (handle)
+        overlaySizes.insert(handle, size);
     return true;
 }

@@ -129,7 +129,7 @@ private:
     // The overlay's size per window, asked at its first badge and kept until
     // Windows tells of a change.
     QHash<HWND, int> overlaySizes;
-    int overlaySizeOf(HWND handle);
+    int overlaySizeOf(HWND handle) const;
     // The calls waiting on the host, innermost first: the destructor tells
     // each of them that the controller is gone.
     struct HostCall

@@ -35,15 +35,22 @@ void BadgeModel::reset()
     *this = BadgeModel();
 }
 
+int BadgeModel::keepSize(HWND window)
+{
+    // The size a window's badges are drawn at: asked at its first badge
+    // drawn and kept until Windows tells of a new scaling.
+    auto kept = keptSizes.find(window);
+    if (kept == keptSizes.end())
+        kept = keptSizes.emplace(window, 16 * scale / 100).first; // 16, 20, 24, 28 or 32 px
+    return kept->second;
+}
+
 void BadgeModel::drawBadge(HWND window, int shown)
 {
     Shown& on = shownOn[window];
     on.badge = shown;
     if (shown) {
-        auto kept = keptSizes.find(window);
-        if (kept == keptSizes.end())
-            kept = keptSizes.emplace(window, 16 * scale / 100).first; // 16, 20, 24, 28 or 32 px
-        on.size = kept->second;
+        on.size = keepSize(window);
         on.icon = shown == kMessage ? messageIcon : 0;
         owned.insert(window);
     } else {

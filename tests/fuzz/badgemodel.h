@@ -129,6 +129,7 @@ private:
     // first badge, kept until it hears WM_DPICHANGED, the plugin forgets the
     // window, or a new attach.
     std::map<HWND, int> keptSizes;
+    int keepSize(HWND window);
     bool counting = false;
     bool combined = true; // Windows combines a program's buttons by default
     int scale = 100;

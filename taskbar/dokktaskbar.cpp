@@ -207,7 +207,7 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
         alertedTabs[kind].insert(Tab{item.itemType, item.text1, item.text2, item.text3});
         const HWND handle = windows.value(kind, nullptr);
         if (setOverlay(handle, unreadIn(handle, kind)) && showsTotal() && totalUnread() != totalBefore)
-            redrawTotals({handle});
+            redrawBadgesShown({handle}); // the combined button shows the last one set
         return;
     }
 
@@ -247,13 +247,13 @@ void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
         drawn.append(handle);
     }
     if (showsTotal() && totalUnread() != totalBefore)
-        redrawTotals(drawn);
+        redrawBadgesShown(drawn); // the combined button shows the last one set
 }
 
-void dokktaskbar::redrawTotals(QVarLengthArray<HWND, 4> drawn)
+void dokktaskbar::redrawBadgesShown(QVarLengthArray<HWND, 4> drawn)
 {
-    // The combined button shows whichever badge was set last: every one must
-    // say the same total.
+    // Only badges that show: tabs alerted before their window came carry
+    // none, and drawing again must not make one appear.
     for (int kind : kindsWithAlerts()) {
         const HWND handle = windows.value(kind, nullptr);
         if (!handle || drawn.contains(handle) || !badged.contains(handle))
@@ -306,18 +306,7 @@ void dokktaskbar::setCountShown(bool shown)
         return;
     ++changes;
     countShown = shown;
-    // Every badge shown, in the new form: one per window.
-    QVarLengthArray<HWND, 4> drawn;
-    for (int kind : kindsWithAlerts()) {
-        const HWND handle = windows.value(kind, nullptr);
-        // Only badges that show: tabs alerted before their window came carry
-        // none, and switching the form must not make one appear.
-        if (!handle || drawn.contains(handle) || !badged.contains(handle))
-            continue;
-        drawn.append(handle);
-        if (!setOverlay(handle, unreadIn(handle, kind)))
-            return;
-    }
+    redrawBadgesShown({}); // every badge shown, in the new form
 }
 
 int dokktaskbar::unreadIn(HWND handle, int kind) const

@@ -107,8 +107,9 @@ private:
     int unreadIn(HWND handle, int kind) const;
     bool showsTotal() const; // counting, on combined buttons
     int totalUnread() const; // every alerted tab, each once
-    // Every other badge that shows, with the new total.
-    void redrawTotals(QVarLengthArray<HWND, 4> drawn);
+    // Every badge that shows, once a window, drawn again from the books as
+    // they are, but on the windows already drawn.
+    void redrawBadgesShown(QVarLengthArray<HWND, 4> drawn);
     // The window's badge set again if its tabs hold alerts.
     bool holdsAlerts(HWND handle) const;
     void putBadgeBack(HWND handle);

@@ -42,7 +42,7 @@ run_as() { # VERSION EXPECTED [TEST FUNCTION ...]
     return $status
 }
 overlay_checks="alertSetsTheMessageIconAndReadingClearsIt buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi
-    countedBadgeIsTheReferencePicture"
+    countedBadgeIsTheReferencePicture badgeRemadeOnDpiChange badgePutBackOnSettingChange"
 run_as win10 0xc0
 # A host with Qt's high-DPI scaling on, at 96 dpi with Qt scaling by 1.5:
 # the overlay stays 16 px.
@@ -54,8 +54,9 @@ done
 wine_reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
 wine_restart
 echo "== at 144 dpi (LogPixels)"
-DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi countedBadgeIsTheReferencePicture
+DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi countedBadgeIsTheReferencePicture badgeRemadeOnDpiChange \
+    badgePutBackOnSettingChange glomLevelFromTheRegistry
 echo "== at 144 dpi (LogPixels), Qt's high-DPI scaling on"
 # (the alert's own check asks for 16 px, which is 96 dpi's)
 DOKK_EXPECT_DPI=144 DOKK_QT_SCALING=screen run_as win10 0xc0 buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi \
-    countedBadgeIsTheReferencePicture
+    countedBadgeIsTheReferencePicture badgeRemadeOnDpiChange

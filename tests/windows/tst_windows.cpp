@@ -28,6 +28,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <cwchar>
+
 using kavor_sdk_0_2::SimplePluginInterface;
 using kavor_sdk_0_2::TabItem;
 
@@ -52,6 +54,14 @@ struct Recorder
     {
         for (int i = count() - 1; i >= 0; --i)
             if (qstrcmp(call(i)->function, function) == 0)
+                return call(i);
+        return nullptr;
+    }
+    // The last overlay set on this window, null when there is none.
+    const RecordedCall* lastOverlayOn(HWND window) const
+    {
+        for (int i = count() - 1; i >= 0; --i)
+            if (qstrcmp(call(i)->function, "SetOverlayIcon") == 0 && call(i)->window == window)
                 return call(i);
         return nullptr;
     }
@@ -111,6 +121,81 @@ int overlaySizeAt(UINT dpi)
     return 0;
 }
 
+// Whether the overlay is the counted badge of `count` at `size` px: the
+// committed reference picture and its text. Empty when it is.
+QString countedBadgeDifference(const RecordedCall& set, int count, int size)
+{
+    const QString file = QStringLiteral("%1/count-%2-%3.png")
+                             .arg(envPath("DOKK_BADGE_PICTURES"))
+                             .arg(count > 9 ? QStringLiteral("9plus") : QString::number(count))
+                             .arg(size);
+    const QImage expected(file);
+    if (expected.isNull())
+        return QStringLiteral("no picture %1").arg(file);
+    if (const QString difference = pictureDifference(pictureOf(set), expected); !difference.isEmpty())
+        return file + QStringLiteral(": ") + difference;
+    const QString text = QString::fromWCharArray(set.description);
+    const QString wanted =
+        count == 1 ? QStringLiteral("1 unread chat") : QStringLiteral("%1 unread chats").arg(count);
+    return text == wanted ? QString() : QStringLiteral("the text \"%1\", not \"%2\"").arg(text, wanted);
+}
+
+// One of Explorer's taskbar settings in the user's real registry, as the
+// test sets it, and put back as it was when the test ends: run on Windows
+// itself, the suite must leave the user's taskbar alone.
+class ExplorerSetting
+{
+public:
+    explicit ExplorerSetting(const wchar_t* name) : name(name)
+    {
+        DWORD size = sizeof before;
+        const LSTATUS read =
+            RegGetValueW(HKEY_CURRENT_USER, kKey, name, RRF_RT_ANY, &beforeType, before, &size);
+        had = read == ERROR_SUCCESS;
+        beforeSize = size;
+    }
+    ~ExplorerSetting()
+    {
+        if (had)
+            write(beforeType, before, beforeSize);
+        else
+            remove();
+    }
+    bool set(DWORD value) { return write(REG_DWORD, &value, sizeof value); }
+    bool setText(const wchar_t* text)
+    {
+        return write(REG_SZ, text, DWORD((std::wcslen(text) + 1) * sizeof(wchar_t)));
+    }
+    void remove() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, name); }
+
+private:
+    bool write(DWORD type, const void* data, DWORD size)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        const bool written =
+            RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return written;
+    }
+    static constexpr const wchar_t* kKey =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+    const wchar_t* name;
+    bool had = false;
+    DWORD beforeType = 0;
+    BYTE before[256] = {};
+    DWORD beforeSize = 0;
+};
+
+// Explorer's broadcast after a change of the taskbar's settings, as it
+// reaches one of our windows.
+void sendTraySettings(HWND window)
+{
+    SendMessageW(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"TraySettings"));
+}
+
 // The native messages of one kind to one window that Qt hands its native
 // event filters, as a filter sees them: the event's type and the words.
 class MessageWatch : public QAbstractNativeEventFilter
@@ -166,6 +251,11 @@ private slots:
     void argbBitmapReadsBack();
     void shellMessagesReachTheNativeFilter_data();
     void shellMessagesReachTheNativeFilter();
+    void badgeRemadeOnDpiChange_data();
+    void badgeRemadeOnDpiChange();
+    void badgePutBackOnSettingChange();
+    void glomLevelFromTheRegistry_data();
+    void glomLevelFromTheRegistry();
     void buttonCreatedRestoresWhatDokkSet();
     void overlayFollowsTheDpi();
     void countedBadgeIsTheReferencePicture();
@@ -498,6 +588,180 @@ void tst_windows::shellMessagesReachTheNativeFilter()
     QCOMPARE(seen.lParam, lParam); // the sender's own rectangle or text
     if (message == WM_SETTINGCHANGE)
         QCOMPARE(seen.text, text);
+}
+
+void tst_windows::badgeRemadeOnDpiChange_data()
+{
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("the host's icon") << false;
+    QTest::newRow("counted") << true;
+}
+
+// WM_DPICHANGED to a window that carries dokk's badge: the badge is made
+// again at the small-icon size of the DPI the window answers now. Wine gives
+// every window the prefix's DPI (LogPixels) and keeps it, so the new size is
+// the one the run set (16 px, and 24 px at 144 dpi): what is proven here is
+// the remake, to that window only, at the size its own DPI gives.
+void tst_windows::badgeRemadeOnDpiChange()
+{
+    QFETCH(bool, counted);
+    const QString profile = counted ? QStringLiteral("wine-dpi-count") : QStringLiteral("wine-dpi");
+    storeOption(profile, "main/showcount", counted);
+    HostPluginSystem host;
+    HostWindow chats("Chats"), confs("Conferences");
+    LoadedModule module;
+    module.plugin->setProfile(profile);
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
+            carol = tab(TabItem::ChatItem, "carol@example.org");
+    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    host.raise("Core/ChatWindow/TabAlert", {&carol});
+
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    auto dpiForWindow = resolve<DpiForWindow>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
+    QVERIFY(dpiForWindow);
+    const UINT dpi = dpiForWindow(chats.handle);
+    QCOMPARE(dpi, dpiSet());
+    const int size = overlaySizeAt(dpi);
+    RECT suggested{};
+    QVERIFY(GetWindowRect(chats.handle, &suggested));
+    recorder.reset();
+    SendMessageW(confs.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    QCOMPARE(recorder.functions(), QStringList{}); // no badge there: nothing to remake
+    SendMessageW(chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
+    const RecordedCall remade = *recorder.last("SetOverlayIcon");
+    QCOMPARE(remade.window, chats.handle);
+    QVERIFY(remade.icon);
+    QCOMPARE(remade.iconWidth, size);
+    QCOMPARE(remade.iconHeight, size);
+    if (counted) {
+        const QString difference = countedBadgeDifference(remade, 2, size);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    } else {
+        DOKK_COMPARE_PICTURE(pictureOf(remade), HostPluginSystem::messagePicture(size));
+        QCOMPARE(QString::fromWCharArray(remade.description), QStringLiteral("Unread messages"));
+    }
+    qInfo("WM_DPICHANGED at %u dpi: the badge made again at %d px", dpi, size);
+
+    // Read, the window carries no badge: nothing to remake.
+    host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
+    host.raise("Core/ChatWindow/TabActivatedByUser", {&carol});
+    recorder.reset();
+    SendMessageW(chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    QCOMPARE(recorder.functions(), QStringList{});
+    module.plugin->detach();
+}
+
+// WM_SETTINGCHANGE "TraySettings" to a window: dokk puts its badge back, as
+// Windows ignored what was set while small buttons were on; once for the
+// window told, none for a window without alerts, none after detach.
+void tst_windows::badgePutBackOnSettingChange()
+{
+    ExplorerSetting smallIcons(L"TaskbarSmallIcons");
+    QVERIFY(smallIcons.set(1));
+    HostPluginSystem host;
+    HostWindow chats("Chats"), confs("Conferences");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    host.raise("Core/ChatWindow/TabAlert", {&bob}); // while Windows ignores overlays
+
+    QVERIFY(smallIcons.set(0)); // the user makes the buttons large again
+    recorder.reset();
+    sendTraySettings(confs.handle);
+    QCOMPARE(recorder.functions(), QStringList{});
+    sendTraySettings(chats.handle);
+    QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
+    const RecordedCall put = *recorder.last("SetOverlayIcon");
+    QCOMPARE(put.window, chats.handle);
+    QVERIFY(put.icon);
+    const int size = overlaySizeAt(dpiSet());
+    QCOMPARE(put.iconWidth, size);
+    DOKK_COMPARE_PICTURE(pictureOf(put), HostPluginSystem::messagePicture(size));
+    QCOMPARE(QString::fromWCharArray(put.description), QStringLiteral("Unread messages"));
+
+    module.plugin->detach();
+    recorder.reset();
+    sendTraySettings(chats.handle);
+    QCOMPARE(recorder.count(), 0); // the filter left with detach
+}
+
+void tst_windows::glomLevelFromTheRegistry_data()
+{
+    QTest::addColumn<QString>("written"); // TaskbarGlomLevel as the test leaves it: a number, text or absent
+    QTest::addColumn<bool>("totals");     // whether every badge counts the tabs of both windows
+    QTest::addColumn<QString>("after");   // written before a WM_SETTINGCHANGE
+    QTest::newRow("absent: combined") << QString() << true << QStringLiteral("2");
+    QTest::newRow("0: always combined") << QStringLiteral("0") << true << QStringLiteral("2");
+    QTest::newRow("1: combined when full") << QStringLiteral("1") << false << QStringLiteral("0");
+    QTest::newRow("2: never combined") << QStringLiteral("2") << false << QString();
+    QTest::newRow("7: unknown, Windows' default") << QStringLiteral("7") << true << QStringLiteral("1");
+    QTest::newRow("text: not a DWORD, Windows' default")
+        << QStringLiteral("text") << true << QStringLiteral("2");
+}
+
+// Counting on, a chat window and a conference window with alerts in each:
+// with the buttons combined every badge counts all three tabs, since the one
+// button shows whichever was set last; otherwise each counts its own. Read
+// from the real registry at attach and again on WM_SETTINGCHANGE.
+void tst_windows::glomLevelFromTheRegistry()
+{
+    QFETCH(QString, written);
+    QFETCH(bool, totals);
+    QFETCH(QString, after);
+    ExplorerSetting glom(L"TaskbarGlomLevel");
+    auto write = [&](const QString& value) {
+        if (value.isEmpty())
+            glom.remove();
+        else if (value == QLatin1String("text"))
+            QVERIFY(glom.setText(L"0"));
+        else
+            QVERIFY(glom.set(value.toUInt()));
+    };
+    write(written);
+    storeOption(QStringLiteral("wine-glom"), "main/showcount", true);
+    HostPluginSystem host;
+    HostWindow chats("Chats"), confs("Conferences");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("wine-glom"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
+            carol = tab(TabItem::ChatItem, "carol@example.org");
+    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
+    for (TabItem* tab : {&bob, &carol, &room})
+        host.raise("Core/ChatWindow/TabAlert", {tab});
+    const int size = overlaySizeAt(dpiSet());
+    auto counts = [&](int onChats, int onConfs) {
+        const RecordedCall* chatsBadge = recorder.lastOverlayOn(chats.handle);
+        const RecordedCall* confsBadge = recorder.lastOverlayOn(confs.handle);
+        QVERIFY(chatsBadge && confsBadge);
+        const QString chatsDifference = countedBadgeDifference(*chatsBadge, onChats, size);
+        QVERIFY2(chatsDifference.isEmpty(), qPrintable(QStringLiteral("chats: ") + chatsDifference));
+        const QString confsDifference = countedBadgeDifference(*confsBadge, onConfs, size);
+        QVERIFY2(confsDifference.isEmpty(), qPrintable(QStringLiteral("conferences: ") + confsDifference));
+    };
+    counts(totals ? 3 : 2, totals ? 3 : 1);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (!after.isEmpty()) {
+        write(after);
+        const bool totalsAfter = after != QLatin1String("1") && after != QLatin1String("2");
+        recorder.reset();
+        // Explorer tells every window: each puts back its badge, with the count
+        // the new setting gives.
+        sendTraySettings(chats.handle);
+        sendTraySettings(confs.handle);
+        counts(totalsAfter ? 3 : 2, totalsAfter ? 3 : 1);
+    }
+    module.plugin->detach();
 }
 
 // With the count on: the overlay is the committed reference picture of the

@@ -35,27 +35,30 @@ void BadgeModel::reset()
     *this = BadgeModel();
 }
 
-int BadgeModel::keepSize(HWND window)
-{
-    // The size a window's badges are drawn at: asked at its first badge
-    // drawn and kept until Windows tells of a new scaling.
-    auto kept = keptSizes.find(window);
-    if (kept == keptSizes.end())
-        kept = keptSizes.emplace(window, 16 * scale / 100).first; // 16, 20, 24, 28 or 32 px
-    return kept->second;
-}
-
 void BadgeModel::drawBadge(HWND window, int shown)
 {
     Shown& on = shownOn[window];
     on.badge = shown;
     if (shown) {
-        on.size = keepSize(window);
+        on.size = sizeFor(window);
         on.icon = shown == kMessage ? messageIcon : 0;
         owned.insert(window);
     } else {
         owned.erase(window);
     }
+    if (!calls.empty() && calls.back().overlay && calls.back().window == window)
+        calls.back().badge = on;
+}
+
+int BadgeModel::sizeFor(HWND window)
+{
+    if (auto kept = keptSizes.find(window); kept != keptSizes.end())
+        return kept->second;
+    const int percent = perWindow ? shell.scaleOf(window) : shell.primaryScale();
+    const int size = 16 * percent / 100; // 16, 20, 24, 28 or 32 px
+    if (window)                          // a badge for no window has no DPI to keep
+        keptSizes.emplace(window, size);
+    return size;
 }
 
 BadgeModel::Shown BadgeModel::shown(HWND window) const
@@ -64,7 +67,7 @@ BadgeModel::Shown BadgeModel::shown(HWND window) const
     return found != shownOn.end() ? found->second : Shown();
 }
 
-void BadgeModel::attached(bool result, bool countShown)
+void BadgeModel::attached(bool result, bool countShown, bool perWindowDpi)
 {
     if (!result)
         return; // refused, unconnected, or a second attach: what was in force stays
@@ -75,6 +78,8 @@ void BadgeModel::attached(bool result, bool countShown)
     owned.clear(); // a new controller knows of no badge drawn before
     keptSizes.clear();
     counting = countShown;
+    perWindow = perWindowDpi;
+    combined = shell.combined();
 }
 
 void BadgeModel::detached()
@@ -110,15 +115,8 @@ void BadgeModel::showCounts(bool shown)
     if (shown == counting)
         return;
     counting = shown;
-    // Every badge shown is drawn again in the new form, once a window; none
-    // comes or goes.
-    std::set<HWND> drawn;
-    for (int kind : kindsWithTabs())
-        if (HWND window = windowOf(kind); window && owned.count(window) && drawn.insert(window).second &&
-                                          drawable(counting ? unread(kind) : kMessage)) {
-            expectCall("SetOverlayIcon", window, true);
-            drawBadge(window, counting ? unread(kind) : kMessage);
-        }
+    // Every badge shown is drawn again in the new form; none comes or goes.
+    redrawBadges({});
 }
 
 QList<int> BadgeModel::kindsWithTabs() const
@@ -130,16 +128,20 @@ QList<int> BadgeModel::kindsWithTabs() const
 
 void BadgeModel::expectCall(const char* function, HWND window, bool badge)
 {
-    QString call =
+    Call call;
+    call.window = window;
+    call.overlay = qstrcmp(function, "SetOverlayIcon") == 0;
+    call.present = qstrcmp(function, "AddTab") == 0;
+    call.text =
         QStringLiteral("%1(%2)").arg(QLatin1String(function)).arg(reinterpret_cast<quintptr>(window), 0, 16);
-    if (qstrcmp(function, "SetOverlayIcon") == 0)
-        call += badge ? QStringLiteral(" badge") : QStringLiteral(" clear");
+    if (call.overlay)
+        call.text += badge ? QStringLiteral(" badge") : QStringLiteral(" clear");
     calls.push_back(call);
 }
 
-std::vector<QString> BadgeModel::takeCalls()
+std::vector<BadgeModel::Call> BadgeModel::takeCalls()
 {
-    std::vector<QString> taken;
+    std::vector<Call> taken;
     taken.swap(calls);
     return taken;
 }
@@ -159,22 +161,6 @@ int BadgeModel::unread(int kind) const
     return together.size();
 }
 
-void BadgeModel::scaleChanged(HWND window)
-{
-    keptSizes.erase(window);
-    if (!owned.count(window))
-        return;
-    for (int kind : kindsWithTabs())
-        if (windowOf(kind) == window) {
-            const int badge = counting ? unread(kind) : kMessage;
-            if (drawable(badge)) {
-                expectCall("SetOverlayIcon", window, true);
-                drawBadge(window, badge);
-            }
-            return; // one badge a window
-        }
-}
-
 int BadgeModel::total() const
 {
     QSet<Tab> all;
@@ -183,23 +169,20 @@ int BadgeModel::total() const
     return all.size();
 }
 
-void BadgeModel::redrawTotals(std::set<HWND> drawn)
+void BadgeModel::redrawBadges(std::set<HWND> drawn)
 {
-    // Whichever badge the combined button shows must say the new total.
     for (int kind : kindsWithTabs())
         if (HWND window = windowOf(kind);
-            window && owned.count(window) && drawn.insert(window).second && drawable(unread(kind))) {
+            window && owned.count(window) && drawn.insert(window).second && drawable(badgeOf(kind))) {
             expectCall("SetOverlayIcon", window, true);
-            drawBadge(window, unread(kind));
+            drawBadge(window, badgeOf(kind));
         }
 }
 
 void BadgeModel::applyOption(bool shown)
 {
-    if (HWND list = windowOf(ContactList)) {
+    if (HWND list = windowOf(ContactList))
         expectCall(shown ? "AddTab" : "DeleteTab", list, false);
-        buttons[list] = shown;
-    }
 }
 
 void BadgeModel::setBadge(int kind, bool on)
@@ -263,7 +246,7 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
             if (!iconFailed)
                 setBadge(kind, true);
             if (totals && total() != totalBefore)
-                redrawTotals({windowOf(kind)});
+                redrawBadges({windowOf(kind)}); // whichever the one button shows says it
             return;
         }
         // Every kind the reading changes, in the order of kinds: where two
@@ -285,7 +268,7 @@ void BadgeModel::delivered(const HostPluginSystem& system, const kavor_sdk_0_2::
             drawn.insert(windowOf(each));
         }
         if (totals && total() != totalBefore)
-            redrawTotals(drawn);
+            redrawBadges(drawn);
     };
 
     switch (which->does) {
@@ -322,10 +305,21 @@ void BadgeModel::explorerRestarted(const std::vector<HWND>& reached, bool stored
     for (HWND window : reached) {
         shownOn[window] = Shown();
         owned.erase(window);
-        buttons[window] = true;
     }
     for (HWND window : reached)
         toldOfButton(window, storedOption);
+}
+
+void BadgeModel::putBack(HWND window)
+{
+    for (int kind : kindsWithTabs())
+        if (windowOf(kind) == window) {
+            if (drawable(badgeOf(kind))) {
+                expectCall("SetOverlayIcon", window, true);
+                drawBadge(window, badgeOf(kind));
+            }
+            return;
+        }
 }
 
 void BadgeModel::toldOfButton(HWND window, bool storedOption)
@@ -334,34 +328,41 @@ void BadgeModel::toldOfButton(HWND window, bool storedOption)
         return;
     owned.erase(window); // a button made anew carries nothing of dokk's
     // What the plugin puts back on a window that hears its button was made.
-    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
-        if (it.value() == window && !tabs.value(it.key()).isEmpty()) {
-            if (drawable(counting ? unread(it.key()) : kMessage)) {
-                expectCall("SetOverlayIcon", window, true);
-                drawBadge(window, counting ? unread(it.key()) : kMessage);
-            }
-            break;
-        }
+    putBack(window);
     if (window == windowOf(ContactList) && layersSeen)
         applyOption(storedOption);
+}
+
+void BadgeModel::dpiChanged(HWND window)
+{
+    keptSizes.erase(window); // asked again at its next badge
+    if (attachedNow && window && owned.count(window))
+        putBack(window);
+}
+
+void BadgeModel::settingChanged(HWND window)
+{
+    if (!attachedNow)
+        return;
+    // Read again by whichever window hears it first; the count each badge
+    // says follows. Explorer tells every window, so each puts back its own,
+    // in the order told: Windows ignored what was set while it hid overlays,
+    // and dropped what it held before.
+    combined = shell.combined();
+    if (!window)
+        return;
+    owned.erase(window);
+    putBack(window);
 }
 
 void BadgeModel::windowCreated(HWND window)
 {
     shownOn.erase(window);
-    buttons.erase(window);
     owned.erase(window);
 }
 
 void BadgeModel::windowDestroyed(HWND window)
 {
     shownOn.erase(window);
-    buttons.erase(window);
     owned.erase(window);
-}
-
-bool BadgeModel::button(HWND window) const
-{
-    auto found = buttons.find(window);
-    return found == buttons.end() || found->second;
 }

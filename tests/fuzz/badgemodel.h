@@ -11,6 +11,8 @@
 // place that must change with it.
 #pragma once
 
+#include "tests/fuzz/shellmodel.h"
+
 #include "platform/handles.h"
 
 #include <QHash>
@@ -32,8 +34,10 @@ public:
     void reset();
 
     // What the host saw of the plugin's life. countShown: the profile's stored
-    // choice of counted badges.
-    void attached(bool result, bool countShown);
+    // choice of counted badges; perWindowDpi: whether the Windows attached on
+    // answers each window's DPI (Windows 10 with both of its DPI functions),
+    // or only the primary monitor's.
+    void attached(bool result, bool countShown, bool perWindowDpi);
     void detached(); // also what destroying an attached plugin object does
     void settingsStored(bool optionShown, bool countShown);
     // The host named another profile, whose stored choice of counts now holds.
@@ -49,6 +53,12 @@ public:
     void explorerRestarted(const std::vector<HWND>& reached, bool storedOption);
     // "TaskbarButtonCreated" reached the window (its button came late, say).
     void toldOfButton(HWND window, bool storedOption);
+    // WM_DPICHANGED reached the window: a badge of dokk's on it is made
+    // again at the size of its new scaling.
+    void dpiChanged(HWND window);
+    // WM_SETTINGCHANGE "TraySettings" reached the window: dokk reads the
+    // user's taskbar settings again, and puts back the window's badge.
+    void settingChanged(HWND window);
     // The plugin could not put the window's badge back when told of its
     // button: whatever the window shows, the plugin holds no badge of its own there.
     void notPutBack(HWND window) { owned.erase(window); }
@@ -58,12 +68,9 @@ public:
     // first badge, or at the last WM_DPICHANGED it heard); and for
     // the host's icon, which of the host's icons it was drawn from.
     static constexpr int kMessage = -1;
-    struct Shown
-    {
-        int badge = 0;
-        int size = 0;
-        int icon = 0;
-    };
+    using Shown = ModelBadge;
+    // What dokk last asked the shell to show on the window; whether the shell
+    // took it, and the user sees it, is the shell's model's.
     Shown shown(HWND window) const;
 
     // Windows could not make the icon that was to (re)draw this window's badge:
@@ -90,14 +97,18 @@ public:
     int badge(HWND window) const { return shown(window).badge; }
     // The shell calls the rules asked for since the last look, in order:
     // "SetOverlayIcon(HWND) badge|clear", "AddTab(HWND)", "DeleteTab(HWND)",
-    // handles in hex, 0 for a kind that has no window.
-    std::vector<QString> takeCalls();
-    int badgeSize(HWND window) const { return shown(window).size; }
-    void setScale(int percent) { scale = percent; }
-    // WM_DPICHANGED reached the window: a badge the plugin drew there is
-    // drawn again at the new size.
-    void scaleChanged(HWND window);
-    bool button(HWND window) const;
+    // handles in hex, 0 for a kind that has no window; with what each asked.
+    struct Call
+    {
+        QString text;
+        HWND window = nullptr;
+        bool overlay = false; // SetOverlayIcon, else AddTab or DeleteTab
+        Shown badge;          // SetOverlayIcon: what it shows, none for a clear
+        bool present = false; // AddTab
+    };
+    std::vector<Call> takeCalls();
+    // The user's taskbar and monitors, as Windows keeps them.
+    ShellModel shell;
     bool isAttached() const { return attachedNow; }
 
 private:
@@ -113,7 +124,6 @@ private:
     // combined button every badge says the total.
     int unread(int kind) const;
     int total() const; // every alerted tab, each once
-    void redrawTotals(std::set<HWND> drawn);
 
     bool attachedNow = false;
     bool layersSeen = false;
@@ -123,16 +133,26 @@ private:
     // Whether a badge of this kind can be drawn: the host's icon needs a picture.
     bool drawable(int badge) const { return badge != kMessage || messageIconPictured; }
     void expectCall(const char* function, HWND window, bool badge);
+    // The size a badge drawn now on the window has: the one kept for it, or
+    // else the small-icon size of its monitor's scaling (the primary's where
+    // Windows answers only that), kept from then on.
+    int sizeFor(HWND window);
+    // The badge dokk shows on the window for this kind's tabs now.
+    int badgeOf(int kind) const { return counting ? unread(kind) : kMessage; }
+    // Draws every badge dokk holds again, once a window, in the order of
+    // kinds, but on the windows in `drawn`.
+    void redrawBadges(std::set<HWND> drawn);
+    // Puts back the badge of the first kind with tabs that the window has.
+    void putBack(HWND window);
     QList<int> kindsWithTabs() const; // in the order of kinds
 
     // The size each window's badges are drawn at: the small-icon size at its
     // first badge, kept until it hears WM_DPICHANGED, the plugin forgets the
     // window, or a new attach.
     std::map<HWND, int> keptSizes;
-    int keepSize(HWND window);
     bool counting = false;
-    bool combined = true; // Windows combines a program's buttons by default
-    int scale = 100;
+    bool perWindow = true;
+    bool combined = true; // the buttons combined, as dokk last read the setting
     int messageIcon = 0;
     bool messageIconPictured = true;
     std::map<HWND, Shown> shownOn;
@@ -140,6 +160,5 @@ private:
     // draws again when the count's form changes. A window the host reports
     // deleted is forgotten, even when a faulty host keeps it.
     std::set<HWND> owned;
-    std::vector<QString> calls;
-    std::map<HWND, bool> buttons;
+    std::vector<Call> calls;
 };

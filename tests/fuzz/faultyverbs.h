@@ -19,7 +19,7 @@ enum class Action {
     Identity,   // identity
     HostIcon,   // hosticon own|none|opaque|nopixmap|large|tall
     QtPixmaps,  // qtpixmaps on|off
-    Native,     // native generic|dispatcher|xcb|nomessage created|other [nowindow]
+    Native,     // native generic|dispatcher|xcb|nomessage created|other|dpi|setting [nowindow]
     NullAttach, // nullattach
     Hide,       // hide dpi|metrics
     Reload,     // reload
@@ -27,6 +27,7 @@ enum class Action {
     // host calls back into dokk from inside its next icon request (or the
     // subscription N after the next), as a nested event loop does.
     Reenter,
+    Registry, // registry TaskbarGlomLevel|TaskbarSmallIcons|TaskbarBadges NUMBER|text|delete
 };
 
 struct Verb
@@ -45,11 +46,12 @@ inline constexpr Verb verbs[] = {
     {Action::Identity, "identity", nullptr},
     {Action::HostIcon, "hosticon", "own|none|opaque|nopixmap|large|tall"},
     {Action::QtPixmaps, "qtpixmaps", "on|off"},
-    {Action::Native, "native", "generic|dispatcher|xcb|nomessage|created|other|nowindow"},
+    {Action::Native, "native", "generic|dispatcher|xcb|nomessage|created|other|dpi|setting|nowindow"},
     {Action::NullAttach, "nullattach", nullptr},
     {Action::Hide, "hide", "dpi|metrics"},
     {Action::Reload, "reload", nullptr},
     {Action::Reenter, "reenter", "icon|subscribe|detach|delete|showcl|showcount|read"},
+    {Action::Registry, "registry", "TaskbarGlomLevel|TaskbarSmallIcons|TaskbarBadges|text|delete"},
 };
 
 inline const Verb* find(const QString& verb)

@@ -29,6 +29,7 @@
 #include "sdk/plugininterface.h"
 
 #include "host/hostpluginsystem.h"
+#include "host/taskbarsettings.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -184,6 +185,8 @@ public:
         pageOptions.reset();
         hostProfile.clear();
         windowsVersion = 0xc0;
+        hiddenDpiFunction = false;
+        registryWritten.clear();
         pendingTaskbarFailures = pendingHrInitFailures = 0;
         attachWanted = lastAttachWanted = false;
         system.setMessageIcon(QIcon(), false);
@@ -233,11 +236,13 @@ public:
         command.args = words.mid(1);
         command.text = words.join(QLatin1Char(' '));
         callMark = winsim::calls().size();
-        lineMark = callMark;
+        lineMark = stepMark = callMark;
+        madeShown = true;
+        firstShown = nullptr;
         const faulty::Verb* own = faulty::find(command.verb);
         if (own) {
             faultyAction(command);
-        } else if (checkScenarioCommand(&command).isEmpty() && modelKnows(command.action)) {
+        } else if (checkScenarioCommand(&command).isEmpty()) {
             QString ignored;
             if (isExpectation(command.action)) {
                 checkExpectation(command);
@@ -263,10 +268,30 @@ public:
         switch (command.action) {
         case A::Windows:
             winsim::parseWindowsVersion(word.toStdString(), &windowsVersion);
+            model.shell.setWindowsVersion(windowsVersion);
             break;
-        case A::Scale:
-            scaleBefore = winsim::displayScale();
-            model.setScale(word.toInt());
+        case A::Open:
+        case A::OpenHidden:
+        case A::ContactList:
+        case A::ContactListHidden:
+        case A::Show: {
+            // A window the line makes is shown at once unless it says hidden;
+            // one made hidden before is shown now, for the first time.
+            madeShown = command.action != A::OpenHidden && command.action != A::ContactListHidden;
+            HostWindowName name = HostWindowName::ContactList;
+            if (command.action == A::Open || command.action == A::OpenHidden || command.action == A::Show)
+                parseWindowName(word, &name);
+            const HWND handle = host.windowHandle(name);
+            firstShown = madeShown && handle && !model.shell.isShown(handle) ? handle : nullptr;
+            break;
+        }
+        case A::Taskbar:
+            // What the line writes in the registry, by the host's own table.
+            for (const TaskbarSetting& row : taskbarSettings)
+                for (const TaskbarSettingChoice& choice : row.choices)
+                    if (word == QLatin1String(row.word) && choice.word &&
+                        command.args.value(1) == QLatin1String(choice.word))
+                        registryWritten[QString::fromWCharArray(row.name)] = long(choice.value);
             break;
         case A::Fail:
             pendingTaskbarFailures += word == QLatin1String("taskbar");
@@ -354,8 +379,10 @@ public:
         // calls, in the same order, on the same windows. Where Windows could
         // not make an icon, a badge request is left out by design.
         const auto& calls = winsim::calls();
-        const std::vector<QString> wanted = model.takeCalls();
-        std::vector<QString> made;
+        const std::vector<BadgeModel::Call> wantedCalls = model.takeCalls();
+        std::vector<QString> wanted, made;
+        for (const BadgeModel::Call& call : wantedCalls)
+            wanted.push_back(call.text);
         bool iconFailed = false;
         for (std::size_t i = std::min(lineMark, calls.size()); i < calls.size(); ++i) {
             const auto& call = calls[i];
@@ -395,17 +422,77 @@ public:
             }
         }
         lineMark = calls.size();
-        // Every window shows what the rules say, with the button they say:
+        // The shell takes the calls that were made (all the rules asked for,
+        // or those left when Windows could not make an icon), in order.
+        std::size_t next = 0;
+        for (const QString& call : made)
+            for (std::size_t i = next; i < wantedCalls.size(); ++i)
+                if (wantedCalls[i].text == call) {
+                    const BadgeModel::Call& taken = wantedCalls[i];
+                    if (taken.overlay)
+                        model.shell.setOverlay(taken.window, taken.badge);
+                    else
+                        model.shell.setButton(taken.window, taken.present);
+                    next = i + 1;
+                    break;
+                }
+        // Every window holds what the rules say, with the button they say:
         // each badge its picture, its size and its text for screen readers.
         for (HWND window : knownWindows) {
-            const BadgeModel::Shown wanted = model.shown(window);
+            const BadgeModel::Shown wanted = model.shell.entry(window).value_or(BadgeModel::Shown());
             const bool button = winsim::hasButton(window);
-            if (shows(window, wanted) && button == model.button(window))
+            if (shows(wanted, winsim::overlay(window), winsim::overlayDescription(window)) &&
+                button == model.shell.hasButton(window))
                 continue;
             std::fprintf(stderr, "after \"%s\": window \"%s\" has %s and %s; the rules say %s and %s\n",
-                         qPrintable(line), winsim::windowTitle(window).c_str(), qPrintable(seenOn(window)),
+                         qPrintable(line), winsim::windowTitle(window).c_str(),
+                         qPrintable(seen(winsim::overlay(window), winsim::overlayDescription(window))),
                          button ? "a button" : "no button", qPrintable(badgeText(wanted)),
-                         model.button(window) ? "a button" : "no button");
+                         model.shell.hasButton(window) ? "a button" : "no button");
+            std::abort();
+        }
+        compareTaskbar(line);
+    }
+
+    // The buttons the user sees, each standing for the windows the rules say
+    // and showing the overlay they say.
+    void compareTaskbar(const QString& line) const
+    {
+        const std::vector<winsim::Button> found = winsim::taskbarButtons();
+        const std::vector<ShellModel::Button> wanted = model.shell.buttons();
+        bool same = found.size() == wanted.size();
+        for (std::size_t i = 0; same && i < found.size(); ++i)
+            same = found[i].windows == wanted[i].windows;
+        if (!same) {
+            auto titles = [](const std::vector<HWND>& windows) {
+                QStringList names;
+                for (HWND window : windows)
+                    names << QString::fromStdString(winsim::windowTitle(window));
+                return names.join(QStringLiteral(" + "));
+            };
+            QStringList foundText, wantedText;
+            for (const auto& button : found)
+                foundText << titles(button.windows);
+            for (const auto& button : wanted)
+                wantedText << titles(button.windows);
+            std::fprintf(stderr, "after \"%s\": the taskbar has the buttons [%s]; the rules say [%s]\n",
+                         qPrintable(line), qPrintable(foundText.join(QStringLiteral(", "))),
+                         qPrintable(wantedText.join(QStringLiteral(", "))));
+            std::abort();
+        }
+        for (HWND window : knownWindows) {
+            const auto button = model.shell.buttonOf(window);
+            const BadgeModel::Shown wantedBadge =
+                button && button->shows ? model.shell.entry(button->shows).value_or(BadgeModel::Shown())
+                                        : BadgeModel::Shown();
+            const auto overlay = winsim::shownOverlay(window);
+            const auto description = winsim::shownOverlayDescription(window);
+            if (shows(wantedBadge, overlay, description))
+                continue;
+            std::fprintf(stderr,
+                         "after \"%s\": the button carrying window \"%s\" shows %s; the rules say %s\n",
+                         qPrintable(line), winsim::windowTitle(window).c_str(),
+                         qPrintable(seen(overlay, description)), qPrintable(badgeText(wantedBadge)));
             std::abort();
         }
     }
@@ -496,25 +583,24 @@ private:
     // Whether the window shows that badge: the host's icon (the one it was
     // drawn from) with its text, or the counted badge's reference picture
     // with its number in its text, at the size it was drawn; or no overlay.
-    static bool shows(HWND window, const BadgeModel::Shown& badge)
+    static bool shows(const BadgeModel::Shown& badge, const std::optional<winsim::IconImage>& overlay,
+                      const std::optional<std::wstring>& description)
     {
-        const auto overlay = winsim::overlay(window);
         if (!badge.badge || !overlay)
             return !badge.badge && !overlay;
         if (badge.badge == BadgeModel::kMessage)
             return overlayShows(*overlay, messagePicture(HostIcon(badge.icon), badge.size)) &&
-                   winsim::overlayDescription(window) == std::optional<std::wstring>(L"Unread messages");
+                   description == std::optional<std::wstring>(L"Unread messages");
         return overlay->width == badge.size &&
-               overlayState(window) == QStringLiteral("count %1").arg(badge.badge);
+               overlayState(overlay, description) == QStringLiteral("count %1").arg(badge.badge);
     }
-    static QString seenOn(HWND window)
+    static QString seen(const std::optional<winsim::IconImage>& overlay,
+                        const std::optional<std::wstring>& text)
     {
-        const auto overlay = winsim::overlay(window);
         if (!overlay)
             return QStringLiteral("no badge");
-        const auto text = winsim::overlayDescription(window);
         return QStringLiteral("%1 at %2x%3 with %4")
-            .arg(overlayState(window))
+            .arg(overlayState(overlay, text))
             .arg(overlay->width)
             .arg(overlay->height)
             .arg(text ? QStringLiteral("the text \"%1\"").arg(QString::fromStdWString(*text))
@@ -539,17 +625,27 @@ private:
         return shown;
     }
     // Windows could not make an icon during the step: where the rules would
-    // draw a badge anew and the window still shows what it showed before, that
-    // stays, through no fault of the plugin.
+    // draw a badge anew and the step asked the shell for none on the window,
+    // what it had before stays, through no fault of the plugin.
     void keepWhatWasShown(const std::map<HWND, BadgeModel::Shown>& before)
     {
         for (const auto& [window, was] : before) {
             const BadgeModel::Shown wanted = model.shown(window);
             const bool redrawn =
                 wanted.badge != was.badge || wanted.size != was.size || wanted.icon != was.icon;
-            if (wanted.badge != 0 && redrawn && shows(window, was))
+            if (wanted.badge != 0 && redrawn && !badgeAskedFor(window))
                 model.badgeNotDrawn(window, was);
         }
+    }
+    // Whether the step nativeIconFailed last looked at set a badge on the window.
+    bool badgeAskedFor(HWND window) const
+    {
+        const auto& calls = winsim::calls();
+        for (std::size_t i = stepMark; i < std::min(callMark, calls.size()); ++i)
+            if (calls[i].function == "SetOverlayIcon" &&
+                reinterpret_cast<HWND>(calls[i].args.at(0)) == window && calls[i].args.at(1))
+                return true;
+        return false;
     }
 
     // Whether Windows failed to make a bitmap or an icon since the last look:
@@ -558,6 +654,7 @@ private:
     {
         const auto& calls = winsim::calls();
         bool failed = false;
+        stepMark = callMark;
         for (std::size_t i = callMark; i < calls.size(); ++i) {
             const auto& call = calls[i];
             if ((call.function == "CreateBitmap" || call.function == "dokkCreateArgbBitmap" ||
@@ -579,11 +676,14 @@ private:
         for (HWND window : knownWindows)
             if (!now.count(window)) {
                 model.windowDestroyed(window);
+                model.shell.windowDestroyed(window);
                 closedWindows.insert(window);
             }
-        for (HWND window : now)
-            if (!knownWindows.count(window))
+        for (HWND window : winsim::windows()) // in the order made
+            if (!knownWindows.count(window)) {
                 model.windowCreated(window);
+                model.shell.windowMade(window, madeShown);
+            }
         knownWindows = now;
     }
 
@@ -625,7 +725,8 @@ private:
             if (attachWanted)
                 checkSubscriptions();
             lastAttachWanted = attachWanted;
-            model.attached(attachWanted, storedCount());
+            // The controller looks up the DPI functions as it is made.
+            model.attached(attachWanted, storedCount(), windowsVersion >= 0xc0 && !hiddenDpiFunction);
             break;
         case A::Detach:
         case A::Unload:
@@ -643,13 +744,29 @@ private:
         case A::Explorer:
             explorerRestarted();
             return;
-        case A::Scale:
-            // Every window took the new scaling; from Windows 8.1 on, each
-            // whose scaling changed heard of it, in the order they were made.
-            if (windowsVersion >= 0xb0 && winsim::displayScale() != scaleBefore)
-                for (HWND window : winsim::windows())
-                    model.scaleChanged(window);
+        case A::Open:
+        case A::ContactList:
+        case A::Show:
+            // Shown for the first time: its button made, and "TaskbarButtonCreated"
+            // delivered (nothing here runs elevated, so it always gets through).
+            if (firstShown && model.shell.show(firstShown))
+                model.toldOfButton(firstShown, storedOption());
             break;
+        case A::Taskbar:
+            applyRegistry();
+            break;
+        case A::Scale:
+            for (HWND window : model.shell.setDisplayScale(command.args.value(0).toInt()))
+                model.dpiChanged(window);
+            break;
+        case A::Move: {
+            HostWindowName name;
+            parseWindowName(command.args.value(0), &name);
+            const HWND handle = host.windowHandle(name);
+            if (handle && model.shell.moveWindow(handle, command.args.value(1).toInt()))
+                model.dpiChanged(handle);
+            break;
+        }
         default:
             break; // the events it raised told the model already
         }
@@ -657,16 +774,34 @@ private:
             keepWhatWasShown(before);
     }
 
+    // Explorer applies the values the input wrote, and WM_SETTINGCHANGE
+    // reaches every window, in the order they were made.
+    void applyRegistry()
+    {
+        auto written = [&](const char* name) {
+            auto found = registryWritten.find(QLatin1String(name));
+            return found == registryWritten.end() ? -1L : found->second;
+        };
+        model.shell.applySettings(written("TaskbarGlomLevel"), written("TaskbarSmallIcons"),
+                                  written("TaskbarBadges"));
+        for (HWND window : model.shell.windows())
+            model.settingChanged(window);
+    }
+
     // Nothing here runs elevated: the shell's message reaches every window.
     void explorerRestarted()
     {
         syncWindows();
-        const std::vector<HWND> reached = winsim::windows();
+        model.shell.explorerRestarted();
+        std::vector<HWND> reached; // every shown window, in the order made
+        for (HWND window : model.shell.windows())
+            if (model.shell.isShown(window))
+                reached.push_back(window);
         model.explorerRestarted(reached, storedOption());
         // A badge that Windows could not make an icon for stays off.
         if (nativeIconFailed())
             for (HWND window : reached)
-                if (model.badge(window) && !winsim::overlay(window))
+                if (model.badge(window) && !badgeAskedFor(window))
                     model.badgeNotDrawn(window, BadgeModel::Shown());
     }
 
@@ -708,16 +843,6 @@ private:
             break;
         }
         return {};
-    }
-
-    // Windows as users have it beyond one monitor's scaling (windows shown
-    // late, the user's taskbar settings, a window moved to another monitor)
-    // is not in the model yet: such lines are not played.
-    static bool modelKnows(ScenarioAction action)
-    {
-        using A = ScenarioAction;
-        return action != A::OpenHidden && action != A::ContactListHidden && action != A::Show &&
-               action != A::Taskbar && action != A::Move;
     }
 
     // Plays a line of the faulty host's own; false when the line is none of them.
@@ -859,9 +984,11 @@ private:
             return true;
         }
         case faulty::Action::Native: {
-            // native generic|dispatcher|xcb|nomessage created|other [nowindow]: a
-            // native message to the first window the host made (or to none), of
-            // a kind Qt's platforms name; "nomessage" hands the filters none.
+            // native generic|dispatcher|xcb|nomessage created|other|dpi|setting
+            // [nowindow]: a native message to the first window the host made (or
+            // to none), of a kind Qt's platforms name: "TaskbarButtonCreated",
+            // another registered one, WM_DPICHANGED at the window's scaling, or
+            // WM_SETTINGCHANGE "TraySettings"; "nomessage" hands the filters none.
             const std::vector<HWND> made = winsim::windows();
             if (made.empty())
                 return true;
@@ -870,8 +997,17 @@ private:
                                     : args.value(0) == QLatin1String("xcb")      ? "xcb_generic_event_t"
                                                                                  : "windows_generic_MSG";
             const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
-            MSG message{target, args.value(1) == QLatin1String("created") ? created : created + 1, 0, 0, 0,
-                        {0, 0}};
+            const QString what = args.value(1);
+            const UINT dpi = UINT(96 * model.shell.scaleOf(made.front()) / 100);
+            RECT suggested{0, 0, 640, 480};
+            MSG message{target, created + 1, 0, 0, 0, {0, 0}};
+            if (what == QLatin1String("created"))
+                message.message = created;
+            else if (what == QLatin1String("dpi"))
+                message = {target, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested),
+                           0,      {0, 0}};
+            else if (what == QLatin1String("setting"))
+                message = {target, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"TraySettings"), 0, {0, 0}};
             const bool noMessage = args.value(0) == QLatin1String("nomessage");
             long result = 0;
             syncWindows();
@@ -882,11 +1018,52 @@ private:
                 !noMessage && type == "windows_generic_MSG" && message.message == created;
             if (toldOfButton && target)
                 model.toldOfButton(target, storedOption());
+            if (!noMessage && type == "windows_generic_MSG" && message.message == WM_DPICHANGED)
+                model.dpiChanged(target);
+            if (!noMessage && type == "windows_generic_MSG" && message.message == WM_SETTINGCHANGE)
+                model.settingChanged(target);
             if (nativeIconFailed()) {
                 keepWhatWasShown(before);
                 if (toldOfButton && target)
                     model.notPutBack(target);
             }
+            return true;
+        }
+        case faulty::Action::Registry: {
+            // registry NAME NUMBER|text|delete: one of Explorer's values left
+            // as a user or a tool may leave it, any number, text, or none;
+            // Explorer applies it and tells every window.
+            const QString name = args.value(0), value = args.value(1);
+            if (!QString::fromLatin1(verb->words).split(QLatin1Char('|')).mid(0, 3).contains(name))
+                return true;
+            const std::wstring wide = name.toStdWString();
+            bool number = false;
+            const DWORD written = value.toUInt(&number, 0);
+            if (value == QLatin1String("text")) {
+                winsim::setRegistryString(winsim::kTaskbarSettingsKey, wide, L"1");
+                registryWritten[name] = -1; // not a DWORD: Windows' default
+            } else if (value == QLatin1String("delete")) {
+                winsim::deleteRegistryValue(winsim::kTaskbarSettingsKey, wide);
+                registryWritten.erase(name);
+            } else if (number) {
+                winsim::setRegistryDword(winsim::kTaskbarSettingsKey, wide, written);
+                registryWritten[name] = long(written);
+            } else {
+                return true;
+            }
+            syncWindows();
+            const auto before = shownBadges();
+            callMark = winsim::calls().size();
+            for (HWND window : winsim::applyTaskbarSettings()) {
+                MSG message{window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"TraySettings"), 0,
+                            {0, 0}};
+                long result = 0;
+                QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &message,
+                                                                        &result);
+            }
+            applyRegistry();
+            if (nativeIconFailed())
+                keepWhatWasShown(before);
             return true;
         }
         case faulty::Action::NullAttach: {
@@ -903,6 +1080,7 @@ private:
             // system's small-icon size follows the same display scaling.
             winsim::hideFunction(args.value(0) == QLatin1String("dpi") ? "GetDpiForWindow"
                                                                        : "GetSystemMetricsForDpi");
+            hiddenDpiFunction = true;
             return true;
         }
         case faulty::Action::Reenter: {
@@ -1027,7 +1205,6 @@ private:
     QTextStream sink{&sinkText};
     ScenarioPlayer player;
     QWidget window; // what "proper" window arguments point at
-    int scaleBefore = 100;
     QPointer<QWidget> page;
     QWidget dialog; // the host's settings dialog, for pages it takes as its own
     bool floodDone = false;
@@ -1038,6 +1215,10 @@ private:
     std::map<QString, Options> options; // by storeFolder
     std::optional<std::pair<QString, Options>> pageOptions; // the page held, its profile and boxes
     int windowsVersion = 0xc0;
+    bool hiddenDpiFunction = false;          // hide dpi|metrics in this input
+    bool madeShown = true;                   // whether a window the line makes is shown
+    HWND firstShown = nullptr;               // the window the line shows for the first time
+    std::map<QString, long> registryWritten; // Explorer's values the input wrote
     int pendingTaskbarFailures = 0;
     int pendingHrInitFailures = 0;
     bool attachWanted = false;
@@ -1054,6 +1235,7 @@ private:
     std::size_t reentryMark = 0;
     EventHandler* deletedHandler = nullptr;
     std::pair<quint8, QStringList> lastTab; // the tab of the last tab line, which "read" reads
+    std::size_t stepMark = 0;               // where the step nativeIconFailed last looked at began
 };
 
 FaultyHost* faultyHost = nullptr;

@@ -61,6 +61,14 @@ int BadgeModel::sizeFor(HWND window)
     return size;
 }
 
+std::vector<HWND> BadgeModel::windowsDrawnOn() const
+{
+    std::vector<HWND> drawnOn;
+    for (const auto& entry : shownOn)
+        drawnOn.push_back(entry.first);
+    return drawnOn;
+}
+
 BadgeModel::Shown BadgeModel::shown(HWND window) const
 {
     auto found = shownOn.find(window);

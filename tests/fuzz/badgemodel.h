@@ -95,6 +95,7 @@ public:
     void windowDestroyed(HWND window);
 
     int badge(HWND window) const { return shown(window).badge; }
+    std::vector<HWND> windowsDrawnOn() const; // every window the model drew a badge on
     // The shell calls the rules asked for since the last look, in order:
     // "SetOverlayIcon(HWND) badge|clear", "AddTab(HWND)", "DeleteTab(HWND)",
     // handles in hex, 0 for a kind that has no window; with what each asked.

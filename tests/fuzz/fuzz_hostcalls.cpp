@@ -616,11 +616,14 @@ private:
                    : QStringLiteral("a badge counting %1 at %2 px").arg(badge.badge).arg(badge.size);
     }
 
-    // Each window's badge in the model.
+    // Each window's badge in the model: the host's windows, and any other a
+    // faulty host handed dokk (which Windows knows nothing of).
     std::map<HWND, BadgeModel::Shown> shownBadges() const
     {
         std::map<HWND, BadgeModel::Shown> shown;
         for (HWND window : knownWindows)
+            shown[window] = model.shown(window);
+        for (HWND window : model.windowsDrawnOn())
             shown[window] = model.shown(window);
         return shown;
     }
@@ -629,7 +632,10 @@ private:
     // what it had before stays, through no fault of the plugin.
     void keepWhatWasShown(const std::map<HWND, BadgeModel::Shown>& before)
     {
-        for (const auto& [window, was] : before) {
+        std::map<HWND, BadgeModel::Shown> windows = before; // and those the step drew on first
+        for (HWND window : model.windowsDrawnOn())
+            windows.emplace(window, BadgeModel::Shown());
+        for (const auto& [window, was] : windows) {
             const BadgeModel::Shown wanted = model.shown(window);
             const bool redrawn =
                 wanted.badge != was.badge || wanted.size != was.size || wanted.icon != was.icon;

@@ -755,11 +755,16 @@ private:
         case A::Show:
             // Shown for the first time: its button made, and "TaskbarButtonCreated"
             // delivered (nothing here runs elevated, so it always gets through).
-            if (firstShown && model.shell.show(firstShown))
+            if (firstShown && model.shell.show(firstShown)) {
                 model.toldOfButton(firstShown, storedOption());
+                if (nativeIconFailed())
+                    notPutBack(before, {firstShown});
+            }
             break;
         case A::Taskbar:
             applyRegistry();
+            if (nativeIconFailed())
+                notPutBack(before, model.shell.windows());
             break;
         case A::Scale:
             for (HWND window : model.shell.setDisplayScale(command.args.value(0).toInt()))
@@ -778,6 +783,17 @@ private:
         }
         if (nativeIconFailed())
             keepWhatWasShown(before);
+    }
+
+    // Windows could not make the icon to put a badge back on a window that
+    // heard of a new button or new settings: dokk let go of that badge before
+    // putting it back, so it holds none there now.
+    void notPutBack(const std::map<HWND, BadgeModel::Shown>& before, const std::vector<HWND>& told)
+    {
+        keepWhatWasShown(before);
+        for (HWND window : told)
+            if (!badgeAskedFor(window))
+                model.notPutBack(window);
     }
 
     // Explorer applies the values the input wrote, and WM_SETTINGCHANGE
@@ -1020,17 +1036,19 @@ private:
             const auto before = shownBadges();
             QAbstractEventDispatcher::instance()->filterNativeEvent(type, noMessage ? nullptr : &message,
                                                                     &result);
-            const bool toldOfButton =
-                !noMessage && type == "windows_generic_MSG" && message.message == created;
+            // Only a window message of Qt's windows platform is dokk's to read.
+            const bool windowMessage = !noMessage && type == "windows_generic_MSG";
+            const bool toldOfButton = windowMessage && message.message == created;
+            const bool toldOfSettings = windowMessage && message.message == WM_SETTINGCHANGE;
             if (toldOfButton && target)
                 model.toldOfButton(target, storedOption());
-            if (!noMessage && type == "windows_generic_MSG" && message.message == WM_DPICHANGED)
+            if (windowMessage && message.message == WM_DPICHANGED)
                 model.dpiChanged(target);
-            if (!noMessage && type == "windows_generic_MSG" && message.message == WM_SETTINGCHANGE)
+            if (toldOfSettings)
                 model.settingChanged(target);
             if (nativeIconFailed()) {
                 keepWhatWasShown(before);
-                if (toldOfButton && target)
+                if ((toldOfButton || toldOfSettings) && target)
                     model.notPutBack(target);
             }
             return true;
@@ -1069,7 +1087,7 @@ private:
             }
             applyRegistry();
             if (nativeIconFailed())
-                keepWhatWasShown(before);
+                notPutBack(before, model.shell.windows());
             return true;
         }
         case faulty::Action::NullAttach: {

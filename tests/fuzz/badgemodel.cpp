@@ -357,6 +357,10 @@ void BadgeModel::settingChanged(HWND window)
     // in the order told: Windows ignored what was set while it hid overlays,
     // and dropped what it held before.
     combined = shell.combined();
+    // Where Windows answers only the system's DPI, a change of it comes as a
+    // settings change: every size kept is asked again.
+    if (!perWindow)
+        keptSizes.clear();
     if (!window)
         return;
     owned.erase(window);

@@ -13,6 +13,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build-mutants
 jobs=$(nproc 2>/dev/null || echo 2)
+# One time limit a test, without a fault and with one: under the sanitizers
+# tst_dokkhost alone takes minutes, and a limit it always overruns would
+# count as a kill of every fault.
+timeout=${DOKK_MUTANT_TIMEOUT:-900}
 scripts/install-deps.sh test >/dev/null
 
 mkdir -p "$work"
@@ -22,7 +26,7 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
     -DDOKK_SANITIZE=ON >/dev/null
 cmake --build "$work/build" -j "$jobs" >/dev/null
-ctest --test-dir "$work/build" -j "$jobs" -E memcheck >/dev/null ||
+ctest --test-dir "$work/build" -j "$jobs" -E memcheck --timeout "$timeout" >/dev/null ||
     { echo "error: the tests fail without any fault; mend that first" >&2; exit 1; }
 
 patches=("$@")
@@ -34,8 +38,10 @@ for patch in "${patches[@]}"; do
     verdict=survived
     if ! cmake --build "$work/build" -j "$jobs" >"$work/$name.build.log" 2>&1; then
         verdict="killed (it does not build)"
-    elif ! ctest --test-dir "$work/build" -j "$jobs" -E memcheck --timeout 120 >"$work/$name.log" 2>&1; then
-        failed=$(grep -oE '[0-9]+ - [A-Za-z_0-9-]+' "$work/$name.log" | sed 's/^[0-9]* - //' | paste -sd, -)
+    elif ! ctest --test-dir "$work/build" -j "$jobs" -E memcheck --timeout "$timeout" >"$work/$name.log" 2>&1; then
+        # A test that ran out of time is named as such: it says less than a failure.
+        failed=$(grep -E '^\s+[0-9]+ - ' "$work/$name.log" | sed -E 's/^\s+[0-9]+ - //; s/ \(Failed\)//; s/ \(Timeout\)/ (timeout)/' |
+            paste -sd, -)
         verdict="killed by $failed"
     fi
     (cd "$work/src" && patch -p1 -R -s <"$root/$patch")

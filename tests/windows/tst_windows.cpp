@@ -189,6 +189,25 @@ private:
     DWORD beforeSize = 0;
 };
 
+// dokk attached for a profile (none: the default one), told of a chat
+// window and a conference window of the host's.
+struct ChatsAndConferences
+{
+    HostPluginSystem host;
+    HostWindow chats{"Chats"};
+    HostWindow confs{"Conferences"};
+    LoadedModule module;
+    bool attached = false;
+    explicit ChatsAndConferences(const QString& profile = QString())
+    {
+        if (!profile.isEmpty())
+            module.plugin->setProfile(profile);
+        attached = module.plugin->attach(&host);
+        host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+        host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    }
+};
+
 // Explorer's broadcast after a change of the taskbar's settings, as it
 // reaches one of our windows.
 void sendTraySettings(HWND window)
@@ -607,33 +626,30 @@ void tst_windows::badgeRemadeOnDpiChange()
     QFETCH(bool, counted);
     const QString profile = counted ? QStringLiteral("wine-dpi-count") : QStringLiteral("wine-dpi");
     storeOption(profile, "main/showcount", counted);
-    HostPluginSystem host;
-    HostWindow chats("Chats"), confs("Conferences");
-    LoadedModule module;
-    module.plugin->setProfile(profile);
-    QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    ChatsAndConferences dokk(profile);
+    QVERIFY(dokk.attached);
     TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
             carol = tab(TabItem::ChatItem, "carol@example.org");
-    host.raise("Core/ChatWindow/TabAlert", {&bob});
-    host.raise("Core/ChatWindow/TabAlert", {&carol});
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&carol});
 
     using DpiForWindow = UINT(WINAPI*)(HWND);
     auto dpiForWindow = resolve<DpiForWindow>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
     QVERIFY(dpiForWindow);
-    const UINT dpi = dpiForWindow(chats.handle);
+    const UINT dpi = dpiForWindow(dokk.chats.handle);
     QCOMPARE(dpi, dpiSet());
     const int size = overlaySizeAt(dpi);
     RECT suggested{};
-    QVERIFY(GetWindowRect(chats.handle, &suggested));
+    QVERIFY(GetWindowRect(dokk.chats.handle, &suggested));
     recorder.reset();
-    SendMessageW(confs.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(dokk.confs.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
     QCOMPARE(recorder.functions(), QStringList{}); // no badge there: nothing to remake
-    SendMessageW(chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(dokk.chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
     QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
     const RecordedCall remade = *recorder.last("SetOverlayIcon");
-    QCOMPARE(remade.window, chats.handle);
+    QCOMPARE(remade.window, dokk.chats.handle);
     QVERIFY(remade.icon);
     QCOMPARE(remade.iconWidth, size);
     QCOMPARE(remade.iconHeight, size);
@@ -647,12 +663,13 @@ void tst_windows::badgeRemadeOnDpiChange()
     qInfo("WM_DPICHANGED at %u dpi: the badge made again at %d px", dpi, size);
 
     // Read, the window carries no badge: nothing to remake.
-    host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
-    host.raise("Core/ChatWindow/TabActivatedByUser", {&carol});
+    dokk.host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
+    dokk.host.raise("Core/ChatWindow/TabActivatedByUser", {&carol});
     recorder.reset();
-    SendMessageW(chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(dokk.chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
     QCOMPARE(recorder.functions(), QStringList{});
-    module.plugin->detach();
+    dokk.module.plugin->detach();
 }
 
 // WM_SETTINGCHANGE "TraySettings" to a window: dokk puts its badge back, as
@@ -662,32 +679,28 @@ void tst_windows::badgePutBackOnSettingChange()
 {
     ExplorerSetting smallIcons(L"TaskbarSmallIcons");
     QVERIFY(smallIcons.set(1));
-    HostPluginSystem host;
-    HostWindow chats("Chats"), confs("Conferences");
-    LoadedModule module;
-    QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    ChatsAndConferences dokk;
+    QVERIFY(dokk.attached);
     TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
-    host.raise("Core/ChatWindow/TabAlert", {&bob}); // while Windows ignores overlays
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob}); // while Windows ignores overlays
 
     QVERIFY(smallIcons.set(0)); // the user makes the buttons large again
     recorder.reset();
-    sendTraySettings(confs.handle);
+    sendTraySettings(dokk.confs.handle);
     QCOMPARE(recorder.functions(), QStringList{});
-    sendTraySettings(chats.handle);
+    sendTraySettings(dokk.chats.handle);
     QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
     const RecordedCall put = *recorder.last("SetOverlayIcon");
-    QCOMPARE(put.window, chats.handle);
+    QCOMPARE(put.window, dokk.chats.handle);
     QVERIFY(put.icon);
     const int size = overlaySizeAt(dpiSet());
     QCOMPARE(put.iconWidth, size);
     DOKK_COMPARE_PICTURE(pictureOf(put), HostPluginSystem::messagePicture(size));
     QCOMPARE(QString::fromWCharArray(put.description), QStringLiteral("Unread messages"));
 
-    module.plugin->detach();
+    dokk.module.plugin->detach();
     recorder.reset();
-    sendTraySettings(chats.handle);
+    sendTraySettings(dokk.chats.handle);
     QCOMPARE(recorder.count(), 0); // the filter left with detach
 }
 
@@ -725,22 +738,17 @@ void tst_windows::glomLevelFromTheRegistry()
     };
     write(written);
     storeOption(QStringLiteral("wine-glom"), "main/showcount", true);
-    HostPluginSystem host;
-    HostWindow chats("Chats"), confs("Conferences");
-    LoadedModule module;
-    module.plugin->setProfile(QStringLiteral("wine-glom"));
-    QVERIFY(module.plugin->attach(&host));
-    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
-    host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
+    ChatsAndConferences dokk(QStringLiteral("wine-glom"));
+    QVERIFY(dokk.attached);
     TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
             carol = tab(TabItem::ChatItem, "carol@example.org");
     TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
     for (TabItem* tab : {&bob, &carol, &room})
-        host.raise("Core/ChatWindow/TabAlert", {tab});
+        dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
     const int size = overlaySizeAt(dpiSet());
     auto counts = [&](int onChats, int onConfs) {
-        const RecordedCall* chatsBadge = recorder.lastOverlayOn(chats.handle);
-        const RecordedCall* confsBadge = recorder.lastOverlayOn(confs.handle);
+        const RecordedCall* chatsBadge = recorder.lastOverlayOn(dokk.chats.handle);
+        const RecordedCall* confsBadge = recorder.lastOverlayOn(dokk.confs.handle);
         QVERIFY(chatsBadge && confsBadge);
         const QString chatsDifference = countedBadgeDifference(*chatsBadge, onChats, size);
         QVERIFY2(chatsDifference.isEmpty(), qPrintable(QStringLiteral("chats: ") + chatsDifference));
@@ -757,11 +765,11 @@ void tst_windows::glomLevelFromTheRegistry()
         recorder.reset();
         // Explorer tells every window: each puts back its badge, with the count
         // the new setting gives.
-        sendTraySettings(chats.handle);
-        sendTraySettings(confs.handle);
+        sendTraySettings(dokk.chats.handle);
+        sendTraySettings(dokk.confs.handle);
         counts(totalsAfter ? 3 : 2, totalsAfter ? 3 : 1);
     }
-    module.plugin->detach();
+    dokk.module.plugin->detach();
 }
 
 // With the count on: the overlay is the committed reference picture of the

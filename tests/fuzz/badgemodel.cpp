@@ -56,8 +56,10 @@ int BadgeModel::sizeFor(HWND window)
         return kept->second;
     const int percent = perWindow ? shell.scaleOf(window) : shell.primaryScale();
     const int size = 16 * percent / 100; // 16, 20, 24, 28 or 32 px
-    if (window)                          // a badge for no window has no DPI to keep
+    if (window) { // a badge for no window has no DPI to keep
         keptSizes.emplace(window, size);
+        keptThisLine.insert(window);
+    }
     return size;
 }
 
@@ -147,8 +149,20 @@ void BadgeModel::expectCall(const char* function, HWND window, bool badge)
     calls.push_back(call);
 }
 
+void BadgeModel::badgeNotDrawn(HWND window, const Shown& before)
+{
+    shownOn[window] = before;
+    if (!before.badge)
+        owned.erase(window);
+    // The plugin keeps a size from a badge drawn: one first asked for this
+    // badge is not kept.
+    if (keptThisLine.erase(window))
+        keptSizes.erase(window);
+}
+
 std::vector<BadgeModel::Call> BadgeModel::takeCalls()
 {
+    keptThisLine.clear();
     std::vector<Call> taken;
     taken.swap(calls);
     return taken;

@@ -75,12 +75,7 @@ public:
 
     // Windows could not make the icon that was to (re)draw this window's badge:
     // what it showed before stays.
-    void badgeNotDrawn(HWND window, const Shown& before)
-    {
-        shownOn[window] = before;
-        if (!before.badge)
-            owned.erase(window);
-    }
+    void badgeNotDrawn(HWND window, const Shown& before);
     // What the host hands out for "message" from now on: one of the fuzzer's
     // icons, and whether it gives a picture. One that gives none leaves every
     // badge of the host's icon undrawn: no request, the overlay as it was.
@@ -151,6 +146,7 @@ private:
     // first badge, kept until it hears WM_DPICHANGED, the plugin forgets the
     // window, or a new attach.
     std::map<HWND, int> keptSizes;
+    std::set<HWND> keptThisLine; // sizes first kept since the last look
     bool counting = false;
     bool perWindow = true;
     bool combined = true; // the buttons combined, as dokk last read the setting

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,8 +77,22 @@ bool ScenarioReader::spoolPipe(QString* error)
     qint64 copied = 0;
     std::vector<char> chunk(kPiece);
     for (;;) {
-        // Read by hand: Qt would wait on through a signal, and a pipe may never end.
-        const ssize_t got = ::read(file.handle(), chunk.data(), chunk.size());
+        // Read by hand: Qt would wait on through a signal, and a pipe may never
+        // end. A signal that comes between two reads interrupts no read, so
+        // the wait for the next piece looks at it every tenth of a second.
+        pollfd waiting{file.handle(), POLLIN, 0};
+        int ready = 0;
+        while (!interruption::caught() && (ready = ::poll(&waiting, 1, 100)) == 0) {
+        }
+        if (interruption::caught()) {
+            errno = EINTR;
+            *error =
+                QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (ready < 0 && errno == EINTR)
+            continue;
+        const ssize_t got = ready < 0 ? -1 : ::read(file.handle(), chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR && !interruption::caught())
             continue;
         if (got < 0) {

@@ -17,14 +17,14 @@ test)
     # sanitizer runtimes; valgrind checks the icon conversion's memory reads;
     # the settings page's texts are measured in DejaVu Sans.
     packages+=(g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev libbenchmark-dev valgrind
-               dpkg-dev zip fonts-dejavu-core)
+               dpkg-dev fonts-dejavu-core)
     why="to build dokk and run every test" ;;
 windows)
     # Qt for Windows is built from Debian's own source with the cross compiler.
-    packages+=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip xz-utils perl python3)
+    packages+=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev xz-utils perl python3)
     why="to build Qt and dokk for Windows" ;;
 bench)
-    packages+=(libbenchmark-dev g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip)
+    packages+=(libbenchmark-dev g++-mingw-w64-x86-64 wine wine64 dpkg-dev)
     why="to build and run the benchmarks" ;;
 coverage)
     # llvm-profdata and llvm-cov read what the fuzzer's corpus reached.

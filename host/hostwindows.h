@@ -20,21 +20,36 @@ struct HostWindow
     HostWindowName name;
     const char* word;  // as a scenario names it
     const char* title; // its title bar, and its taskbar button's
-    bool tabbed;
-    hostevents::Event created; // tabbed windows: its widget goes with it
-    hostevents::Event deleted; // tabbed windows only
+    // The events that tell of a tabbed window (its widget goes with the first
+    // one); none for the contact list, which is told of when it is loaded.
+    const hostevents::TabbedWindowEvents* tabbed;
 };
 
 inline constexpr HostWindow hostWindows[] = {
-    {HostWindowName::Common, "common", "Chats and conferences", true, hostevents::CommonWindowCreated,
-     hostevents::CommonWindowDeleted},
-    {HostWindowName::Chats, "chats", "Chats", true, hostevents::ChatsWindowCreated,
-     hostevents::ChatsWindowDeleted},
-    {HostWindowName::Confs, "confs", "Conferences", true, hostevents::ConfsWindowCreated,
-     hostevents::ConfsWindowDeleted},
-    {HostWindowName::ContactList, "contactlist", "kavor", false, hostevents::ContactListLoaded,
-     hostevents::Count},
+    {HostWindowName::Common, "common", "Chats and conferences",
+     &hostevents::tabbedWindow(hostevents::TabbedWindow::Common)},
+    {HostWindowName::Chats, "chats", "Chats", &hostevents::tabbedWindow(hostevents::TabbedWindow::Chats)},
+    {HostWindowName::Confs, "confs", "Conferences",
+     &hostevents::tabbedWindow(hostevents::TabbedWindow::Confs)},
+    {HostWindowName::ContactList, "contactlist", "kavor", nullptr},
 };
+
+// Each of the host's tabbed windows once, so that a scenario can open it.
+constexpr bool everyTabbedWindowIsNamed()
+{
+    for (const hostevents::TabbedWindowEvents& window : hostevents::tabbedWindows) {
+        int rows = 0;
+        for (const HostWindow& named : hostWindows)
+            rows += named.tabbed && named.tabbed->window == window.window ? 1 : 0;
+        if (rows != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(
+    everyTabbedWindowIsNamed(),
+    "every row of hostevents::tabbedWindows (sdk/eventnames.h) needs one row of its own in hostWindows "
+    "(host/hostwindows.h): a HostWindowName, the word a scenario names it by, its title");
 
 inline const HostWindow& hostWindow(HostWindowName name)
 {

@@ -193,7 +193,7 @@ void Messenger::openWindow(HostWindowName window, bool shown)
     QWidget*& slot = windows[window];
     if (!slot)
         slot = makeWindow(window, shown);
-    pluginSystem.raise(eventName(hostWindow(window).created), {slot});
+    pluginSystem.raise(eventName(hostWindow(window).tabbed->created), {slot});
     if (attached)
         toldOf.insert(window);
     if (shown)
@@ -205,7 +205,7 @@ void Messenger::closeWindow(HostWindowName window)
     const PluginCall call;
     if (!hostWindow(window).tabbed)
         return;
-    pluginSystem.raise(eventName(hostWindow(window).deleted));
+    pluginSystem.raise(eventName(hostWindow(window).tabbed->deleted));
     toldOf.remove(window);
     if (QWidget* widget = windows.take(window)) {
         winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));

@@ -62,6 +62,62 @@ constexpr bool rowsFollowTheEnum()
 }
 static_assert(rowsFollowTheEnum(), "every event's row sits at its own index");
 
+// The host's tabbed windows, each told of by its own pair of events: the
+// first one's argument is the window's widget, the second has none. A new
+// tabbed window is a pair of events above and a row here; dokk's side
+// (taskbar/windowkind.h) and the host stand-in's (host/hostwindows.h) each add
+// what is their own to it, and fail to build until they have.
+enum class TabbedWindow { Common, Chats, Confs, Count };
+
+struct TabbedWindowEvents
+{
+    TabbedWindow window;
+    Event created;
+    Event deleted;
+};
+
+inline constexpr TabbedWindowEvents tabbedWindows[int(TabbedWindow::Count)] = {
+    {TabbedWindow::Common, CommonWindowCreated, CommonWindowDeleted},
+    {TabbedWindow::Chats, ChatsWindowCreated, ChatsWindowDeleted},
+    {TabbedWindow::Confs, ConfsWindowCreated, ConfsWindowDeleted},
+};
+
+constexpr const TabbedWindowEvents& tabbedWindow(TabbedWindow window)
+{
+    return tabbedWindows[int(window)];
+}
+
+constexpr bool tabbedRowsFollowTheirEnum()
+{
+    for (int row = 0; row < int(TabbedWindow::Count); ++row)
+        if (int(tabbedWindows[row].window) != row ||
+            events[tabbedWindows[row].created].argument != Argument::Widget ||
+            events[tabbedWindows[row].deleted].argument != Argument::None)
+            return false;
+    return true;
+}
+static_assert(tabbedRowsFollowTheirEnum(),
+              "hostevents::tabbedWindows (sdk/eventnames.h): every row at its own index, created by an event "
+              "of the window's widget, deleted by one without an argument");
+
+// An event of a window's widget that no tabbed window is created by would
+// reach dokk and do nothing.
+constexpr bool everyWidgetEventMakesATabbedWindow()
+{
+    for (const EventInfo& info : events) {
+        if (info.argument != Argument::Widget)
+            continue;
+        bool found = false;
+        for (const TabbedWindowEvents& window : tabbedWindows)
+            found = found || window.created == info.event;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(everyWidgetEventMakesATabbedWindow(),
+              "an event of a window's widget has no row in hostevents::tabbedWindows (sdk/eventnames.h)");
+
 inline const char* name(Event event)
 {
     return events[event].name;

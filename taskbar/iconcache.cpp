@@ -7,6 +7,7 @@
 #include "taskbar/iconconversion.h"
 
 #include <QIcon>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -18,12 +19,23 @@ IconCache::~IconCache()
 
 HICON IconCache::hostIcon(const QIcon& icon, int size)
 {
-    if (icon.isNull())
+    const QPixmap pixmap = iconPixmap(icon, size, size);
+    if (pixmap.isNull())
         return nullptr; // no picture, nothing to keep
-    const Key key{icon.cacheKey(), size, 0};
-    if (HICON kept = find(key))
-        return kept;
-    return keep(key, iconToHicon(icon, size, size));
+    // The same pixmap, unchanged, at the same size: the same picture. (An
+    // engine may hand one large pixmap at every size, brought down to each.)
+    const qint64 pixmapKey = pixmap.cacheKey();
+    if (Entry* kept =
+            find([&](const Entry& e) { return e.form == 0 && e.size == size && e.pixmapKey == pixmapKey; }))
+        return kept->icon;
+    QImage picture = iconPicture(pixmap, size, size);
+    if (Entry* kept =
+            find([&](const Entry& e) { return e.form == 0 && e.size == size && e.picture == picture; })) {
+        kept->pixmapKey = pixmapKey; // found at once next time
+        return kept->icon;
+    }
+    const HICON made = imageToHicon(picture);
+    return keep(Entry{size, 0, std::move(picture), pixmapKey, made});
 }
 
 HICON IconCache::countedBadge(int count, int size)
@@ -31,31 +43,29 @@ HICON IconCache::countedBadge(int count, int size)
     if (count < 1)
         return nullptr;
     // Every count above 9 shows "9+": one picture.
-    const Key key{0, size, qMin(count, 10)};
-    if (HICON kept = find(key))
-        return kept;
-    return keep(key, imageToHicon(countBadge(count, size)));
+    const int form = qMin(count, 10);
+    if (Entry* kept = find([&](const Entry& e) { return e.form == form && e.size == size; }))
+        return kept->icon;
+    return keep(Entry{size, form, QImage(), 0, imageToHicon(countBadge(count, size))});
 }
 
-HICON IconCache::find(const Key& key)
+template <class Match> IconCache::Entry* IconCache::find(const Match& matches)
 {
-    const auto found =
-        std::find_if(entries.begin(), entries.end(), [&key](const Entry& entry) { return entry.key == key; });
+    auto found = std::find_if(entries.begin(), entries.end(), matches);
     if (found == entries.end())
         return nullptr;
-    const HICON icon = found->icon;
-    std::rotate(entries.begin(), found, found + 1); // now the most recently used
-    return icon;
+    found = std::rotate(entries.begin(), found, found + 1) - 1; // to the front: the most recently used
+    return &*found;
 }
 
-HICON IconCache::keep(const Key& key, HICON icon)
+HICON IconCache::keep(Entry entry)
 {
-    if (!icon)
+    if (!entry.icon)
         return nullptr; // asked again next time: Windows may manage then
     if (entries.size() >= std::size_t(kCapacity)) {
         DestroyIcon(entries.back().icon);
         entries.pop_back();
     }
-    entries.insert(entries.begin(), Entry{key, icon});
-    return icon;
+    entries.insert(entries.begin(), std::move(entry));
+    return entries.front().icon;
 }

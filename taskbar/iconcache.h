@@ -4,6 +4,7 @@
 
 #include "platform/handles.h"
 
+#include <QImage>
 #include <QtGlobal>
 
 #include <vector>
@@ -13,11 +14,13 @@ class QIcon;
 // The native overlay icons already made, so that a repeated alert hands the
 // shell the same icon again instead of making and destroying one (the shell
 // keeps its own copy of an overlay, so a kept icon may be passed again).
-// An icon is known by what its picture depends on: the host icon's cacheKey
-// (a new key, a new icon), the size in device pixels, and the form (the
-// host's picture, or the count 1 to 10 and above). A host icon engine that
-// repaints without changing its key keeps its first picture here until the
-// size changes or the cache goes. At most kCapacity icons are kept, the least
+// An icon is known by what it shows: the size in device pixels and the form,
+// the count 1 to 10 and above, or the host's picture at that size, pixel for
+// pixel. The host's icon is asked for its picture at every request, since a
+// host may hand a new QIcon of the same picture each time, or change the
+// picture behind the same QIcon and key; the pixmap's own cacheKey, which Qt
+// changes with its pixels, spares the comparison of pixels when the engine
+// hands the same pixmap again. At most kCapacity icons are kept, the least
 // recently used dropped first; every one is destroyed when it is dropped and
 // when the cache goes.
 class IconCache
@@ -40,27 +43,20 @@ public:
     int size() const { return int(entries.size()); }
 
 private:
-    struct Key
-    {
-        qint64 picture; // the host icon's cacheKey; 0 for a counted badge
-        int size;
-        int form; // 0: the host's picture; 1 to 10: the count, 10 for "9+"
-        bool operator==(const Key& other) const
-        {
-            return picture == other.picture && size == other.size && form == other.form;
-        }
-    };
     struct Entry
     {
-        Key key;
+        int size;
+        int form;         // 0: the host's picture; 1 to 10: the count, 10 for "9+"
+        QImage picture;   // the host's picture the icon was made of; null for a count
+        qint64 pixmapKey; // the cacheKey of the pixmap it was last seen in; 0 for a count
         HICON icon;
     };
 
-    // The kept icon of that key, now the most recently used, or null.
-    HICON find(const Key& key);
+    // The first kept icon that `matches`, now the most recently used, or null.
+    template <class Match> Entry* find(const Match& matches);
     // Keeps a new icon (null is not kept), dropping the least recently used
     // beyond the capacity.
-    HICON keep(const Key& key, HICON icon);
+    HICON keep(Entry entry);
 
     std::vector<Entry> entries; // the most recently used first
 };

@@ -40,26 +40,31 @@ private:
 
 } // namespace
 
-HICON iconToHicon(const QIcon& icon, int width, int height)
+QPixmap iconPixmap(const QIcon& icon, int width, int height)
 {
     if (icon.isNull())
-        return nullptr;
-    QPixmap pixmap;
-    {
-        const DevicePixelIconFetch devicePixels;
-        const QSize size = icon.actualSize(QSize(width, height), QIcon::Normal, QIcon::Off);
-        pixmap = icon.pixmap(size, QIcon::Normal, QIcon::Off);
-    }
-    if (pixmap.isNull())
-        return nullptr;
+        return QPixmap();
+    const DevicePixelIconFetch devicePixels;
+    const QSize size = icon.actualSize(QSize(width, height), QIcon::Normal, QIcon::Off);
+    return icon.pixmap(size, QIcon::Normal, QIcon::Off);
+}
 
+QImage iconPicture(const QPixmap& pixmap, int width, int height)
+{
+    if (pixmap.isNull())
+        return QImage();
     QImage argb = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     // An icon engine of the host's own may paint more than it was asked for;
     // the shell would crop or squeeze it, so it is brought down here.
     if (argb.width() > width || argb.height() > height)
         argb = argb.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                    .convertToFormat(QImage::Format_ARGB32);
-    return imageToHicon(argb);
+    return argb;
+}
+
+HICON iconToHicon(const QIcon& icon, int width, int height)
+{
+    return imageToHicon(iconPicture(iconPixmap(icon, width, height), width, height));
 }
 
 HICON imageToHicon(const QImage& image)

@@ -6,10 +6,20 @@
 
 class QIcon;
 class QImage;
+class QPixmap;
 
-// A new native icon of the icon at (or, when it has nothing that large, below)
-// the requested size in device pixels, whatever the host's device pixel ratio,
-// or null when the icon gives no picture. The caller owns it.
+// The icon's picture at (or, when it has nothing that large, below) the
+// requested size in device pixels, whatever the host's device pixel ratio, as
+// its engine paints it: at most that size for Qt's own engines, perhaps larger
+// for a host's. Null when the icon gives no picture.
+QPixmap iconPixmap(const QIcon& icon, int width, int height);
+
+// That picture as the native icon takes it: ARGB32, brought down to fit the
+// size when the engine painted more. Null for a null pixmap.
+QImage iconPicture(const QPixmap& pixmap, int width, int height);
+
+// A new native icon of the icon's picture (iconPixmap, iconPicture), or null
+// when the icon gives no picture. The caller owns it.
 HICON iconToHicon(const QIcon& icon, int width, int height);
 
 // A new native icon of exactly this picture, or null for a null image. The

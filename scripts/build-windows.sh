@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. scripts/package-lock.sh
 
 qt_version=5.15.8
 # Raised whenever the recipe below changes, so that an older cache is rebuilt.
@@ -47,6 +48,7 @@ build_qt() {
         local sources=/etc/apt/sources.list.d/debian.sources
         [ -f "$sources" ] || fail "no $sources to take the mirror from; add a deb-src entry for qtbase-opensource-src by hand"
         sed -e 's/^Types: deb$/Types: deb-src/' "$sources" | $sudo tee /etc/apt/sources.list.d/dokk-src.sources >/dev/null
+        wait_for_package_lock || exit 1
         $sudo apt-get update -q >>"$log" 2>&1 || fail "apt-get update with the source entry failed; see $log"
     fi
     (cd "$work" && apt-get source --download-only qtbase-opensource-src >>"$log" 2>&1 &&

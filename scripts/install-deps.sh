@@ -3,8 +3,11 @@
 
 # Installs the Debian packages that building and testing dokk need, the missing
 # ones only, with one line per step; apt's own output is shown only when it fails.
+# While another package manager holds Debian's package lock, it waits for it,
+# up to two minutes.
 # Usage: scripts/install-deps.sh [run|test|windows|bench|coverage]
 set -euo pipefail
+. "$(dirname "$0")/package-lock.sh"
 
 what=${1:-run}
 packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools)
@@ -51,14 +54,18 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp "${TMPDIR:-/tmp}/dokk-apt.XXXXXX.log")
 echo "Installing ${missing[*]} ($why)"
+wait_for_package_lock
 echo "  updating the package lists"
 if ! $sudo apt-get update -q >"$log" 2>&1; then
     cat "$log"
     echo "error: apt-get update failed (output above, also in $log)" >&2
     exit 1
 fi
+wait_for_package_lock
 echo "  installing ${#missing[@]} package(s) and what they need"
-if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$log" 2>&1; then
+# apt-get waits for the lock itself should another take it from here on.
+if ! $sudo apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout="$package_lock_seconds" \
+        "${missing[@]}" >>"$log" 2>&1; then
     tail -40 "$log"
     echo "error: could not install ${missing[*]}; the whole log is in $log" >&2
     exit 1

@@ -65,7 +65,8 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     if (!controller)
         return false;
 
-    catalogue = std::make_unique<HostLanguageCatalogue>();
+    if (!catalogue)
+        catalogue = std::make_unique<HostLanguageCatalogue>();
     controller->readCountShownWhenNeeded([this] { return settingsstore::readShowCount(profileName); });
 
     // A host may call back into dokk from inside subscribeEvent, as a nested
@@ -104,6 +105,9 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
         shellFilter = new ShellMessageFilter(controller->buttonCreatedMessage(), std::move(handlers));
         application->installNativeEventFilter(shellFilter);
     }
+    // A change made before the filter was in place reached no one of dokk's:
+    // what the settings say now holds from here on.
+    controller->readTaskbarSettings();
     return true;
 }
 
@@ -120,7 +124,8 @@ void dokklayer::detach()
     shellFilter = nullptr;
     controller->clearBadges();
     controller.reset();
-    catalogue.reset();
+    if (!settingsPage)
+        catalogue.reset(); // out before the module can be unloaded; a page still shown keeps it
 }
 
 void dokklayer::restoreButton(HWND handle)
@@ -176,6 +181,9 @@ QWidget* dokklayer::createSettingsPage()
     // that the host has put into its dialog is the dialog's to delete.
     if (settingsPage && !settingsPage->parent())
         delete settingsPage.data();
+    // The page speaks the host's language whether dokk is attached or not.
+    if (!catalogue)
+        catalogue = std::make_unique<HostLanguageCatalogue>();
     settingsPage = new dokksettings(profileName, TaskbarSettings::read().hidesBadges());
     return settingsPage.data();
 }
@@ -184,6 +192,8 @@ void dokklayer::destroySettingsPage()
 {
     delete settingsPage.data();
     settingsPage = nullptr;
+    if (!controller)
+        catalogue.reset();
 }
 
 void dokklayer::storeSettings()
@@ -244,11 +254,11 @@ void dokklayer::handleEvent(HostEvent& event)
         applyStoredSettings();
         break;
     case TabAlert:
-        controller->updateTabAlert(*tab, true);
+        controller->tabAlerted(*tab);
         break;
     case TabActivatedByUser:
     case TabClosed:
-        controller->updateTabAlert(*tab, false);
+        controller->tabSeenOrClosed(*tab);
         break;
     case ContactListLoaded:
         // The argument is the contact list's native handle itself, not a widget.

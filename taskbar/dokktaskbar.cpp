@@ -15,35 +15,44 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 using kavor_sdk_0_2::TabItem;
 
 namespace {
 
+// A host that changes the books from inside every icon request would have
+// dokk plan anew for ever; after this many passes the last plan stands.
+constexpr int kMostPasses = 4;
+
 // Hands the text to a call that takes a wide string. Where wchar_t is UTF-16,
 // as on Windows, that is the QString's own buffer; elsewhere a copy.
-template <typename Call> void withWideText(const QString& text, Call call)
+template <typename Call> auto withWideText(const QString& text, Call call)
 {
     if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
-        call(reinterpret_cast<const wchar_t*>(text.utf16()));
+        return call(reinterpret_cast<const wchar_t*>(text.utf16()));
     } else {
         const std::wstring wide = text.toStdWString();
-        call(wide.c_str());
+        return call(wide.c_str());
     }
 }
 
-} // namespace
-
-uint qHash(const dokktaskbar::Tab& tab, uint seed)
+// What a screen reader says of the badge. The singular has its own text:
+// untranslated, Qt's plural form only fills in the number.
+QString descriptionOf(const Badge& badge)
 {
-    auto combine = [&seed](const auto&... field) {
-        ((seed ^= qHash(field) + 0x9e3779b9u + (seed << 6) + (seed >> 2)), ...);
-    };
-    std::apply(combine, tab.fields());
-    return seed;
+    if (badge.form == Badge::Form::HostIcon)
+        return QCoreApplication::translate("dokk", "Unread messages");
+    return badge.count == 1 ? QCoreApplication::translate("dokk", "1 unread chat")
+                            : QCoreApplication::translate("dokk", "%n unread chats", nullptr, badge.count);
 }
+
+void warnShellFailure(const char* call, HWND handle, HRESULT result)
+{
+    qCWarning(dokkLog).noquote() << call << "failed on window" << handle << "with" << hresultText(result);
+}
+
+} // namespace
 
 std::unique_ptr<dokktaskbar> dokktaskbar::connect()
 {
@@ -88,27 +97,50 @@ void dokktaskbar::allowButtonCreated(HWND handle)
         ChangeWindowMessageFilterEx(handle, buttonCreated, MSGFLT_ALLOW, nullptr);
 }
 
+void dokktaskbar::setWindow(HWND handle, int kind)
+{
+    ++changes;
+    const HWND old = books.window(kind);
+    if (handle && old != handle)
+        allowButtonCreated(handle);
+    books.setWindow(kind, handle);
+    if (kind == ContactListWindow && handle != old)
+        contactListButtonShown = true; // a new window has its button
+    // A window that is gone carries nothing any more, unless another kind
+    // still has it; its handle Windows may give another window.
+    if (old && old != handle && !books.knows(old)) {
+        applied.remove(old);
+        resend.remove(old);
+        overlaySizes.remove(old);
+    }
+    reconcile();
+}
+
 void dokktaskbar::restoreBadge(HWND handle)
 {
-    if (!handle)
+    if (!handle || !books.knows(handle))
         return;
     ++changes;
-    badged.remove(handle); // a button made anew carries no overlay
-    if (holdsAlerts(handle))
+    // A button made anew carries no overlay, and an Explorer that starts
+    // reads the taskbar settings as the registry holds them then.
+    settings = TaskbarSettings::read();
+    if (applied.remove(handle))
         qCDebug(dokkLog) << "the taskbar button of window" << handle
                          << "was made anew: its badge goes back on";
-    putBadgeBack(handle);
+    if (handle == books.window(ContactListWindow))
+        contactListButtonShown = true; // the shell gives every window its button back
+    reconcile();
 }
 
 void dokktaskbar::scaleChanged(HWND handle)
 {
-    overlaySizes.remove(handle); // asked at its next badge, shown or not
-    // Only a badge that shows is drawn again: its pixels are the old size's.
-    if (!handle || !badged.contains(handle))
+    if (!handle)
         return;
     ++changes;
-    qCDebug(dokkLog) << "window" << handle << "has another scaling: its badge is drawn again";
-    putBadgeBack(handle);
+    overlaySizes.remove(handle); // asked at its next badge, shown or not
+    if (applied.contains(handle))
+        qCDebug(dokkLog) << "window" << handle << "has another scaling: its badge is drawn again";
+    reconcile();
 }
 
 void dokktaskbar::taskbarSettingsChanged(HWND handle)
@@ -120,178 +152,54 @@ void dokktaskbar::taskbarSettingsChanged(HWND handle)
     ++changes;
     settings = TaskbarSettings::read();
     forgetSystemOverlaySizes();
-    if (!handle)
-        return;
-    badged.remove(handle);
-    if (holdsAlerts(handle))
+    if (handle && applied.remove(handle))
         qCDebug(dokkLog) << "the taskbar settings changed: the badge of window" << handle << "goes back on";
-    putBadgeBack(handle);
+    reconcile();
 }
 
-bool dokktaskbar::holdsAlerts(HWND handle) const
-{
-    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
-        if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty())
-            return true;
-    return false;
-}
-
-void dokktaskbar::putBadgeBack(HWND handle)
-{
-    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
-        if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty()) {
-            setOverlay(handle, unreadIn(handle, it.key()));
-            return; // one badge per button, however many kinds share the window
-        }
-}
-
-void dokktaskbar::setWindow(HWND handle, int kind)
+void dokktaskbar::readTaskbarSettings()
 {
     ++changes;
-    if (handle && windows.value(kind, nullptr) != handle)
-        allowButtonCreated(handle);
-    const HWND old = windows.value(kind, nullptr);
-    windows.insert(kind, handle);
-    // A window that is gone carries no badge of dokk's, unless another kind
-    // still has it.
-    if (!handle && old && std::find(windows.cbegin(), windows.cend(), old) == windows.cend()) {
-        badged.remove(old);
-        overlaySizes.remove(old); // a handle Windows may give another window
-    }
-    // A window that is gone takes its alerts with it: a tab read later in a new
-    // window of that kind must not count against it.
-    if (!handle)
-        alertedTabs.remove(kind);
+    settings = TaskbarSettings::read();
+    reconcile();
 }
 
 void dokktaskbar::showContactListButton(int kind, bool show)
 {
-    HWND handle = windows.value(kind, nullptr);
+    const HWND handle = books.window(kind);
     if (!handle)
         return;
-    if (show)
-        taskbarList->AddTab(handle);
-    else
-        taskbarList->DeleteTab(handle);
-}
-
-bool dokktaskbar::chooseKind(const TabItem& item, int* kind) const
-{
-    // A window that takes every tab takes them all while it is there.
-    for (const TabbedWindowKind& window : tabbedWindowKinds)
-        if (window.itemType == kAnyItemType && windows.value(window.kind, nullptr)) {
-            *kind = window.kind;
-            return true;
-        }
-    for (const TabbedWindowKind& window : tabbedWindowKinds)
-        if (window.itemType != kAnyItemType && window.itemType == item.itemType) {
-            *kind = window.kind;
-            return true;
-        }
-    return false; // a tab of no known window, and no common window to take it
-}
-
-void dokktaskbar::updateTabAlert(const TabItem& item, bool alert)
-{
     ++changes;
-    int kind = 0;
-    const bool chosen = chooseKind(item, &kind);
-
-    if (alert) {
-        if (!chosen)
-            return;
-        // Every badge comes after an alert: its form is known from here on.
-        if (pendingCountShown)
-            countShown = std::exchange(pendingCountShown, nullptr)();
-        const int totalBefore = showsTotal() ? totalUnread() : 0;
-        alertedTabs[kind].insert(Tab{item.itemType, item.text1, item.text2, item.text3});
-        const HWND handle = windows.value(kind, nullptr);
-        if (setOverlay(handle, unreadIn(handle, kind)) && showsTotal() && totalUnread() != totalBefore)
-            redrawBadgesShown({handle}); // the combined button shows the last one set
+    const HRESULT result = show ? taskbarList->AddTab(handle) : taskbarList->DeleteTab(handle);
+    if (FAILED(result)) {
+        warnShellFailure(show ? "AddTab" : "DeleteTab", handle, result);
         return;
     }
-
-    // The tab is read wherever it was booked: the kind chosen now may differ
-    // from the one chosen at its alert. With nothing booked there is nothing
-    // to look for, which is most readings.
-    // With counts shown, a kind left with fewer (but some) alerted tabs gets
-    // its badge again with the new number.
-    QVarLengthArray<int, 4> emptied;
-    QVarLengthArray<int, 4> recounted;
-    const int totalBefore = showsTotal() ? totalUnread() : 0;
-    if (!alertedTabs.isEmpty()) {
-        const Tab tab{item.itemType, item.text1, item.text2, item.text3};
-        for (auto it = alertedTabs.begin(); it != alertedTabs.end();) {
-            if (!it.value().remove(tab)) {
-                ++it;
-            } else if (it.value().isEmpty()) {
-                emptied.append(it.key());
-                it = alertedTabs.erase(it);
-            } else {
-                if (countShown)
-                    recounted.append(it.key());
-                ++it;
-            }
-        }
-    }
-    if (chosen && !alertedTabs.contains(kind) && !emptied.contains(kind))
-        emptied.append(kind);
-    for (int left : recounted)
-        emptied.append(left);
-    std::sort(emptied.begin(), emptied.end()); // the same order of requests every time
-    QVarLengthArray<HWND, 4> drawn;
-    for (int changed : emptied) {
-        const HWND handle = windows.value(changed, nullptr);
-        if (!setOverlay(handle, alertedTabs.contains(changed) ? unreadIn(handle, changed) : 0))
-            return;
-        drawn.append(handle);
-    }
-    if (showsTotal() && totalUnread() != totalBefore)
-        redrawBadgesShown(drawn); // the combined button shows the last one set
+    if (kind == ContactListWindow)
+        contactListButtonShown = show;
+    if (!show)
+        applied.remove(handle); // its overlay went with its button
+    reconcile();
 }
 
-void dokktaskbar::redrawBadgesShown(QVarLengthArray<HWND, 4> drawn)
+void dokktaskbar::tabAlerted(const TabItem& item)
 {
-    // Only badges that show: tabs alerted before their window came carry
-    // none, and drawing again must not make one appear.
-    for (int kind : kindsWithAlerts()) {
-        const HWND handle = windows.value(kind, nullptr);
-        if (!handle || drawn.contains(handle) || !badged.contains(handle))
-            continue;
-        drawn.append(handle);
-        if (!setOverlay(handle, unreadIn(handle, kind)))
-            return;
-    }
+    ++changes;
+    const int kind = books.alert(item);
+    if (!kind)
+        return; // no open window can show it
+    // Every badge comes after an alert: its form is known from here on.
+    if (pendingCountShown)
+        countShown = std::exchange(pendingCountShown, nullptr)();
+    alertedWindow = books.window(kind);
+    reconcile();
 }
 
-bool dokktaskbar::showsTotal() const
+void dokktaskbar::tabSeenOrClosed(const TabItem& item)
 {
-    return countShown && settings.combined;
-}
-
-int dokktaskbar::totalUnread() const
-{
-    // Each tab once, though it may be booked under two kinds: the largest
-    // set counts whole, the others only for tabs it lacks. One kind, the
-    // usual case, costs nothing.
-    QVarLengthArray<const QSet<Tab>*, 4> sets;
-    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
-        sets.append(&it.value());
-    std::sort(sets.begin(), sets.end(), [](const auto* a, const auto* b) { return a->size() > b->size(); });
-    int total = 0;
-    for (int i = 0; i < sets.size(); ++i) {
-        if (i == 0) {
-            total = sets[i]->size();
-            continue;
-        }
-        for (const Tab& tab : *sets[i]) {
-            bool counted = false;
-            for (int j = 0; j < i && !counted; ++j)
-                counted = sets[j]->contains(tab);
-            total += counted ? 0 : 1;
-        }
-    }
-    return total;
+    ++changes;
+    if (books.seenOrClosed(item))
+        reconcile();
 }
 
 void dokktaskbar::readCountShownWhenNeeded(std::function<bool()> read)
@@ -306,30 +214,21 @@ void dokktaskbar::setCountShown(bool shown)
         return;
     ++changes;
     countShown = shown;
-    redrawBadgesShown({}); // every badge shown, in the new form
+    reconcile();
 }
 
-int dokktaskbar::unreadIn(HWND handle, int kind) const
+void dokktaskbar::clearBadges()
 {
-    // On combined buttons every badge says how many in all. Otherwise kinds
-    // that share a window (a host may hand the same one twice) show their
-    // tabs together; a kind without a window counts its own.
-    if (handle && showsTotal())
-        return totalUnread();
-    const auto own = alertedTabs.constFind(kind);
-    if (!handle || !countShown) // the plain badge, at every alert: no copy
-        return own == alertedTabs.constEnd() ? 0 : own->size();
-    QSet<Tab> together = alertedTabs.value(kind);
-    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
-        if (it.key() != kind && it.value() == handle)
-            together.unite(alertedTabs.value(it.key()));
-    return together.size();
-}
-
-int dokktaskbar::overlaySizeOf(HWND handle) const
-{
-    const auto kept = overlaySizes.constFind(handle);
-    return kept != overlaySizes.constEnd() ? kept.value() : overlaySizer.forWindow(handle);
+    ++changes;
+    QVector<HWND> carrying = applied.keys().toVector();
+    std::sort(carrying.begin(), carrying.end()); // the same order of requests every time
+    for (HWND handle : carrying) {
+        const HRESULT result = taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
+        if (FAILED(result))
+            warnShellFailure("SetOverlayIcon", handle, result);
+    }
+    applied.clear();
+    resend.clear();
 }
 
 void dokktaskbar::forgetSystemOverlaySizes()
@@ -338,88 +237,124 @@ void dokktaskbar::forgetSystemOverlaySizes()
         overlaySizes.clear();
 }
 
-int dokktaskbar::wantedBadge(HWND handle) const
+bool dokktaskbar::hasButton(HWND handle) const
 {
-    int most = 0;
-    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
-        if (it.value() == handle && !alertedTabs.value(it.key()).isEmpty())
-            most = std::max(most, unreadIn(handle, it.key()));
-    return most;
+    return handle != books.window(ContactListWindow) || contactListButtonShown;
 }
 
-void dokktaskbar::clearBadges()
+int dokktaskbar::overlaySizeOf(HWND handle)
 {
-    ++changes;
-    for (int kind : kindsWithAlerts()) {
-        HWND handle = windows.value(kind, nullptr);
-        if (handle)
-            setOverlay(handle, 0);
-    }
+    const auto kept = overlaySizes.constFind(handle);
+    return kept != overlaySizes.constEnd() ? kept.value() : overlaySizer.forWindow(handle);
 }
 
-QVarLengthArray<int, 4> dokktaskbar::kindsWithAlerts() const
+void dokktaskbar::reconcile()
 {
-    // In the order of kinds, so that requests come in the same order every time.
-    QVarLengthArray<int, 4> kinds;
-    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
-        kinds.append(it.key());
-    std::sort(kinds.begin(), kinds.end());
-    return kinds;
-}
-
-bool dokktaskbar::setOverlay(HWND handle, int unread)
-{
-    if (unread <= 0) {
-        taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
-        badged.remove(handle);
-        return true;
-    }
-    // The host's icon is fetched every time: its key tells whether the
-    // picture kept for it still holds.
-    QIcon hostIcon;
-    if (!countShown) {
-        HostCall call{hostCalls};
-        hostCalls = &call;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
         const quint64 booksBefore = changes;
-        hostIcon = kavor_sdk_0_2::iconFromHost(QStringLiteral("message"));
-        // The host detached or deleted dokk from inside its own call: nothing
-        // of this one may be done, no badge without its controller.
-        if (call.controllerGone)
-            return false;
-        hostCalls = call.outer;
-        // It changed the books meanwhile (an option switched, a tab read):
-        // the badge follows them as they are now, its picture and its text
-        // from the one state. A window they give no badge any more had it
-        // taken off by the call that changed them.
-        if (changes != booksBefore) {
-            unread = wantedBadge(handle);
-            if (unread <= 0)
-                return true;
+        BadgeRules rules;
+        rules.countShown = countShown;
+        rules.combined = settings.combined;
+        rules.hasButton = [this](HWND handle) { return hasButton(handle); };
+        QVarLengthArray<PlannedBadge, 8> work;
+        for (const PlannedBadge& planned : planBadges(books, rules, &carrier))
+            work.append(planned);
+        // What dokk set on windows the books no longer give a badge to.
+        QVarLengthArray<HWND, 8> others;
+        for (auto it = applied.constBegin(); it != applied.constEnd(); ++it)
+            if (std::none_of(work.cbegin(), work.cend(),
+                             [&](const PlannedBadge& p) { return p.window == it.key(); }))
+                others.append(it.key());
+        std::sort(others.begin(), others.end());
+        for (HWND handle : others)
+            work.append({handle, Badge::none()});
+        // The button that shows the last alert's tab gets its badge again.
+        if (alertedWindow) {
+            resend.insert(rules.combined ? carrier : alertedWindow);
+            alertedWindow = nullptr;
         }
+
+        QIcon hostIcon;
+        bool hostIconFetched = false;
+        Outcome outcome = Outcome::Done;
+        for (const PlannedBadge& planned : work) {
+            outcome = apply(planned, hostIcon, hostIconFetched);
+            if (outcome != Outcome::Done)
+                break;
+        }
+        if (outcome == Outcome::ControllerGone)
+            return;
+        if (outcome == Outcome::Done && changes == booksBefore)
+            break;
+    }
+    resend.clear();
+}
+
+dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, QIcon& hostIcon, bool& hostIconFetched)
+{
+    const HWND handle = planned.window;
+    const auto set = applied.constFind(handle);
+    if (!planned.badge.shows()) {
+        if (set == applied.constEnd())
+            return Outcome::Done;
+        const HRESULT result = taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
+        if (FAILED(result))
+            warnShellFailure("SetOverlayIcon", handle, result); // tried again at the next change
+        else
+            applied.remove(handle);
+        return Outcome::Done;
     }
     const int size = overlaySizeOf(handle);
-    HICON icon = countShown ? icons.countedBadge(unread, size) : icons.hostIcon(hostIcon, size);
+    if (set != applied.constEnd() && set->badge == planned.badge && set->size == size &&
+        !resend.contains(handle))
+        return Outcome::Done;
+
+    HICON icon = nullptr;
+    if (planned.badge.form == Badge::Form::HostIcon) {
+        // The host's icon is fetched for every badge of its picture: its key
+        // tells whether the picture kept for it still holds.
+        if (!hostIconFetched) {
+            HostCall call{hostCalls};
+            hostCalls = &call;
+            const quint64 booksBefore = changes;
+            hostIcon = kavor_sdk_0_2::iconFromHost(QStringLiteral("message"));
+            // The host detached or deleted dokk from inside its own call:
+            // nothing of this one may be done, no badge without its controller.
+            if (call.controllerGone)
+                return Outcome::ControllerGone;
+            hostCalls = call.outer;
+            hostIconFetched = true;
+            // It changed the books meanwhile (an option switched, a tab
+            // read): the badges follow them as they are now.
+            if (changes != booksBefore)
+                return Outcome::BooksChanged;
+        }
+        icon = icons.hostIcon(hostIcon, size);
+    } else {
+        icon = icons.countedBadge(planned.badge.count, size);
+    }
+    resend.remove(handle);
     if (!icon) {
         // No picture to show: the badge already there is still right.
-        if (countShown)
-            qCWarning(dokkLog) << "cannot make the counted badge of" << unread << "at" << size << "px";
+        if (planned.badge.form == Badge::Form::Count)
+            qCWarning(dokkLog) << "cannot make the counted badge of" << planned.badge.count << "at" << size
+                               << "px";
         else if (hostIcon.isNull())
             qCWarning(dokkLog) << "the host has no \"message\" icon for the badge";
         else
             qCWarning(dokkLog) << "cannot make a" << size << "px overlay icon of the host's \"message\" icon";
-        return true;
+        return Outcome::Done;
     }
-    // What a screen reader says of the badge. The singular has its own text:
-    // untranslated, Qt's plural form only fills in the number.
-    const QString description = !countShown ? QCoreApplication::translate("dokk", "Unread messages")
-                                : unread == 1
-                                    ? QCoreApplication::translate("dokk", "1 unread chat")
-                                    : QCoreApplication::translate("dokk", "%n unread chats", nullptr, unread);
-    withWideText(description, [&](const wchar_t* text) { taskbarList->SetOverlayIcon(handle, icon, text); });
-    badged.insert(handle); // the icon stays the cache's: the shell keeps its own copy
+    const HRESULT result = withWideText(descriptionOf(planned.badge), [&](const wchar_t* text) {
+        return taskbarList->SetOverlayIcon(handle, icon, text); // the icon stays the cache's
+    });
+    if (FAILED(result)) {
+        warnShellFailure("SetOverlayIcon", handle, result);
+        return Outcome::Done;
+    }
+    applied.insert(handle, Applied{planned.badge, size});
     // The size stays the window's from its first badge drawn until Windows
-    // tells of a new scaling; a badge for no window has no DPI to keep.
-    if (handle)
-        overlaySizes.insert(handle, size);
-    return true;
+    // tells of a new scaling.
+    overlaySizes.insert(handle, size);
+    return Outcome::Done;
 }

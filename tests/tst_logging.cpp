@@ -172,7 +172,7 @@ void tst_logging::iconThatCannotBeMadeIsWarned()
     taskbar->setWindow(kChats, ChatsWindow);
     // A counted badge for one tab first: the next count needs a picture of its own.
     if (counted)
-        taskbar->updateTabAlert(chat("ann"), true);
+        taskbar->tabAlerted(chat("ann"));
 
     if (failure == QLatin1String("icon"))
         winsim::failNext(winsim::Failure::Icon);
@@ -181,7 +181,7 @@ void tst_logging::iconThatCannotBeMadeIsWarned()
     else
         host.setMessageIcon(QIcon());
     const CapturedMessages captured;
-    taskbar->updateTabAlert(chat("bob"), true);
+    taskbar->tabAlerted(chat("bob"));
     QCOMPARE(captured.lines, QStringList{QStringLiteral("dokk warning: ") + message});
     QCOMPARE(winsim::overlay(kChats).has_value(), counted); // the badge that was there stays
 }
@@ -203,7 +203,7 @@ void tst_logging::restoreIsADebugMessage()
     const auto taskbar = dokktaskbar::connect();
     QVERIFY(taskbar);
     taskbar->setWindow(kChats, ChatsWindow);
-    taskbar->updateTabAlert(chat("ann"), true);
+    taskbar->tabAlerted(chat("ann"));
     winsim::restartExplorer();
 
     const CapturedMessages captured;

@@ -12,7 +12,6 @@
 #include "taskbar/taskbarsettings.h"
 #include "tests/simcalls.h"
 #include "tests/simpicture.h"
-#include "tests/taskbarbooks.h"
 
 #include <QBitmap>
 #include <QIcon>
@@ -58,20 +57,6 @@ int kindNamed(const QString& name)
     return ContactListWindow;
 }
 
-QString kindName(int kind)
-{
-    switch (kind) {
-    case CommonWindow:
-        return QStringLiteral("common");
-    case ChatsWindow:
-        return QStringLiteral("chats");
-    case ConfsWindow:
-        return QStringLiteral("confs");
-    default:
-        return QString::number(kind);
-    }
-}
-
 TabItem tabFrom(const QStringList& words)
 {
     TabItem item;
@@ -98,12 +83,11 @@ QIcon numberedHostIcon(int n)
     return made.value(n);
 }
 
-// What the window's overlay shows: "message", "count N" (dokk's reference
-// pictures), "picture N" for the numbered host icon N, "another icon", "none".
-QString shownOn(HWND window)
+// What an overlay shows: "message", "count N" (dokk's reference pictures),
+// "picture N" for the numbered host icon N, "another icon", "none".
+QString named(const std::optional<winsim::IconImage>& overlay, const std::optional<std::wstring>& description)
 {
-    const QString state = overlayState(window);
-    const auto overlay = winsim::overlay(window);
+    const QString state = overlayState(overlay, description);
     if (state != QLatin1String("another icon") || !overlay || !overlay->color)
         return state;
     for (int n = 1; n <= 64; ++n) {
@@ -114,6 +98,12 @@ QString shownOn(HWND window)
             return QStringLiteral("picture %1").arg(n);
     }
     return state;
+}
+
+// What the window's own overlay shows, as named() names it.
+QString shownOn(HWND window)
+{
+    return named(winsim::overlay(window), winsim::overlayDescription(window));
 }
 
 HWND handleIn(const QString& hex)
@@ -140,12 +130,22 @@ void rescale(dokktaskbar& taskbar, int percent)
         taskbar.scaleChanged(window);
 }
 
-// Steps, separated by ";": "win KIND HANDLE", "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3",
-// "count on|off", "restore HANDLE" (its button made anew), "detach" (badges cleared),
-// "failicon" (Windows cannot make the next icon), "hosticon N" (the host's
-// icon is numberedHostIcon(N) from now on), "scale PERCENT" (display scaling,
-// told as WM_DPICHANGED to each window whose scaling changed), "quietscale
-// PERCENT" (the same, untold), "settings" (WM_SETTINGCHANGE), "display"
+// The windows the steps made, by handle, so that "win KIND 0" closes the
+// window the kind had, as a host destroys the window it told of.
+QHash<int, HWND>& windowsOfKinds()
+{
+    static QHash<int, HWND> windows;
+    return windows;
+}
+
+// Steps, separated by ";": "win KIND HANDLE" (the window made and shown if
+// it does not exist yet; handle 0: the kind's window told gone and destroyed),
+// "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3", "count on|off", "restore
+// HANDLE" (its button made anew), "detach" (badges cleared), "failicon"
+// (Windows cannot make the next icon), "hosticon N" (the host's icon is
+// numberedHostIcon(N) from now on), "scale PERCENT" (display scaling, told as
+// WM_DPICHANGED to each window whose scaling changed), "quietscale PERCENT"
+// (the same, untold), "settings" (WM_SETTINGCHANGE), "display"
 // (WM_DISPLAYCHANGE), and, as Windows and Explorer would tell the host's
 // windows: "hidden HANDLE" (a window made, not yet shown), "show HANDLE"
 // (first shown: its button made and "TaskbarButtonCreated" sent), "move
@@ -160,13 +160,22 @@ void play(dokktaskbar& taskbar, const QString& steps)
         for (QString& word : words)
             if (word == QLatin1String("-"))
                 word.clear();
-        if (words.first() == QLatin1String("win"))
-            taskbar.setWindow(reinterpret_cast<HWND>(words.at(2).toULongLong(nullptr, 16)),
-                              kindNamed(words.at(1)));
-        else if (words.first() == QLatin1String("count"))
+        if (words.first().isEmpty())
+            continue;
+        if (words.first() == QLatin1String("win")) {
+            const int kind = kindNamed(words.at(1));
+            const HWND handle = handleIn(words.at(2));
+            const HWND old = windowsOfKinds().value(kind, nullptr);
+            if (handle && !winsim::isWindow(handle))
+                winsim::createWindow(handle, words.at(1).toStdString());
+            taskbar.setWindow(handle, kind);
+            windowsOfKinds().insert(kind, handle);
+            if (old && old != handle && !windowsOfKinds().values().contains(old))
+                winsim::destroyWindow(old);
+        } else if (words.first() == QLatin1String("count"))
             taskbar.setCountShown(words.at(1) == QLatin1String("on"));
         else if (words.first() == QLatin1String("restore"))
-            taskbar.restoreBadge(reinterpret_cast<HWND>(words.at(1).toULongLong(nullptr, 16)));
+            taskbar.restoreBadge(handleIn(words.at(1)));
         else if (words.first() == QLatin1String("detach"))
             taskbar.clearBadges();
         else if (words.first() == QLatin1String("failicon"))
@@ -199,40 +208,66 @@ void play(dokktaskbar& taskbar, const QString& steps)
             taskbar.taskbarSettingsChanged(nullptr);
         } else if (words.first() == QLatin1String("display")) {
             taskbar.forgetSystemOverlaySizes();
-        } else
-            taskbar.updateTabAlert(tabFrom(words), words.first() == QLatin1String("alert"));
+        } else if (words.first() == QLatin1String("alert")) {
+            taskbar.tabAlerted(tabFrom(words));
+        } else {
+            QCOMPARE(words.first(), QStringLiteral("read"));
+            taskbar.tabSeenOrClosed(tabFrom(words));
+        }
     }
 }
 
-QString countsText(const QHash<int, int>& counts)
+// "HANDLE what" for every window that carries an overlay, handles in hex, in
+// the order the windows were made; what: as shownOn names it, with " at N"
+// when it is not 16 px.
+QString carried()
 {
-    QStringList entries;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        entries << kindName(it.key()) + QLatin1Char('=') + QString::number(it.value());
-    entries.sort();
-    return entries.join(QLatin1Char(' '));
+    QStringList carrying;
+    for (HWND window : winsim::windows()) {
+        const QString what = shownOn(window);
+        if (what == QLatin1String("none"))
+            continue;
+        const int size = winsim::overlay(window)->width;
+        carrying << QString::number(reinterpret_cast<quintptr>(window), 16) + QLatin1Char(' ') + what +
+                        (size == 16 ? QString() : QStringLiteral(" at %1").arg(size));
+    }
+    return carrying.join(QStringLiteral(", "));
 }
 
-// "HANDLE message" or "HANDLE clear" for each SetOverlayIcon, handles in hex;
-// a counted badge is "HANDLE count N", read from its text for screen readers.
-// A badge goes with its text, a clear request without one.
-QStringList overlayRequests()
+// What the user sees on the taskbar: "HANDLE+HANDLE what" a button, as
+// overlayState names its overlay from its picture and its text.
+QString buttonsShown()
 {
-    QStringList requests;
-    const QRegularExpression counted(QStringLiteral("^(\\d+) unread chats?$"));
+    QStringList buttons;
+    for (const winsim::Button& button : winsim::taskbarButtons()) {
+        QStringList handles;
+        for (HWND window : button.windows)
+            handles << QString::number(reinterpret_cast<quintptr>(window), 16);
+        const QString what = named(button.overlay, button.overlayDescription);
+        const QString size = button.overlay && button.overlay->width != 16
+                                 ? QStringLiteral(" at %1").arg(button.overlay->width)
+                                 : QString();
+        buttons << handles.join(QLatin1Char('+')) + QLatin1Char(' ') + what + size;
+    }
+    return buttons.join(QStringLiteral(", "));
+}
+
+// Calls of SetOverlayIcon that Windows refused: a call for no window, or one
+// that is gone.
+int refusedOverlayCalls()
+{
+    int refused = 0;
     for (const auto& call : winsim::calls())
-        if (call.function == "SetOverlayIcon") {
-            const bool badge = call.args.at(1), described = call.args.at(2);
-            const QString text = QString::fromStdString(call.text);
-            const QRegularExpressionMatch count = counted.match(text);
-            requests << QString::number(call.args.at(0), 16) +
-                            (badge ? (!described ? " message without a description"
-                                      : text == QLatin1String("Unread messages") ? " message"
-                                      : count.hasMatch() ? " count " + count.captured(1)
-                                                         : " described " + text)
-                                   : (described ? " clear with a description" : " clear"));
-        }
-    return requests;
+        refused += call.function == "SetOverlayIcon" && call.result != S_OK;
+    return refused;
+}
+
+int overlayCalls()
+{
+    int calls = 0;
+    for (const auto& call : winsim::calls())
+        calls += call.function == "SetOverlayIcon";
+    return calls;
 }
 
 } // namespace
@@ -246,6 +281,7 @@ private slots:
     void init()
     {
         winsim::reset();
+        windowsOfKinds().clear();
         system.iconRequests = 0;
         system.host.setMessageIcon(QIcon(), false);
     }
@@ -296,90 +332,85 @@ private:
 
 void tst_taskbar::bookkeeping_data()
 {
+    // Which window holds which tab, seen with the buttons never combined and
+    // counts on, so that each window carries the number of its own tabs.
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("counts");
-    QTest::addColumn<QStringList>("overlays");
+    QTest::addColumn<QString>("carried");
 
-    QTest::newRow("first alert, no window yet") << "alert chat a b c"
-                                                << "chats=1" << QStringList{"0 message"};
-    QTest::newRow("repeated alert counts once, requests each time")
-        << "win chats 20; alert chat a b c; alert chat a b c"
-        << "chats=1" << QStringList{"20 message", "20 message"};
+    QTest::newRow("an alert while no window can hold it books nothing") << "alert chat a b c"
+                                                                        << "";
+    QTest::newRow("nor is it counted once a window opens")
+        << "alert chat a b c; win chats 20; alert chat d e f"
+        << "20 count 1";
+    QTest::newRow("a conference while only the chats window is open") << "win chats 20; alert conf r o m"
+                                                                      << "";
+    QTest::newRow("repeated alert counts once") << "win chats 20; alert chat a b c; alert chat a b c"
+                                                << "20 count 1";
     QTest::newRow("alerted tab read clears") << "win chats 20; alert chat a b c; read chat a b c"
-                                             << "" << QStringList{"20 message", "20 clear"};
-    QTest::newRow("one of two read keeps the overlay")
+                                             << "";
+    QTest::newRow("one of two read counts down")
         << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c"
-        << "chats=1" << QStringList{"20 message", "20 message"};
-    QTest::newRow("unalerted tab read, kind without alerts, clears") << "win chats 20; read chat x y z"
-                                                                     << "" << QStringList{"20 clear"};
-    QTest::newRow("unalerted tab read, no window: clear with handle 0") << "read conf x y z"
-                                                                        << "" << QStringList{"0 clear"};
-    QTest::newRow("unalerted tab read while others pend: no clear")
+        << "20 count 1";
+    QTest::newRow("a tab never alerted read changes nothing")
         << "win chats 20; alert chat a b c; read chat x y z"
-        << "chats=1" << QStringList{"20 message"};
+        << "20 count 1";
     QTest::newRow("conference tab goes to the conferences window")
         << "win chats 20; win confs 30; alert conf r o om"
-        << "confs=1" << QStringList{"30 message"};
-    QTest::newRow("other type without common window is passed over")
-        << "win chats 20; alert 7 a b c; read 7 a b c"
-        << "" << QStringList{};
+        << "30 count 1";
+    QTest::newRow("other type without common window is passed over") << "win chats 20; alert 7 a b c"
+                                                                     << "";
     QTest::newRow("common window takes every type")
-        << "win common 10; win chats 20; alert 7 a b c; alert conf d e f"
-        << "common=2" << QStringList{"10 message", "10 message"};
-    QTest::newRow("deleted window drops its alerts, no request")
-        << "win chats 20; alert chat a b c; win chats 0"
-        << "" << QStringList{"20 message"};
+        << "win common 10; win chats 20; alert 7 a b c; alert conf d e f; alert chat g h i"
+        << "10 count 3";
     QTest::newRow("old tab read in a recreated window counts nothing down")
-        << "win chats 20; alert chat a b c; alert chat d e f; win chats 0; win chats 21; read chat a b c"
-        << "" << QStringList{"20 message", "20 message", "21 clear"};
+        << "win chats 20; alert chat a b c; alert chat d e f; win chats 0; win chats 21; alert chat g h i; "
+           "read chat a b c"
+        << "21 count 1";
     QTest::newRow("a recreated window's own alert is cleared by reading it")
-        << "win chats 20; alert chat a b c; win chats 0; win chats 21; read chat a b c; alert chat g h i; "
-           "read chat g h i"
-        << "" << QStringList{"20 message", "21 clear", "21 message", "21 clear"};
-    QTest::newRow("booked under chats, read after a common window came: both cleared")
-        << "win chats 20; alert chat a b c; win common 10; read chat a b c; alert chat d e f; read chat d e f"
-        << "" << QStringList{"20 message", "10 clear", "20 clear", "10 message", "10 clear"};
+        << "win chats 20; alert chat a b c; win chats 0; win chats 21; alert chat g h i; read chat g h i"
+        << "";
+    QTest::newRow("booked under chats, a common window came: each holds its own")
+        << "win chats 20; alert chat a b c; win common 10; alert chat d e f"
+        << "20 count 1, 10 count 1";
+    QTest::newRow("booked under chats, read after a common window came: cleared")
+        << "win chats 20; alert chat a b c; win common 10; read chat a b c"
+        << "";
     QTest::newRow("one tab booked under two kinds is read from both")
-        << "alert chat a b c; win common 10; alert chat a b c; read chat a b c"
-        << "" << QStringList{"0 message", "10 message", "10 clear", "0 clear"};
+        << "win chats 20; alert chat a b c; win common 10; alert chat a b c; read chat a b c"
+        << "";
     QTest::newRow("type 34 while the common window's handle is zero")
         << "win common 10; win common 0; win chats 20; alert chat a b c"
-        << "chats=1" << QStringList{"20 message"};
+        << "20 count 1";
+    QTest::newRow("one window for two kinds shows their tabs together, each once")
+        << "win chats 20; win confs 20; alert chat a b c; alert conf r o m; alert conf r o m"
+        << "20 count 2";
     QTest::newRow("texts that join to the same text are two tabs")
-        << "win chats 20; alert chat a.b c d; alert chat a b.c d; read chat a b.c d"
-        << "chats=1" << QStringList{"20 message", "20 message"};
+        << "win chats 20; alert chat a.b c d; alert chat a b.c d"
+        << "20 count 2";
     QTest::newRow("place markers in texts are plain text")
         << "win chats 20; alert chat a%1 b c; alert chat ab c %3; read chat ab c %3"
-        << "chats=1" << QStringList{"20 message", "20 message"};
+        << "20 count 1";
     QTest::newRow("a chat and a conference with the same texts are two tabs")
-        << "win common 10; alert chat a b c; alert conf a b c; read conf a b c"
-        << "common=1" << QStringList{"10 message", "10 message"};
-    QTest::newRow("empty texts") << "win chats 20; alert chat - - -; read chat - - -"
-                                 << "" << QStringList{"20 message", "20 clear"};
+        << "win common 10; alert chat a b c; alert conf a b c"
+        << "10 count 2";
+    QTest::newRow("empty texts") << "win chats 20; alert chat - - -; alert chat - - x; read chat - - -"
+                                 << "20 count 1";
     QTest::newRow("the same contact on two accounts is two tabs")
-        << "win chats 20; alert chat bob me@work jabber; alert chat bob me@home jabber; "
-           "read chat bob me@work jabber"
-        << "chats=1" << QStringList{"20 message", "20 message"};
+        << "win chats 20; alert chat bob me@work jabber; alert chat bob me@home jabber"
+        << "20 count 2";
     QTest::newRow("tabs differ by case") << "win chats 20; alert chat A b c; read chat a b c"
-                                         << "chats=1" << QStringList{"20 message"};
+                                         << "20 count 1";
 }
 
 void tst_taskbar::bookkeeping()
 {
     QFETCH(QString, steps);
-    QFETCH(QString, counts);
-    QFETCH(QStringList, overlays);
-
-    {
-        const auto connected = dokktaskbar::connect();
-        QVERIFY(connected);
-        dokktaskbar& taskbar = *connected;
-        play(taskbar, steps);
-        QCOMPARE(countsText(dokktaskbarBooks(taskbar).pendingCounts()), counts);
-        QCOMPARE(overlayRequests(), overlays);
-        int named = overlays.filter(QStringLiteral("message")).size();
-        QCOMPARE(system.iconRequests, named); // nothing cached: one fetch a request
-    }
+    QFETCH(QString, carried);
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    play(*connected, "combine never; count on; " + steps);
+    QCOMPARE(::carried(), carried);
+    QCOMPARE(refusedOverlayCalls(), 0); // never a call for no window
 }
 
 void tst_taskbar::tabKeyIsTheTypeAndTheTexts_data()
@@ -412,121 +443,118 @@ void tst_taskbar::tabKeyIsTheTypeAndTheTexts_data()
 
 void tst_taskbar::tabKeyIsTheTypeAndTheTexts()
 {
-    // Equal only when all four are, and the hash reads all four: a field the
-    // hash leaves out gives these pairs one hash.
+    // Equal only when all four are; equal tabs hash alike, as a set needs.
     QFETCH(int, type);
     QFETCH(QString, text1);
     QFETCH(QString, text2);
     QFETCH(QString, text3);
     QFETCH(bool, sameTab);
-    using Tab = dokktaskbar::Tab;
+    using Tab = BadgeBooks::Tab;
     const Tab chat{34, QStringLiteral("bob"), QStringLiteral("me@work"), QStringLiteral("jabber")};
     const Tab other{quint8(type), text1, text2, text3};
     QCOMPARE(chat == other, sameTab);
     QCOMPARE(other == chat, sameTab);
-    QCOMPARE(qHash(chat) == qHash(other), sameTab);
+    if (sameTab)
+        QCOMPARE(qHash(chat), qHash(other));
     QCOMPARE(QSet<Tab>({chat, other}).size(), sameTab ? 1 : 2);
 }
 
 void tst_taskbar::countedBadges_data()
 {
+    // The chats window 20 and the conferences window 30. `carried`: the
+    // overlay each window carries; `shown`: what each taskbar button shows.
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QStringList>("overlays");
+    QTest::addColumn<QString>("carried");
+    QTest::addColumn<QString>("shown");
     const QString on = QStringLiteral("count on; win chats 20; win confs 30; ");
-    QTest::newRow("off: the host's icon, call for call as ever")
-        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c; read chat d e f"
-        << QStringList{"20 message", "20 message", "20 clear"};
-    QTest::newRow("first alert") << on + "alert chat a b c" << QStringList{"20 count 1"};
-    QTest::newRow("second tab") << on + "alert chat a b c; alert chat d e f"
-                                << QStringList{"20 count 1", "20 count 2"};
-    QTest::newRow("same tab again sets the same badge")
-        << on + "alert chat a b c; alert chat a b c" << QStringList{"20 count 1", "20 count 1"};
+    const QString never = QStringLiteral("combine never; ") + on;
+    QTest::newRow("off: the host's icon")
+        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c"
+        << "20 message"
+        << "20 message";
+    QTest::newRow("first alert") << on + "alert chat a b c"
+                                 << "20 count 1"
+                                 << "20+30 count 1";
     QTest::newRow("reading one of two counts down")
         << on + "alert chat a b c; alert chat d e f; read chat a b c"
-        << QStringList{"20 count 1", "20 count 2", "20 count 1"};
-    QTest::newRow("reading the last clears")
-        << on + "alert chat a b c; read chat a b c" << QStringList{"20 count 1", "20 clear"};
-    QTest::newRow("reading a tab never alerted changes nothing")
-        << on + "alert chat a b c; read chat x y z" << QStringList{"20 count 1"};
-    QTest::newRow("each window its own count, never combined")
-        << "combine never; " + on + "alert chat a b c; alert conf r o m; alert chat d e f; read conf r o m"
-        << QStringList{"20 count 1", "30 count 1", "20 count 2", "30 clear"};
+        << "20 count 1"
+        << "20+30 count 1";
+    QTest::newRow("reading the last clears") << on + "alert chat a b c; read chat a b c"
+                                             << ""
+                                             << "20+30 none";
     QTest::newRow("ten and more")
         << on + "alert chat 1 x x; alert chat 2 x x; alert chat 3 x x; alert chat 4 x x; "
                 "alert chat 5 x x; alert chat 6 x x; alert chat 7 x x; alert chat 8 x x; "
                 "alert chat 9 x x; alert chat 10 x x; alert chat 11 x x; read chat 1 x x"
-        << QStringList{"20 count 1", "20 count 2", "20 count 3", "20 count 4",  "20 count 5",  "20 count 6",
-                       "20 count 7", "20 count 8", "20 count 9", "20 count 10", "20 count 11", "20 count 10"};
-    QTest::newRow("window deleted: its count goes with it")
-        << on + "alert chat a b c; alert chat d e f; win chats 0; win chats 21; alert chat g h i"
-        << QStringList{"20 count 1", "20 count 2", "21 count 1"};
-    QTest::newRow("the common window takes all")
-        << "count on; win common 10; win chats 20; alert chat a b c; alert conf r o m; alert 7 x y z"
-        << QStringList{"10 count 1", "10 count 2", "10 count 3"};
-    QTest::newRow("one window for two kinds counts their tabs once each")
-        << "count on; win chats 20; win confs 20; alert chat a b c; alert conf r o m; read chat a b c"
-        << QStringList{"20 count 1", "20 count 2", "20 clear"};
-    QTest::newRow("restore puts the count back")
-        << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
-        << QStringList{"20 count 1", "20 count 2", "20 count 2"};
-    QTest::newRow("restore on one window for two kinds puts back the window's count")
-        << "count on; win chats 20; win confs 20; alert chat a b c; alert conf r o m; restore 20"
-        << QStringList{"20 count 1", "20 count 2", "20 count 2"};
-    QTest::newRow("detach clears") << on + "alert chat a b c; alert conf r o m; detach"
-                                   << QStringList{"20 count 1", "30 count 2", "20 count 2", "20 clear",
-                                                  "30 clear"};
-    QTest::newRow("combined: every badge says the total")
+        << "20 count 10"
+        << "20+30 count 10";
+    QTest::newRow("never combined: each window its own count")
+        << never + "alert chat a b c; alert conf r o m; alert chat d e f"
+        << "20 count 2, 30 count 1"
+        << "20 count 2, 30 count 1";
+    QTest::newRow("combined: one window carries the total")
         << on + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
-        << QStringList{"20 count 1", "20 count 2", "20 count 3", "30 count 4",
-                       "20 count 4", "20 count 3", "30 count 3"};
+        << "20 count 3"
+        << "20+30 count 3";
     QTest::newRow("combined: the last chat read leaves the conference's total")
         << on + "alert chat a b c; alert conf r o m; read chat a b c"
-        << QStringList{"20 count 1", "30 count 2", "20 count 2", "20 clear", "30 count 1"};
-    QTest::newRow("combined: the same tab again redraws no other badge")
-        << on + "alert chat a b c; alert conf r o m; alert conf r o m"
-        << QStringList{"20 count 1", "30 count 2", "20 count 2", "30 count 2"};
+        << "20 count 1"
+        << "20+30 count 1";
+    QTest::newRow("combined: a window closed takes its tabs out of the total")
+        << on + "alert chat a b c; alert chat d e f; alert conf r o m; win chats 0"
+        << "30 count 1"
+        << "30 count 1";
+    QTest::newRow("combined: an alert no open window holds is not in the total")
+        << "count on; win chats 20; alert conf r o m; alert chat a b c"
+        << "20 count 1"
+        << "20 count 1";
     QTest::newRow("combined: a tab booked under two kinds counts once")
         << "count on; win chats 20; alert chat a b c; win common 10; alert chat a b c"
-        << QStringList{"20 count 1", "10 count 1"};
+        << "20 count 1"
+        << "20+10 count 1";
     QTest::newRow("combined when full is each its own: dokk cannot tell a full taskbar")
         << "combine full; " + on + "alert chat a b c; alert conf r o m"
-        << QStringList{"20 count 1", "30 count 1"};
+        << "20 count 1, 30 count 1"
+        << "20 count 1, 30 count 1";
     QTest::newRow("switched on while badges are shown: drawn again, counted")
         << "combine never; win chats 20; win confs 30; alert chat a b c; alert chat d e f; alert conf r o m; "
-           "count on; "
            "count on"
-        << QStringList{"20 message", "20 message", "30 message", "20 count 2", "30 count 1"};
-    QTest::newRow("switched off: the host's icon again, nothing more")
+        << "20 count 2, 30 count 1"
+        << "20 count 2, 30 count 1";
+    QTest::newRow("switched off: the host's icon again")
         << on + "alert chat a b c; alert chat d e f; count off; read chat a b c"
-        << QStringList{"20 count 1", "20 count 2", "20 message"};
-    QTest::newRow("switched on with nothing shown draws nothing")
-        << "win chats 20; count on" << QStringList{};
-    QTest::newRow("switched on: tabs alerted before their window came show no badge, nor after")
-        << "alert conf r o m; win confs 30; count on; count off" << QStringList{"0 message"};
-    QTest::newRow("a button made anew whose badge could not be put back: none to redraw")
-        << "win chats 20; alert chat a b c; hosticon 1; failicon; restore 20; count on"
-        << QStringList{"20 message"};
-    QTest::newRow("a window another kind still has keeps its badge to redraw")
-        << "win chats 20; win confs 20; alert chat a b c; win confs 0; count on"
-        << QStringList{"20 message", "20 count 1"};
-    QTest::newRow("switched on after the window went and came: none")
-        << "win chats 20; alert chat a b c; win chats 0; alert chat d e f; win chats 21; count on"
-        << QStringList{"20 message", "0 message"};
+        << "20 message"
+        << "20+30 message";
+    QTest::newRow("switched on with nothing shown draws nothing") << "win chats 20; count on"
+                                                                  << ""
+                                                                  << "20 none";
+    QTest::newRow("restore puts the count back")
+        << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
+        << "20 count 2"
+        << "20+30 count 2";
+    QTest::newRow("a refused icon stops no other badge: counting off")
+        << "combine never; win chats 20; win confs 30; alert chat a b c; alert conf r o m; count on; "
+           "hosticon 1; failicon; count off"
+        << "20 count 1, 30 picture 1"
+        << "20 count 1, 30 picture 1";
+    QTest::newRow("detach clears") << on + "alert chat a b c; alert conf r o m; detach"
+                                   << ""
+                                   << "20+30 none";
 }
 
 void tst_taskbar::countedBadges()
 {
     QFETCH(QString, steps);
-    QFETCH(QStringList, overlays);
+    QFETCH(QString, carried);
+    QFETCH(QString, shown);
     const auto connected = dokktaskbar::connect();
     QVERIFY(connected);
-    dokktaskbar& taskbar = *connected;
-    play(taskbar, steps);
-    QCOMPARE(overlayRequests(), overlays);
-    // The host's icon only for the badges that show it (and one that Windows
-    // could not make).
-    QCOMPARE(system.iconRequests,
-             overlays.filter(QStringLiteral(" message")).size() + steps.count(QStringLiteral("failicon")));
+    if (QByteArray(QTest::currentDataTag()).contains("refused"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot make")));
+    play(*connected, steps);
+    QCOMPARE(::carried(), carried);
+    QCOMPARE(buttonsShown(), shown);
+    QCOMPARE(refusedOverlayCalls(), 0);
 }
 
 void tst_taskbar::countedBadgeIsTheReferencePicture_data()
@@ -673,9 +701,8 @@ void tst_taskbar::unconvertibleIconKeepsTheBadge()
     QVERIFY(winsim::overlay(chats).has_value());
     // A new picture of the host's, which Windows cannot make an icon of.
     play(taskbar, "hosticon 1; failicon; alert chat d e f");
-    QCOMPARE(overlayRequests(), QStringList{"20 message"}); // nothing sent for the failed one
+    QCOMPARE(overlayCalls(), 1); // nothing sent for the failed one
     QCOMPARE(shownOn(chats), QStringLiteral("message"));
-    QCOMPARE(dokktaskbarBooks(taskbar).alertCount(ChatsWindow), 2);
     // Nothing was kept for it: the next alert tries again.
     play(taskbar, "alert chat d e f");
     QCOMPARE(shownOn(chats), QStringLiteral("picture 1"));
@@ -849,7 +876,7 @@ void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()
     winsim::clearCalls();
 
     taskbar.clearBadges();
-    QCOMPARE(overlayRequests(), QStringList{"20 clear"}); // only the window that had one
+    QCOMPARE(overlayCalls(), 1); // only the window that had one
     QVERIFY(!winsim::overlay(chats).has_value());
     QVERIFY(!winsim::hasButton(contactList));
 }
@@ -972,109 +999,121 @@ void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem()
 void tst_taskbar::whatUsersSee_data()
 {
     // The chats window 20 and the conferences window 30, each a real window
-    // of the simulated Windows. `requests`: the badges set, with their size;
-    // `chats` and `confs`: what the button carrying each window shows.
+    // of the simulated Windows. `chats` and `confs`: what the button carrying
+    // each window shows; `calls`: the overlay calls the last step made.
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("chats");
     QTest::addColumn<QString>("confs");
+    QTest::addColumn<int>("calls");
     const QString counting = QStringLiteral("count on; win chats 20; win confs 30; ");
     const QString icons = QStringLiteral("win chats 20; win confs 30; ");
     QTest::newRow("combined: 3 chats, 1 conference, 1 chat read: the one button says 3")
-        << counting +
-               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
-        << QStringList{"20 count 1 16", "20 count 2 16", "20 count 3 16", "30 count 4 16",
-                       "20 count 4 16", "20 count 3 16", "30 count 3 16"}
+        << counting + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
+        << "read chat a b c"
         << "count 3"
-        << "count 3";
+        << "count 3" << 1;
+    QTest::newRow("combined: an alert sets the one badge once")
+        << counting + "alert chat a b c; alert conf r o m"
+        << "alert conf x y z"
+        << "count 3"
+        << "count 3" << 1;
+    QTest::newRow("combined: the chats window closed, the conference's 1 left")
+        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
+        << "win chats 0"
+        << "none"
+        << "count 1" << 1;
     QTest::newRow("never combined: each button its own count")
         << "combine never; " + counting +
-               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
-        << QStringList{"20 count 1 16", "20 count 2 16", "20 count 3 16", "30 count 1 16", "20 count 2 16"}
+               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
+        << "read chat a b c"
         << "count 2"
-        << "count 1";
+        << "count 1" << 1;
     QTest::newRow("combined, the host's icon: shown while any window holds alerts")
-        << icons + "alert chat a b c; alert conf r o m; read conf r o m"
-        << QStringList{"20 message 16", "30 message 16"} << "message"
-        << "message";
-    QTest::newRow("combined, the host's icon: gone with the last alert")
-        << icons + "alert chat a b c; alert conf r o m; read conf r o m; read chat a b c"
-        << QStringList{"20 message 16", "30 message 16"} << "none"
-        << "none";
-    QTest::newRow("combining switched off: each badge goes back with its own count")
-        << counting + "alert chat a b c; alert conf r o m; combine never"
-        << QStringList{"20 count 1 16", "30 count 2 16", "20 count 2 16", "20 count 1 16", "30 count 1 16"}
-        << "count 1"
-        << "count 1";
-    QTest::newRow("combining switched on: each badge goes back with the total")
-        << "combine never; " + counting + "alert chat a b c; alert conf r o m; combine always"
-        << QStringList{"20 count 1 16", "30 count 1 16", "20 count 2 16", "30 count 2 16"} << "count 2"
-        << "count 2";
-    QTest::newRow("moved to a 150 % monitor: drawn again at 24 px")
-        << counting + "alert chat a b c; move 20 150" << QStringList{"20 count 1 16", "20 count 1 24"}
-        << "count 1 at 24"
-        << "count 1 at 24";
-    QTest::newRow("moved without a badge: nothing drawn")
-        << icons + "alert conf r o m; move 20 150" << QStringList{"30 message 16"} << "message"
-        << "message";
-    QTest::newRow("small buttons: Windows shows none")
-        << icons + "alert chat a b c; small on" << QStringList{"20 message 16", "20 message 16"} << "none"
-        << "none";
-    QTest::newRow("large buttons again: every badge back")
-        << icons + "alert chat a b c; alert conf r o m; small on; small off"
-        << QStringList{"20 message 16", "30 message 16", "20 message 16",
-                       "30 message 16", "20 message 16", "30 message 16"}
+        << icons + "alert chat a b c; alert conf r o m"
+        << "read chat a b c"
         << "message"
-        << "message";
-    QTest::newRow("badges off and on again: back")
-        << counting + "alert chat a b c; badges off; badges on"
-        << QStringList{"20 count 1 16", "20 count 1 16", "20 count 1 16"} << "count 1"
-        << "count 1";
+        << "message" << 0;
+    QTest::newRow("combined, the host's icon: gone with the last alert")
+        << icons + "alert chat a b c; alert conf r o m; read conf r o m"
+        << "read chat a b c"
+        << "none"
+        << "none" << 1;
+    QTest::newRow("a read that changes nothing makes no call") << counting + "alert chat a b c"
+                                                               << "read chat x y z"
+                                                               << "count 1"
+                                                               << "count 1" << 0;
+    QTest::newRow("combining switched off: each badge its own count")
+        << counting + "alert chat a b c; alert conf r o m"
+        << "combine never"
+        << "count 1"
+        << "count 1" << 4;
+    QTest::newRow("combining switched on: the one button says the total")
+        << "combine never; " + counting + "alert chat a b c; alert conf r o m"
+        << "combine always"
+        << "count 2"
+        << "count 2" << 3;
+    QTest::newRow("moved to a 150 % monitor: drawn again at 24 px") << counting + "alert chat a b c"
+                                                                    << "move 20 150"
+                                                                    << "count 1 at 24"
+                                                                    << "count 1 at 24" << 1;
+    QTest::newRow("moved without a badge: nothing drawn") << icons + "alert conf r o m"
+                                                          << "move 20 150"
+                                                          << "message"
+                                                          << "message" << 0;
+    QTest::newRow("moved at the same scaling: nothing drawn") << icons + "alert chat a b c; move 20 150"
+                                                              << "move 20 100; move 20 150"
+                                                              << "message at 24"
+                                                              << "message at 24" << 2;
+    QTest::newRow("read to no badge, then moved: the next badge at the new size")
+        << "combine never; " + icons + "alert chat a b c; read chat a b c; move 20 150"
+        << "alert chat d e f"
+        << "message at 24"
+        << "none" << 1;
+    QTest::newRow("small buttons: Windows shows none") << icons + "alert chat a b c"
+                                                       << "small on"
+                                                       << "none"
+                                                       << "none" << 1;
+    QTest::newRow("large buttons again: the badge back")
+        << icons + "alert chat a b c; alert conf r o m; small on"
+        << "small off"
+        << "message"
+        << "message" << 1;
+    QTest::newRow("badges off and on again: back") << counting + "alert chat a b c; badges off"
+                                                   << "badges on"
+                                                   << "count 1"
+                                                   << "count 1" << 1;
     QTest::newRow("first shown after its alert: the badge comes with the button")
-        << "hidden 20; " + icons + "alert chat a b c; show 20"
-        << QStringList{"20 message 16", "20 message 16"} << "message"
-        << "message";
+        << "hidden 20; " + icons + "alert chat a b c"
+        << "show 20"
+        << "message"
+        << "message" << 1;
     QTest::newRow("not yet shown: no button, nothing shows")
-        << "hidden 20; hidden 30; " + icons + "alert chat a b c" << QStringList{"20 message 16"} << "none"
-        << "none";
+        << "hidden 20; hidden 30; " + icons << "alert chat a b c"
+        << "none"
+        << "none" << 1;
 }
 
 void tst_taskbar::whatUsersSee()
 {
     QFETCH(QString, steps);
-    QFETCH(QStringList, requests);
+    QFETCH(QString, last);
     QFETCH(QString, chats);
     QFETCH(QString, confs);
+    QFETCH(int, calls);
     const HWND chatsWindow = handleIn(QStringLiteral("20")), confsWindow = handleIn(QStringLiteral("30"));
-    winsim::createWindow(chatsWindow, "Chats");
-    winsim::createWindow(confsWindow, "Conferences");
     const auto connected = dokktaskbar::connect();
     QVERIFY(connected);
     play(*connected, steps);
-
-    QStringList made;
-    for (const auto& call : winsim::calls())
-        if (call.function == "SetOverlayIcon" && call.args.at(1)) {
-            const QString text = QString::fromStdString(call.text);
-            const QString what = text == QLatin1String("Unread messages")
-                                     ? QStringLiteral("message")
-                                     : QStringLiteral("count ") + text.section(QLatin1Char(' '), 0, 0);
-            made << QStringLiteral("%1 %2 %3")
-                        .arg(call.args.at(0), 0, 16)
-                        .arg(what)
-                        .arg(winsim::icon(reinterpret_cast<HICON>(call.args.at(1)))->width);
-        }
-    QCOMPARE(made, requests);
+    winsim::clearCalls();
+    play(*connected, last);
+    QCOMPARE(overlayCalls(), calls);
+    QCOMPARE(refusedOverlayCalls(), 0);
     // The button's text and size, as a screen reader and the eye take them.
     auto seen = [](HWND window) {
+        const QString what = shownOverlayState(window);
         const auto overlay = winsim::shownOverlay(window);
-        if (!overlay)
-            return QStringLiteral("none");
-        const QString text = QString::fromStdWString(winsim::shownOverlayDescription(window).value_or(L""));
-        const QString what = text == QLatin1String("Unread messages")
-                                 ? QStringLiteral("message")
-                                 : QStringLiteral("count ") + text.section(QLatin1Char(' '), 0, 0);
-        return overlay->width == 16 ? what : what + QStringLiteral(" at %1").arg(overlay->width);
+        return !overlay || overlay->width == 16 ? what : what + QStringLiteral(" at %1").arg(overlay->width);
     };
     QCOMPARE(seen(chatsWindow), chats);
     QCOMPARE(seen(confsWindow), confs);
@@ -1132,46 +1171,43 @@ void tst_taskbar::overlaySizeFollowsTheWindowsDpi()
 
 void tst_taskbar::restoreBadgeOnAButtonMadeAnew_data()
 {
+    // Explorer restarts, and one window hears "TaskbarButtonCreated".
+    // `badge`: whether that window carries a badge again.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<quintptr>("madeAnew");
-    QTest::addColumn<QStringList>("requests"); // after the button was made anew
-    QTest::newRow("alerted chats window")
-        << "win chats 20; alert chat a b c" << quintptr(0x20) << QStringList{"20 message"};
-    QTest::newRow("alerted conferences window")
-        << "win confs 30; alert conf r o m" << quintptr(0x30) << QStringList{"30 message"};
-    QTest::newRow("alerted common window")
-        << "win common 10; alert 7 a b c" << quintptr(0x10) << QStringList{"10 message"};
-    QTest::newRow("window without alerts")
-        << "win chats 20; win confs 30; alert conf r o m" << quintptr(0x20) << QStringList{};
+    QTest::addColumn<bool>("badge");
+    QTest::newRow("alerted chats window") << "win chats 20; alert chat a b c" << quintptr(0x20) << true;
+    QTest::newRow("alerted conferences window") << "win confs 30; alert conf r o m" << quintptr(0x30) << true;
+    QTest::newRow("alerted common window") << "win common 10; alert 7 a b c" << quintptr(0x10) << true;
+    QTest::newRow("never combined: a window without alerts")
+        << "combine never; win chats 20; win confs 30; alert conf r o m" << quintptr(0x20) << false;
     QTest::newRow("alerts read before")
-        << "win chats 20; alert chat a b c; read chat a b c" << quintptr(0x20) << QStringList{};
+        << "win chats 20; alert chat a b c; read chat a b c" << quintptr(0x20) << false;
     QTest::newRow("a window dokk does not know")
-        << "win chats 20; alert chat a b c" << quintptr(0x99) << QStringList{};
-    QTest::newRow("the window closed since")
-        << "win chats 20; alert chat a b c; win chats 0" << quintptr(0x20) << QStringList{};
+        << "win chats 20; alert chat a b c" << quintptr(0x99) << false;
     QTest::newRow("one window for two alerted kinds: one badge")
-        << "win chats 20; win confs 20; alert chat a b c; alert conf r o m" << quintptr(0x20)
-        << QStringList{"20 message"};
+        << "win chats 20; win confs 20; alert chat a b c; alert conf r o m" << quintptr(0x20) << true;
 }
 
 void tst_taskbar::restoreBadgeOnAButtonMadeAnew()
 {
     QFETCH(QString, steps);
     QFETCH(quintptr, madeAnew);
-    QFETCH(QStringList, requests);
-    for (std::uintptr_t handle : {0x10, 0x20, 0x30, 0x99})
-        winsim::createWindow(reinterpret_cast<HWND>(handle), "window");
+    QFETCH(bool, badge);
+    winsim::createWindow(reinterpret_cast<HWND>(std::uintptr_t(0x99)), "another program's");
     const auto connected = dokktaskbar::connect();
     QVERIFY(connected);
     dokktaskbar& taskbar = *connected;
     play(taskbar, steps);
-    const QHash<int, int> pendingBefore = dokktaskbarBooks(taskbar).pendingCounts();
+    const QString before = carried();
     winsim::restartExplorer();
-    winsim::clearCalls();
+    QCOMPARE(carried(), QString());
     taskbar.restoreBadge(reinterpret_cast<HWND>(madeAnew));
-    QCOMPARE(overlayRequests(), requests);
-    QCOMPARE(winsim::overlay(reinterpret_cast<HWND>(madeAnew)).has_value(), !requests.isEmpty());
-    QCOMPARE(dokktaskbarBooks(taskbar).pendingCounts(), pendingBefore); // restoring books nothing
+    QCOMPARE(winsim::overlay(reinterpret_cast<HWND>(madeAnew)).has_value(), badge);
+    // Every window restored: all is as it was, and the books unchanged.
+    for (HWND window : winsim::windows())
+        taskbar.restoreBadge(window);
+    QCOMPARE(carried(), before);
 }
 
 void tst_taskbar::descriptionIsTranslated()

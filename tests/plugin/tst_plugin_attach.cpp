@@ -6,6 +6,8 @@
 
 #include "tests/plugin/plugintest.h"
 
+#include <QRegularExpression>
+
 class tst_plugin_attach : public QObject
 {
     Q_OBJECT
@@ -70,11 +72,11 @@ void tst_plugin_attach::attachSubscribesElevenEvents()
     }
     QCOMPARE(names, expected);
     QCOMPARE(host.hostServiceCalls(), 1);
-    // The taskbar, then what it takes to size and restore badges later, and
-    // the user's three taskbar settings.
-    QCOMPARE(calledFunctions(),
-             (QStringList{"CoCreateInstance", "HrInit", "GetModuleHandleW", "GetProcAddress", "GetProcAddress",
-                          "RegisterWindowMessageW", "RegGetValueW", "RegGetValueW", "RegGetValueW"}));
+    // Attached, dokk holds the shell's taskbar object, and has touched no button.
+    QCOMPARE(winsim::liveTaskbarObjects(), 1);
+    QVERIFY(calledFunctions()
+                .filter(QRegularExpression(QStringLiteral("^(SetOverlayIcon|AddTab|DeleteTab)$")))
+                .isEmpty());
 
     module.plugin->detach();
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
@@ -169,7 +171,7 @@ void tst_plugin_attach::detachTakesOffTheBadges()
     TabItem chat = tab(TabItem::ChatItem, "bob"), conference = tab(TabItem::ConferenceItem, "room");
     host.raise(hostevents::TabAlert, {&chat});
     host.raise(hostevents::TabAlert, {&conference});
-    QVERIFY(winsim::overlay(chats.handle) && winsim::overlay(confs.handle));
+    QVERIFY(winsim::shownOverlay(chats.handle) && winsim::shownOverlay(confs.handle));
 
     module.plugin->detach();
     QVERIFY(!winsim::overlay(chats.handle));

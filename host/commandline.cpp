@@ -18,6 +18,9 @@ CommandLine::CommandLine(int argc, char** argv, const QString& description, cons
                 QStringLiteral("FILE")),
       quietOption(QStringLiteral("quiet"),
                   QStringLiteral("Print only the final table, errors and failures.")),
+      rulesOption(QStringLiteral("check-rules"),
+                  QStringLiteral("After every line, hold every taskbar button against the rules "
+                                 "(docs/behaviour.md): one that shows otherwise fails as an expect does.")),
       settingsOption(
           QStringLiteral("settings"),
           QStringLiteral("Keep the simulated user's settings in DIR (default: a fresh folder for each run)."),
@@ -55,6 +58,7 @@ CommandLine::CommandLine(int argc, char** argv, const QString& description, cons
     parser.addOption(localeOption);
     parser.addOption(pngOption);
     parser.addOption(quietOption);
+    parser.addOption(rulesOption);
 }
 
 bool CommandLine::read(QString* error)
@@ -148,4 +152,9 @@ QString CommandLine::locale() const
 bool CommandLine::quiet() const
 {
     return parser.isSet(quietOption);
+}
+
+bool CommandLine::checkRules() const
+{
+    return parser.isSet(rulesOption);
 }

@@ -34,6 +34,7 @@ public:
     QString qtScaling() const;
     QString locale() const; // the host's interface language, as Qt names locales
     bool quiet() const;
+    bool checkRules() const; // --check-rules
 
 private:
     QString text(const QString& parsed) const;
@@ -45,6 +46,7 @@ private:
     QCommandLineOption pluginOption;
     QCommandLineOption pngOption;
     QCommandLineOption quietOption;
+    QCommandLineOption rulesOption;
     QCommandLineOption settingsOption;
     QCommandLineOption qtScalingOption;
     QCommandLineOption localeOption;

@@ -52,6 +52,10 @@ What the plugin reports through Qt goes to standard error too, as
 FILE:LINE: dokk: warning: ... (or dokk: warning: ... when its object goes at
 the end); its debug messages, such as the badges it puts back, come as
 dokk: debug: ... when QT_LOGGING_RULES="dokk.debug=true" asks for them.
+With --check-rules, every taskbar button is held after every line against
+the rules of docs/behaviour.md, by an oracle that reads nothing of dokk's: a
+button that shows otherwise fails as an `expect` does, as
+FILE:LINE: the button of WINDOWS: the rules say ..., found ...
 Exit status: 0 when every `expect` held, 1 when one failed, 2 for every input
 error (a bad scenario, option or environment variable, a settings folder that
 is not safe to write), when the plugin cannot be loaded or when settings could
@@ -398,6 +402,7 @@ int runHost(int argc, char** argv)
 
     ScenarioPlayer player(host, out, err, shownName, quiet);
     player.setSettingsFolder(settingsDir);
+    player.setRulesChecked(commandLine.checkRules());
     player.start();
     QString line;
     int number = 0;

@@ -103,6 +103,7 @@ bool Messenger::restart(QString* error)
     }
     windows.clear();
     toldOf.clear();
+    books.clear();
     attached = false;
     profileName.clear();
     attachResult = false;
@@ -126,6 +127,7 @@ void Messenger::unload()
     plugin = nullptr;
     attached = false;
     toldOf.clear();
+    books.clear();
 }
 
 void Messenger::deletePluginObject()
@@ -139,6 +141,7 @@ void Messenger::deletePluginObject()
     attached = false;
     attachResult = false;
     toldOf.clear();
+    books.clear();
 }
 
 QObject* Messenger::pluginObject() const
@@ -160,6 +163,7 @@ bool Messenger::attach()
 {
     const PluginCall call;
     toldOf.clear(); // attaching starts the plugin's bookkeeping afresh
+    books.clear();
     attachResult = plugin && plugin->attach(&pluginSystem);
     attached = attachResult;
     return attachResult;
@@ -172,6 +176,7 @@ void Messenger::detach()
         plugin->detach();
     attached = false;
     toldOf.clear();
+    books.clear();
 }
 
 QWidget* Messenger::makeWindow(HostWindowName window, bool shown)
@@ -194,8 +199,10 @@ void Messenger::openWindow(HostWindowName window, bool shown)
     if (!slot)
         slot = makeWindow(window, shown);
     pluginSystem.raise(eventName(hostWindow(window).tabbed->created), {slot});
-    if (attached)
+    if (attached) {
         toldOf.insert(window);
+        books.windowOpened(window, reinterpret_cast<HWND>(slot->winId()));
+    }
     if (shown)
         showWindow(window);
 }
@@ -207,6 +214,7 @@ void Messenger::closeWindow(HostWindowName window)
         return;
     pluginSystem.raise(eventName(hostWindow(window).tabbed->deleted));
     toldOf.remove(window);
+    books.windowClosed(window);
     if (QWidget* widget = windows.take(window)) {
         winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));
         delete widget;
@@ -221,8 +229,10 @@ void Messenger::loadContactList(bool shown)
         slot = makeWindow(HostWindowName::ContactList, shown);
     // This event carries the native handle itself, not the widget.
     pluginSystem.raise(eventName(hostevents::ContactListLoaded), {reinterpret_cast<void*>(slot->winId())});
-    if (attached)
+    if (attached) {
         toldOf.insert(HostWindowName::ContactList);
+        books.windowOpened(HostWindowName::ContactList, reinterpret_cast<HWND>(slot->winId()));
+    }
     if (shown)
         showWindow(HostWindowName::ContactList);
 }
@@ -257,6 +267,10 @@ void Messenger::tabEvent(TabEvent event, quint8 type, const QString& text1, cons
                                    : event == TabEvent::Activated ? hostevents::TabActivatedByUser
                                                                   : hostevents::TabClosed;
     pluginSystem.raise(eventName(name), {&item});
+    if (!attached)
+        return;
+    const HostTab tab{type, text1, text2, text3};
+    event == TabEvent::Alert ? books.alert(tab) : books.read(tab);
 }
 
 QList<HWND> Messenger::restartExplorer()

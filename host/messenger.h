@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/hostpluginsystem.h"
+#include "host/rulesoracle.h"
 #include "host/scenario.h"
 
 #include "platform/handles.h"
@@ -101,6 +102,11 @@ public:
     QString settingsFile() const; // the store of the plugin object's profile, as Qt names it
     bool storedShowContactList() const;
     bool storedShowCount() const;
+    // The count's option as stored for the profile the plugin object was told.
+    bool pluginShowsCount() const { return stored(pluginProfile, "main/showcount", false); }
+    // What the host told dokk since it last attached: its open windows and
+    // the unseen tabs each holds, by the rules, for the rules oracle.
+    TabBooks& tabBooks() { return books; }
 
     // Attached and not detached since: a plugin that is not attached does
     // nothing with what it is told.
@@ -130,6 +136,7 @@ private:
     bool attachResult = false;
     QMap<HostWindowName, QWidget*> windows;
     QSet<HostWindowName> toldOf;
+    TabBooks books;
     QMap<QString, QString> taskbarChoices; // by setting, as the user made them
     bool attached = false;
 };

@@ -2,6 +2,7 @@
 
 #include "host/scenarioplayer.h"
 
+#include "host/hostpluginsystem.h"
 #include "host/settingspath.h"
 #include "host/taskbarview.h"
 #include "host/terminaltext.h"
@@ -49,6 +50,7 @@ void ScenarioPlayer::told(const QString& what, const QList<HWND>& windows)
 void ScenarioPlayer::start()
 {
     trace.dropCalls();
+    oracle.reset();
 }
 
 void ScenarioPlayer::report(const ScenarioCommand& command, const QString& message)
@@ -134,8 +136,30 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
     if (!done) {
         report(command, QStringLiteral("error: ") + problem);
         stopped = true;
+        return false;
     }
+    if (rulesChecked)
+        for (const QString& wrong : checkRules(command)) {
+            ++failures;
+            report(command, wrong);
+        }
     return done;
+}
+
+QStringList ScenarioPlayer::checkRules(const ScenarioCommand& command)
+{
+    using A = ScenarioAction;
+    RulesOracle::Host truth;
+    truth.books = &host.tabBooks();
+    truth.attached = host.isAttached();
+    truth.counting = host.pluginShowsCount();
+    truth.language = QLocale();
+    truth.messagePicture = [](int size) { return HostPluginSystem::messagePicture(size); };
+    const A action = command.action;
+    truth.buttonsRemade = action == A::Explorer || action == A::Taskbar || action == A::Show ||
+                          action == A::Open || action == A::ContactList;
+    truth.windowName = [this](HWND window) { return windowName(reinterpret_cast<std::uintptr_t>(window)); };
+    return oracle.check(truth);
 }
 
 ScenarioPlayer::Outcome ScenarioPlayer::outcome() const

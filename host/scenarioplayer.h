@@ -4,6 +4,7 @@
 
 #include "host/calltrace.h"
 #include "host/messenger.h"
+#include "host/rulesoracle.h"
 #include "host/scenario.h"
 
 #include <QTextStream>
@@ -21,6 +22,9 @@ public:
     // Where the settings live: a `profile` whose store there could not be
     // opened safely is refused at its line. Unset, every profile is taken.
     void setSettingsFolder(const QString& folder) { settingsFolder = folder; }
+    // After every line, every taskbar button is held against the rules
+    // oracle; a button that shows otherwise fails as an `expect` does.
+    void setRulesChecked(bool checked) { rulesChecked = checked; }
     // Forgets the Windows calls made so far, so that the first line shows its own.
     void start();
     // Plays one line; false when it cannot be carried out, and the play stops.
@@ -33,6 +37,9 @@ public:
     // `expect`: false when it does not hold.
     bool perform(const ScenarioCommand& command, QString* problem);
     bool check(const ScenarioCommand& command, QString* expected, QString* found);
+    // The rules oracle after a line the host played: what every button shows
+    // that the rules say it must not.
+    QStringList checkRules(const ScenarioCommand& command);
 
 private:
     QString windowName(std::uintptr_t handle) const;
@@ -58,6 +65,8 @@ private:
     QString fileName;
     QString settingsFolder;
     bool quiet;
+    bool rulesChecked = false;
+    RulesOracle oracle;
     CallTrace trace;
     int failures = 0;
     bool stopped = false;

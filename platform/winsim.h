@@ -62,8 +62,11 @@ DOKK_PLATFORM_API void clearCalls();
 DOKK_PLATFORM_API void failNext(Failure kind, int times = 1);
 DOKK_PLATFORM_API void failAlways(Failure kind, bool on);
 DOKK_PLATFORM_API bool parseFailure(const std::string& name, Failure* kind);
+// How many calls of that kind were made to fail since the last reset.
+DOKK_PLATFORM_API int failuresMade(Failure kind);
 
 DOKK_PLATFORM_API void setWindowsVersion(int version);
+DOKK_PLATFORM_API int windowsVersion(); // 0x90 for Windows 7, ..., 0xc0 for Windows 10
 // GetProcAddress finds no function of this name from now on (until reset),
 // as on a system that lacks it.
 DOKK_PLATFORM_API void hideFunction(const std::string& name);

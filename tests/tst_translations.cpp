@@ -5,10 +5,11 @@
 // language's plural forms, follows the host when it changes language, and the
 // settings page's texts fit the page in every language.
 //
-// The plural rules and the words below are a second writing, from each
-// language's grammar (the CLDR rules), not from the catalogues.
+// The plural rules and the words (host/readerwords.h) are a second writing,
+// from each language's grammar (the CLDR rules), not from the catalogues.
 
 #include "host/messenger.h"
+#include "host/readerwords.h"
 #include "platform/winsim.h"
 #include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
@@ -34,67 +35,8 @@ namespace {
 
 const QString kSourceDir = QStringLiteral(DOKK_SOURCE_DIR);
 
-// A plural class, numbered as the language's forms are ordered.
-using PluralRule = std::function<int(int n)>;
-
-bool endsIn(int n, int low, int high)
-{
-    return n % 10 >= low && n % 10 <= high;
-}
-
-// One, few (2-4, not 12-14), many: 21 is "one" in Russian and Ukrainian.
-int eastSlavic(int n)
-{
-    if (n % 10 == 1 && n % 100 != 11)
-        return 0;
-    return endsIn(n, 2, 4) && !(n % 100 >= 12 && n % 100 <= 14) ? 1 : 2;
-}
-
-// One is 1 alone: 21 is "many" in Polish.
-int polish(int n)
-{
-    if (n == 1)
-        return 0;
-    return endsIn(n, 2, 4) && !(n % 100 >= 12 && n % 100 <= 14) ? 1 : 2;
-}
-
-struct Language
-{
-    PluralRule rule;
-    QStringList counted; // by plural class, %1 the number
-    QString unreadMessages;
-};
-
-const std::map<QString, Language>& languages()
-{
-    static const std::map<QString, Language> table{
-        {"de",
-         {[](int n) { return n == 1 ? 0 : 1; },
-          {"%1 ungelesener Chat", "%1 ungelesene Chats"},
-          "Ungelesene Nachrichten"}},
-        {"fr",
-         {[](int n) { return n <= 1 ? 0 : 1; },
-          {"%1 conversation non lue", "%1 conversations non lues"},
-          "Messages non lus"}},
-        {"es",
-         {[](int n) { return n == 1 ? 0 : 1; },
-          {"%1 chat sin leer", "%1 chats sin leer"},
-          "Mensajes sin leer"}},
-        {"ru",
-         {eastSlavic,
-          {"%1 непрочитанный чат", "%1 непрочитанных чата", "%1 непрочитанных чатов"},
-          "Непрочитанные сообщения"}},
-        {"uk",
-         {eastSlavic,
-          {"%1 непрочитаний чат", "%1 непрочитані чати", "%1 непрочитаних чатів"},
-          "Непрочитані повідомлення"}},
-        {"pl",
-         {polish,
-          {"%1 nieprzeczytany czat", "%1 nieprzeczytane czaty", "%1 nieprzeczytanych czatów"},
-          "Nieprzeczytane wiadomości"}},
-    };
-    return table;
-}
+using readerwords::Language;
+using readerwords::languages;
 
 QStringList shippedLanguages()
 {

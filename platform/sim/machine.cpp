@@ -89,6 +89,7 @@ void reset()
     m.hiddenFunctions.clear();
     std::fill(std::begin(m.pendingFailures), std::end(m.pendingFailures), 0);
     std::fill(std::begin(m.permanentFailures), std::end(m.permanentFailures), false);
+    std::fill(std::begin(m.failuresMade), std::end(m.failuresMade), 0);
     m.version = versionFromEnvironment();
     failuresFromEnvironment(m.permanentFailures);
 }
@@ -128,6 +129,16 @@ bool parseFailure(const std::string& name, Failure* kind)
 void setWindowsVersion(int version)
 {
     machine().version = version;
+}
+
+int windowsVersion()
+{
+    return machine().version;
+}
+
+int failuresMade(Failure kind)
+{
+    return machine().failuresMade[static_cast<int>(kind)];
 }
 
 void hideFunction(const std::string& name)

@@ -76,6 +76,7 @@ struct Machine
     std::vector<Call> calls;
     int pendingFailures[kFailureKinds] = {};
     bool permanentFailures[kFailureKinds] = {};
+    int failuresMade[kFailureKinds] = {}; // since the last reset
     std::uintptr_t nextHandle = kFirstHandle;
     std::map<std::uintptr_t, Bitmap> bitmaps;
     std::map<std::uintptr_t, IconImage> icons;
@@ -140,10 +141,13 @@ struct Machine
     bool shouldFail(Failure kind)
     {
         int index = static_cast<int>(kind);
-        if (permanentFailures[index])
+        if (permanentFailures[index]) {
+            ++failuresMade[index];
             return true;
+        }
         if (pendingFailures[index] > 0) {
             --pendingFailures[index];
+            ++failuresMade[index];
             return true;
         }
         return false;

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: MIT
+
+#include "host/rulesoracle.h"
+
+#include "host/readerwords.h"
+#include "host/taskbarview.h"
+
+#include "sdk/hostevent.h"
+
+#include <algorithm>
+
+void TabBooks::windowOpened(HostWindowName window, HWND handle)
+{
+    open[window] = handle;
+}
+
+void TabBooks::windowClosed(HostWindowName window)
+{
+    open.erase(window);
+    tabs.erase(window);
+}
+
+void TabBooks::alert(const HostTab& tab)
+{
+    auto isOpen = [this](HostWindowName window) { return open.count(window) && open.at(window); };
+    std::optional<HostWindowName> in;
+    if (isOpen(HostWindowName::Common))
+        in = HostWindowName::Common;
+    else if (tab.type == kavor_sdk_0_2::TabItem::ChatItem && isOpen(HostWindowName::Chats))
+        in = HostWindowName::Chats;
+    else if (tab.type == kavor_sdk_0_2::TabItem::ConferenceItem && isOpen(HostWindowName::Confs))
+        in = HostWindowName::Confs;
+    if (!in)
+        return; // no open window can hold it: booked nowhere
+    tabs[*in].insert(tab);
+    alerted.insert(open.at(*in));
+}
+
+void TabBooks::read(const HostTab& tab)
+{
+    for (auto it = tabs.begin(); it != tabs.end();)
+        it = it->second.erase(tab) && it->second.empty() ? tabs.erase(it) : std::next(it);
+}
+
+std::set<HostTab> TabBooks::tabsIn(HWND handle) const
+{
+    std::set<HostTab> held;
+    for (const auto& [window, each] : tabs)
+        if (open.count(window) && open.at(window) == handle)
+            held.insert(each.begin(), each.end());
+    return held;
+}
+
+std::set<HostTab> TabBooks::allTabs() const
+{
+    std::set<HostTab> held;
+    for (const auto& each : tabs)
+        held.insert(each.second.begin(), each.second.end());
+    return held;
+}
+
+bool TabBooks::knows(HWND handle) const
+{
+    return handle && std::any_of(open.begin(), open.end(),
+                                 [handle](const auto& each) { return each.second == handle; });
+}
+
+std::set<HWND> TabBooks::takeAlerted()
+{
+    std::set<HWND> taken;
+    taken.swap(alerted);
+    return taken;
+}
+
+std::vector<WantedBadge> wantedBadges(const TabBooks& books, bool attached, bool counting, bool combined,
+                                      bool overlaysHidden, const std::vector<std::vector<HWND>>& buttons)
+{
+    auto badgeOf = [counting](const std::set<HostTab>& tabs) {
+        WantedBadge badge;
+        if (!tabs.empty()) {
+            badge.form = counting ? WantedBadge::Form::Count : WantedBadge::Form::Message;
+            badge.count = int(tabs.size());
+        }
+        return badge;
+    };
+    std::vector<WantedBadge> wanted;
+    for (const std::vector<HWND>& windows : buttons) {
+        // Detached, dokk shows nothing; while Windows hides badges, nothing shows.
+        if (!attached || overlaysHidden) {
+            wanted.push_back(WantedBadge());
+            continue;
+        }
+        // Combined: the one button carries every tab kavor holds, once dokk
+        // knows a window of the group to put it on. Separate: each window's
+        // button its own tabs (the contact list holds none).
+        const bool known = std::any_of(windows.begin(), windows.end(),
+                                       [&books](HWND window) { return books.knows(window); });
+        if (combined)
+            wanted.push_back(known ? badgeOf(books.allTabs()) : WantedBadge());
+        else
+            wanted.push_back(windows.size() == 1 ? badgeOf(books.tabsIn(windows.front())) : WantedBadge());
+    }
+    return wanted;
+}
+
+namespace {
+
+bool sameBitmap(const winsim::Bitmap& a, const winsim::Bitmap& b)
+{
+    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel && a.bits == b.bits;
+}
+
+bool samePicture(const std::optional<winsim::IconImage>& a, const std::optional<winsim::IconImage>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->width != b->width || a->height != b->height || !sameBitmap(a->mask, b->mask) ||
+        bool(a->color) != bool(b->color))
+        return false;
+    return !a->color || sameBitmap(*a->color, *b->color);
+}
+
+QString wantedText(const WantedBadge& badge, const readerwords::Language& words, const QString& sizes)
+{
+    switch (badge.form) {
+    case WantedBadge::Form::None:
+        return QStringLiteral("none");
+    case WantedBadge::Form::Message:
+        return QStringLiteral("the host's icon at %1 px, \"%2\"").arg(sizes, words.unreadMessages);
+    case WantedBadge::Form::Count:
+        return QStringLiteral("the picture of count %1 at %2 px, \"%3\"")
+            .arg(badge.count > 9 ? QStringLiteral("9+") : QString::number(badge.count), sizes,
+                 readerwords::countedText(words, badge.count));
+    }
+    return QString();
+}
+
+} // namespace
+
+bool RulesOracle::Seen::operator==(const Seen& other) const
+{
+    return samePicture(overlay, other.overlay) && description == other.description;
+}
+
+void RulesOracle::reset()
+{
+    *this = RulesOracle();
+}
+
+QString RulesOracle::describe(const Seen& seen) const
+{
+    if (!seen.overlay)
+        return QStringLiteral("none");
+    const QString text = seen.description
+                             ? QStringLiteral("\"%1\"").arg(QString::fromStdWString(*seen.description))
+                             : QStringLiteral("no text");
+    QString picture;
+    if (seen.message)
+        picture = QStringLiteral("the host's icon");
+    for (int count = 1; picture.isEmpty() && count <= 10; ++count)
+        if (overlayShows(*seen.overlay, countedBadgePicture(count, seen.overlay->width)))
+            picture = QStringLiteral("the picture of count %1")
+                          .arg(count > 9 ? QStringLiteral("9+") : QString::number(count));
+    if (picture.isEmpty())
+        picture = QStringLiteral("another picture");
+    return QStringLiteral("%1 at %2 px, %3").arg(picture).arg(seen.overlay->width).arg(text);
+}
+
+QStringList RulesOracle::check(const Host& host)
+{
+    const readerwords::Language& words = readerwords::wordsFor(host.language);
+    const int version = winsim::windowsVersion();
+    if (host.attached && !attachedBefore)
+        primaryScales.clear();
+    attachedBefore = host.attached;
+    primaryScales.insert(winsim::displayScale());
+
+    // Windows could not make a bitmap or an icon during the line: that many
+    // buttons may keep what they showed. A host without a "message" picture
+    // leaves every badge of its icon as it was.
+    const int failuresNow =
+        winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
+    const int failures = std::max(0, failuresNow - failuresBefore);
+    failuresBefore = failuresNow;
+    const bool noHostPicture = !host.messagePicture || host.messagePicture(16).isNull();
+
+    const std::vector<winsim::Button> buttons = winsim::taskbarButtons();
+    std::vector<std::vector<HWND>> windowsOf;
+    for (const winsim::Button& button : buttons)
+        windowsOf.push_back(button.windows);
+    const std::vector<WantedBadge> wanted =
+        wantedBadges(*host.books, host.attached, host.counting, winsim::buttonsCombined(),
+                     winsim::overlaysHidden(), windowsOf);
+    const std::set<HWND> alerted = host.books->takeAlerted();
+
+    // A change by the rules (a button that must show otherwise, an alert) is
+    // where dokk tries again what Windows refused before.
+    bool changed = !alerted.empty();
+    std::map<HWND, WantedBadge> wantedNow;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        for (HWND window : buttons[i].windows) {
+            wantedNow[window] = wanted[i];
+            auto before = wantedBefore.find(window);
+            changed |= before == wantedBefore.end() ? wanted[i].form != WantedBadge::Form::None
+                                                    : before->second != wanted[i];
+        }
+    if (changed && failures == 0)
+        kept.clear();
+
+    QStringList problems;
+    std::map<HWND, Seen> shownNow;
+    std::map<HWND, Seen> keptNow;
+    QStringList keptButtons; // those that keep what they showed since this line
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const winsim::Button& button = buttons[i];
+        const WantedBadge& badge = wanted[i];
+        Seen seen{button.overlay, button.overlayDescription, false};
+
+        // The sizes its badge may have: the small-icon size of the DPI of a
+        // window it stands for, which WM_DPICHANGED tells from Windows 8.1;
+        // before, the system's, which takes a new sign-in to change.
+        std::set<int> sizes;
+        auto sizeAt = [](int percent) { return 16 * percent / 100; };
+        if (version >= 0xb0)
+            for (HWND window : button.windows)
+                sizes.insert(sizeAt(winsim::windowScale(window)));
+        if (version < 0xb0 || host.dpiFunctionMissing)
+            for (int percent : primaryScales)
+                sizes.insert(sizeAt(percent));
+
+        bool alertedHere = false;
+        const Seen* before = nullptr;
+        const Seen* keptHere = nullptr;
+        for (HWND window : button.windows) {
+            alertedHere |= alerted.count(window) > 0;
+            if (auto found = shownBefore.find(window); found != shownBefore.end() && !before)
+                before = &found->second;
+            if (auto found = kept.find(window); found != kept.end() && !keptHere)
+                keptHere = &found->second;
+        }
+        // The host's icon: its picture now, or, until an alert sets the badge
+        // again, the one it had when the button showed it.
+        if (seen.overlay) {
+            const QImage now = host.messagePicture ? host.messagePicture(seen.overlay->width) : QImage();
+            seen.message = overlayShows(*seen.overlay, now) || (!alertedHere && before && before->message &&
+                                                                samePicture(before->overlay, seen.overlay));
+        }
+        bool right = false;
+        const int width = seen.overlay ? seen.overlay->width : 0;
+        switch (badge.form) {
+        case WantedBadge::Form::None:
+            right = !seen.overlay;
+            break;
+        case WantedBadge::Form::Message:
+            right = seen.overlay && seen.message && sizes.count(width) &&
+                    seen.description == std::optional<std::wstring>(words.unreadMessages.toStdWString());
+            break;
+        case WantedBadge::Form::Count:
+            right = seen.overlay && sizes.count(width) &&
+                    overlayShows(*seen.overlay, countedBadgePicture(badge.count, width)) &&
+                    seen.description == std::optional<std::wstring>(
+                                            readerwords::countedText(words, badge.count).toStdWString());
+            break;
+        }
+        // Windows failed to make a badge: its button keeps what it showed
+        // (bare, when the line made it anew) until the next change.
+        const bool noPicture = badge.form == WantedBadge::Form::Message && noHostPicture;
+        const bool mayKeep = badge.form != WantedBadge::Form::None && (failures > 0 || noPicture);
+        QStringList names;
+        for (HWND window : button.windows)
+            names << (host.windowName ? host.windowName(window)
+                                      : QString::fromStdString(winsim::windowTitle(window)));
+        const QString name = names.join(QLatin1String(", "));
+        bool keeps = false;
+        if (!right && keptHere && *keptHere == seen) {
+            keeps = true;
+        } else if (!right && mayKeep &&
+                   ((before && *before == seen) || (!seen.overlay && (!before || host.buttonsRemade)))) {
+            keeps = true;
+            if (!noPicture)
+                keptButtons << name;
+        }
+        for (HWND window : button.windows) {
+            shownNow[window] = seen;
+            if (keeps)
+                keptNow[window] = seen;
+        }
+        if (right || keeps)
+            continue;
+        QStringList sizeWords;
+        for (int size : sizes)
+            sizeWords << QString::number(size);
+        problems << QStringLiteral("the button of %1: the rules say %2; found %3")
+                        .arg(name, wantedText(badge, words, sizeWords.join(QLatin1String(" or "))),
+                             describe(seen));
+    }
+    if (keptButtons.size() > failures)
+        problems << QStringLiteral("the buttons of %1 kept what they showed, but Windows failed to make only "
+                                   "%2 picture(s): every other button gets its own")
+                        .arg(keptButtons.join(QLatin1String("; ")))
+                        .arg(failures);
+    shownBefore = shownNow;
+    wantedBefore = wantedNow;
+    kept = keptNow;
+    return problems;
+}

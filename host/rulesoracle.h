@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+
+// The rules oracle: what every taskbar button must show, derived from what
+// the host told dokk and what Windows' settings are, by the rules of "What
+// each taskbar button shows" in docs/behaviour.md alone. It reads nothing of
+// dokk's state and calls none of its code: it is held against the simulated
+// Windows after every line, and never edited to agree with dokk.
+#pragma once
+
+#include "host/hostwindows.h"
+
+#include "platform/winsim.h"
+
+#include <QImage>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+// A tab as the host hands it over: its item type and its three texts, as given.
+struct HostTab
+{
+    quint8 type = 0;
+    QString text1, text2, text3;
+    bool operator<(const HostTab& other) const
+    {
+        return std::tie(type, text1, text2, text3) <
+               std::tie(other.type, other.text1, other.text2, other.text3);
+    }
+};
+
+// What the host has told dokk since it last attached, booked by the rules of
+// "The tabs": which of its windows are open, and the unseen tabs each holds.
+class TabBooks
+{
+public:
+    void clear() { *this = TabBooks(); }
+    // "...WindowCreated" (or "ContactList/Loaded"), with the window's handle.
+    void windowOpened(HostWindowName window, HWND handle);
+    void windowClosed(HostWindowName window); // "...WindowDeleted": its tabs go with it
+    // "TabAlert": the common window while one is open, else the chats window
+    // (a chat) or the conferences window (a conference), while that is open;
+    // else nowhere.
+    void alert(const HostTab& tab);
+    void read(const HostTab& tab); // activated or closed: out of every window
+
+    std::set<HostTab> tabsIn(HWND handle) const; // each tab once
+    std::set<HostTab> allTabs() const;           // every tab kavor holds, each once
+    bool knows(HWND handle) const;               // a window dokk was told of and not told is gone
+    // The windows that took an alert since the last look.
+    std::set<HWND> takeAlerted();
+
+private:
+    std::map<HostWindowName, HWND> open;
+    std::map<HostWindowName, std::set<HostTab>> tabs;
+    std::set<HWND> alerted;
+};
+
+// What a button must show.
+struct WantedBadge
+{
+    enum class Form { None, Message, Count };
+    Form form = Form::None;
+    int count = 0; // for Count: the number of tabs
+    bool operator==(const WantedBadge& other) const { return form == other.form && count == other.count; }
+    bool operator!=(const WantedBadge& other) const { return !(*this == other); }
+};
+
+// The heart of it: for each button (the windows it stands for), what it must
+// show, from the host's truth and the taskbar settings Explorer applied.
+std::vector<WantedBadge> wantedBadges(const TabBooks& books, bool attached, bool counting, bool combined,
+                                      bool overlaysHidden, const std::vector<std::vector<HWND>>& buttons);
+
+class RulesOracle
+{
+public:
+    // The host's truth at a line's end.
+    struct Host
+    {
+        TabBooks* books = nullptr; // the windows alerted are taken from it
+        bool attached = false;     // attached and not detached since
+        bool counting = false;     // "Show the number of unread chats on the badge"
+        QLocale language;          // the host's interface language
+        // The host's "message" picture at a size; null when it has none.
+        std::function<QImage(int size)> messagePicture;
+        // A Windows 10 that lacks one of its per-window DPI functions.
+        bool dpiFunctionMissing = false;
+        // The line made buttons anew or changed Explorer's settings: a badge
+        // that could not be made then leaves its button bare.
+        bool buttonsRemade = false;
+        std::function<QString(HWND)> windowName; // as failures name a button's windows
+    };
+
+    void reset();
+    // What every button of the simulated Windows shows against the rules: one
+    // text for each that shows otherwise, naming the button.
+    QStringList check(const Host& host);
+
+private:
+    struct Seen
+    {
+        std::optional<winsim::IconImage> overlay;
+        std::optional<std::wstring> description;
+        bool message = false; // it was taken for the host's icon
+        bool operator==(const Seen& other) const;
+    };
+    QString describe(const Seen& seen) const;
+
+    std::map<HWND, Seen> shownBefore;         // what the button carrying each window showed
+    std::map<HWND, WantedBadge> wantedBefore; // and what it had to
+    std::map<HWND, Seen> kept;                // what a button may keep until the next change
+    std::set<int> primaryScales;              // the system's scalings since dokk attached
+    bool attachedBefore = false;
+    int failuresBefore = 0;
+};

@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QLocale>
+#include <QPixmap>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -264,6 +266,7 @@ private slots:
     void attachFailures();
     void alertSetsTheMessageIconAndReadingClearsIt();
     void alertWithoutAnIconIsWarned();
+    void hostIconsAreKeptByPicture();
     void contactListButtonThroughTheSettingsPage();
     void detachReleasesTheTaskbar();
     void hostLetsGoOfDokkInsideItsOwnCall();
@@ -446,6 +449,70 @@ void tst_windows::alertSetsTheMessageIconAndReadingClearsIt()
         if (qstrcmp(recorder.call(i)->function, "SetOverlayIcon") == 0 && recorder.call(i)->icon)
             given.insert(recorder.call(i)->icon);
     QCOMPARE(given.size(), 1); // two badges, one icon
+}
+
+// A host that hands a new QIcon of the same picture at every request gets the
+// native icon kept for it; one that changes the picture behind the same QIcon
+// and key gets it at the next alert.
+void tst_windows::hostIconsAreKeptByPicture()
+{
+    // One QIcon, one key, whose engine repaints the pixmap it keeps.
+    class RepaintedEngine final : public QIconEngine
+    {
+    public:
+        explicit RepaintedEngine(const QRgb* colour) : colour(colour) {}
+        void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+        QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+        {
+            if (kept.size() != size || painted != *colour) {
+                kept = QPixmap(size);
+                kept.fill(QColor::fromRgba(*colour));
+                painted = *colour;
+            }
+            return kept;
+        }
+        QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+        QIconEngine* clone() const override { return new RepaintedEngine(colour); }
+
+    private:
+        const QRgb* colour;
+        QPixmap kept;
+        QRgb painted = 0;
+    };
+
+    HostPluginSystem host;
+    HostWindow chats("Chats");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
+    QVERIFY(nativeobjects::countObjectsOf(GetModuleHandleW(L"dokk.dll")) > 0);
+    const nativeobjects::Counts before = nativeobjects::counts();
+
+    QPixmap decoded(32, 32);
+    decoded.fill(QColor(0x20, 0x60, 0xc0));
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    for (int alert = 0; alert < 5; ++alert) {
+        host.setMessageIcon(QIcon(decoded)); // a new key every time
+        host.raise(hostevents::TabAlert, {&bob});
+    }
+    QCOMPARE(nativeobjects::counts().userMade - before.userMade, 1);
+    DOKK_COMPARE_PICTURE(pictureOf(*recorder.last("SetOverlayIcon")),
+                         plainPicture(QSize(16, 16), 0xff2060c0u));
+
+    QRgb colour = 0xffc02020u;
+    host.setMessageIcon(QIcon(new RepaintedEngine(&colour)));
+    host.raise(hostevents::TabAlert, {&bob});
+    host.raise(hostevents::TabAlert, {&bob});
+    QCOMPARE(nativeobjects::counts().userMade - before.userMade, 2);
+    DOKK_COMPARE_PICTURE(pictureOf(*recorder.last("SetOverlayIcon")), plainPicture(QSize(16, 16), colour));
+    colour = 0xff20c020u; // the same QIcon and key
+    host.raise(hostevents::TabAlert, {&bob});
+    QCOMPARE(nativeobjects::counts().userMade - before.userMade, 3);
+    DOKK_COMPARE_PICTURE(pictureOf(*recorder.last("SetOverlayIcon")), plainPicture(QSize(16, 16), colour));
+
+    module.plugin->detach();
+    QCOMPARE(nativeobjects::counts().userAlive(), before.userAlive());
+    QCOMPARE(nativeobjects::counts().gdiAlive(), before.gdiAlive());
 }
 
 // A host without a "message" icon: no overlay, and a warning that says why.

@@ -323,9 +323,9 @@ int runHost(int argc, char** argv)
     // Qt makes any name it does not know the C locale.
     const QLocale hostLanguage(commandLine.locale());
     if (hostLanguage == QLocale::c() && commandLine.locale() != QLatin1String("C")) {
-        err << QStringLiteral("--locale takes a locale such as ru, de or pt_BR, found %1")
-                   .arg(commandLine.locale().left(40))
-            << '\n';
+        const QString wrong = QStringLiteral("--locale takes a locale such as ru, de or pt_BR, found %1")
+                                  .arg(commandLine.locale().left(40));
+        say(err, wrong);
         return Error;
     }
 
@@ -343,7 +343,10 @@ int runHost(int argc, char** argv)
     // file; a new settings folder is made only once the plugin has loaded.
     ScenarioReader reader(scenarioPath, shownName, commandLine.nativeScenario());
     if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
-        say(err, problem);
+        // A read that a signal broke off is no error of the scenario's: the
+        // signal ends the run, as it would have ended a read that worked.
+        if (!interruption::caught())
+            say(err, problem);
         return Error;
     }
     if (commandLine.hasPng() && !checkPictureFile(commandLine.png(), &problem)) {

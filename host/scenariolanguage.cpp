@@ -379,6 +379,9 @@ QString checkScenarioCommand(ScenarioCommand* command)
     // The first form of the verb whose fixed words the line has. One that has
     // none gives way to a form of the line's length ("open chats hiden" is
     // the hidden form's), and with no form fitting so does the verb's last.
+    // It does not where the line has, in place of that form's fixed word, a
+    // word the first takes: "expect overlay chats message extra" is the plain
+    // overlay's line with a word too many, not a count's misspelt.
     const ScenarioForm* found = nullptr;
     const ScenarioForm* sameLength = nullptr;
     std::vector<const ScenarioForm*> siblings;
@@ -395,7 +398,14 @@ QString checkScenarioCommand(ScenarioCommand* command)
         return QStringLiteral("unknown command %1").arg(quoted(command->verb));
     const bool anyLiteral = found && std::any_of(found->words.begin(), found->words.end(),
                                                  [](const ScenarioWord& word) { return isLiteral(word); });
-    if (sameLength && (!found || (!anyLiteral && found->words.size() != size_t(words.size()))))
+    const auto foundTakesTheOthersFixedWord = [&] {
+        for (size_t i = 0; i < sameLength->words.size() && i < found->words.size(); ++i)
+            if (isLiteral(sameLength->words[i]) && words.at(int(i)) != sameLength->words[i].choices)
+                return checkWord(found->words[i], words.at(int(i)), verb, {}).isEmpty();
+        return false;
+    };
+    if (sameLength && (!found || (!anyLiteral && found->words.size() != size_t(words.size()) &&
+                                  !foundTakesTheOthersFixedWord())))
         found = sameLength;
     if (!found)
         found = siblings.back();

@@ -38,7 +38,14 @@ bool ScenarioReader::open(QString* error)
     if (!nativePath.isEmpty()) {
         // Qt would decode the name as text first, and a name with a byte that
         // is not would name another file.
-        const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+        // A FIFO's open would wait for a writer, deaf to SIGINT and SIGTERM
+        // if they came just before it: opened without waiting, it is waited
+        // on as a pipe's next piece is, which looks for them.
+        int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
         if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             *error =
                 QStringLiteral("cannot read %1: %2")
@@ -210,6 +217,11 @@ ScenarioReader::Result ScenarioReader::next(QString* line, int* number, QString*
                              .arg(kLongestLine));
         return Result::Error;
     };
+    // A UTF-8 byte-order mark before the first line is no part of its length.
+    const bool firstLine = lineNumber == 0;
+    const auto longest = [&] {
+        return kLongestLine + (firstLine && position == 0 && buffer.startsWith("\xef\xbb\xbf") ? 3 : 0);
+    };
     // Find the line's end, reading on until there is one or the file ends.
     // A CR at the end of the buffer may be the first half of a CRLF.
     int end = -1;
@@ -225,7 +237,7 @@ ScenarioReader::Result ScenarioReader::next(QString* line, int* number, QString*
         if (end >= 0 || atEnd)
             break;
         scanned = qMax(0, buffer.size() - position - 1);
-        if (scanned > kLongestLine) {
+        if (scanned > longest()) {
             ++lineNumber;
             return tooLong(); // without reading the rest of it
         }
@@ -237,7 +249,7 @@ ScenarioReader::Result ScenarioReader::next(QString* line, int* number, QString*
 
     ++lineNumber;
     const int stop = end >= 0 ? end : buffer.size();
-    if (stop - position > kLongestLine)
+    if (stop - position > longest())
         return tooLong();
     QByteArray bytes = buffer.mid(position, stop - position);
     position = stop;

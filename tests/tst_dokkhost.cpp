@@ -4,6 +4,7 @@
 // and picture.
 
 #include "host/hostpluginsystem.h"
+#include "host/interruption.h"
 #include "host/messenger.h"
 #include "host/scenario.h"
 #include "host/scenariolanguage.h"
@@ -22,9 +23,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -144,6 +148,8 @@ private slots:
     void playsOnlyWhatWasChecked();
     void echoedWordsCannotDriveTheTerminal_data();
     void echoedWordsCannotDriveTheTerminal();
+    // Last: it leaves this process with a signal caught.
+    void signalBeforeAFifosWriterComesIsHeard();
 
 private:
     struct Run
@@ -306,6 +312,15 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
         << "'expect shown WINDOW count' takes a number of unread chats";
     QTest::newRow("shown count of none") << "expect shown chats count 0"
                                          << "takes a number from 1, found '0'";
+    QTest::newRow("overlay state and a word after it")
+        << "expect overlay chats message extra"
+        << "'expect overlay' takes 2 word(s) after it (expect overlay WINDOW message|none), found 3";
+    QTest::newRow("shown state and a word after it")
+        << "expect shown chats none extra"
+        << "'expect shown' takes 2 word(s) after it (expect shown WINDOW message|none), found 3";
+    QTest::newRow("overlay misspelt and a word after it")
+        << "expect overlay chats mesage extra"
+        << "unknown overlay 'mesage' (one of: count, message, none)";
     QTest::newRow("shown count with two numbers")
         << "expect shown chats count 1 2"
         << "'expect shown' takes 3 word(s) after it (expect shown WINDOW count N), found 4";
@@ -740,6 +755,13 @@ void tst_dokkhost::badInputGivesExit2_data()
     QTest::newRow("line of a megabyte")
         << QByteArray("attach\nlayers\n") + QByteArray(1024 * 1024, 'w') + "\nlayers\n"
         << none << none << ".scn:3: error: the line is longer than 65536 bytes";
+    const QByteArray longestLine = '#' + QByteArray(64 * 1024 - 1, 'w'); // what --help allows, 64 KB
+    QTest::newRow("line a byte past 64 KB")
+        << "attach\n" + longestLine + "w\nlayers\n"
+        << none << none << ".scn:2: error: the line is longer than 65536 bytes";
+    QTest::newRow("first line a byte past 64 KB after a byte-order mark")
+        << "\xef\xbb\xbf" + longestLine + "w\nlayers\n"
+        << none << none << ".scn:1: error: the line is longer than 65536 bytes";
     QTest::newRow("invalid UTF-8") << QByteArray("attach\n\xc3\x28\n") << none << none
                                    << ".scn:2: error: invalid UTF-8";
     QTest::newRow("UTF-8 byte-order mark on line 2")
@@ -786,6 +808,9 @@ void tst_dokkhost::badInputGivesExit2_data()
                                          << "--qt-scaling takes a scale factor from 1 to 4, found big";
     QTest::newRow("unknown locale") << QByteArray("attach\n") << QStringList{"--locale", "xx"} << none
                                     << "--locale takes a locale such as ru, de or pt_BR, found xx";
+    QTest::newRow("locale with control bytes")
+        << QByteArray("attach\n") << QStringList{"--locale", "\x1b]0;TITLE\x07xx"} << none
+        << "--locale takes a locale such as ru, de or pt_BR, found \\x1b]0;TITLE\\x07xx";
     QTest::newRow("empty locale") << QByteArray("attach\n") << QStringList{"--locale="} << none
                                   << "--locale takes a locale such as ru, de or pt_BR, found ";
     QTest::newRow("version typo in the environment")
@@ -825,6 +850,15 @@ void tst_dokkhost::inputsThatMustWork_data()
     QTest::newRow("CRLF across two reads")
         << straddling.replace("\n", "\r\n").replace("\r\r", "\r") << QStringList{} << QStringList{};
     QTest::newRow("UTF-8 byte-order mark") << "\xef\xbb\xbf" + twoWindows << QStringList{} << QStringList{};
+    // A line as long as --help allows, 64 KB, wherever it is: a byte-order
+    // mark is no part of the first line.
+    const QByteArray longestLine = '#' + QByteArray(64 * 1024 - 1, 'w');
+    QTest::newRow("a line of 64 KB") << "attach\n" + longestLine + '\n' + twoWindows << QStringList{}
+                                     << QStringList{};
+    QTest::newRow("a first line of 64 KB after a byte-order mark")
+        << "\xef\xbb\xbf" + longestLine + "\r\n" + twoWindows << QStringList{} << QStringList{};
+    QTest::newRow("a last line of 64 KB without a line end")
+        << twoWindows + longestLine << QStringList{} << QStringList{};
     QTest::newRow("another Qt platform asked for")
         << twoWindows << QStringList{} << QStringList{"QT_QPA_PLATFORM=minimal"};
     QTest::newRow("no runtime folder") << twoWindows << QStringList{} << QStringList{"XDG_RUNTIME_DIR="};
@@ -1318,25 +1352,35 @@ void tst_dokkhost::settingsThatCannotBeStoredAreAnError()
 
 void tst_dokkhost::signalLeavesNothingBehind_data()
 {
-    QTest::addColumn<bool>("fromAPipe"); // else a long scenario, stopped in the middle of its play
+    // Where the scenario comes from: a pipe or a FIFO still being read, or a
+    // long scenario stopped in the middle of its play.
+    QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("settingsNamed");
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM while a pipe is read") << true << false << int(SIGTERM);
-    QTest::newRow("SIGINT in the middle of the play") << false << false << int(SIGINT);
-    QTest::newRow("SIGTERM in the middle of the play, settings named") << false << true << int(SIGTERM);
+    QTest::newRow("SIGTERM while a pipe is read") << QStringLiteral("pipe") << false << int(SIGTERM);
+    QTest::newRow("SIGINT while a FIFO is read") << QStringLiteral("fifo") << false << int(SIGINT);
+    QTest::newRow("SIGTERM while a FIFO waits for its writer")
+        << QStringLiteral("fifo without a writer") << false << int(SIGTERM);
+    QTest::newRow("SIGINT in the middle of the play") << QStringLiteral("file") << false << int(SIGINT);
+    QTest::newRow("SIGTERM in the middle of the play, settings named")
+        << QStringLiteral("file") << true << int(SIGTERM);
 }
 
 void tst_dokkhost::signalLeavesNothingBehind()
 {
-    QFETCH(bool, fromAPipe);
+    QFETCH(QString, source);
     QFETCH(bool, settingsNamed);
     QFETCH(int, signal);
     QTemporaryDir temporary, settings;
     QStringList arguments{QStringLiteral("--settings"), settings.path()};
     if (!settingsNamed)
         arguments.clear();
-    if (fromAPipe) {
+    const QString fifo = dir.filePath(QStringLiteral("fifo%1.scn").arg(++runs));
+    if (source == QLatin1String("pipe")) {
         arguments << QStringLiteral("/dev/stdin");
+    } else if (source.startsWith(QLatin1String("fifo"))) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        arguments << fifo;
     } else {
         const QString path = dir.filePath(QStringLiteral("long%1.scn").arg(++runs));
         QFile file(path);
@@ -1361,8 +1405,17 @@ void tst_dokkhost::signalLeavesNothingBehind()
     const auto made = [&] {
         return folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     };
-    if (fromAPipe) {
+    int writer = -1; // the FIFO's, held open until the end
+    if (source == QLatin1String("pipe")) {
         process.write("attach\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!made().isEmpty(), 20000);
+    } else if (source == QLatin1String("fifo")) {
+        // Opened once dokk-host has it open to read.
+        writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        QCOMPARE(::write(writer, "attach\n", 7), ssize_t(7));
+        QTRY_VERIFY_WITH_TIMEOUT(!made().isEmpty(), 20000);
+    } else if (source == QLatin1String("fifo without a writer")) {
         QTRY_VERIFY_WITH_TIMEOUT(!made().isEmpty(), 20000);
     } else {
         QByteArray played;
@@ -1371,12 +1424,18 @@ void tst_dokkhost::signalLeavesNothingBehind()
         QCOMPARE(made().isEmpty(), settingsNamed);
     }
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
-    QVERIFY(process.waitForFinished(20000));
+    const bool finished = process.waitForFinished(20000);
+    if (writer >= 0)
+        ::close(writer);
+    QVERIFY(finished);
     QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as the shell expects
     QCOMPARE(made(), QStringList());
     if (settingsNamed) // the store's lock went with its write
         QVERIFY(!QFileInfo::exists(
             settings.filePath(QStringLiteral("kavor/kavor.default/dokksettings.conf.lock"))));
+    // Ended as the user asked, with no word of a read that went wrong.
+    const QByteArray said = process.readAllStandardError();
+    QVERIFY2(!said.contains("error") && !said.contains("cannot"), said.constData());
 }
 
 // The reader's second pass, the play, hands out exactly the bytes its first
@@ -1493,6 +1552,43 @@ void tst_dokkhost::echoedWordsCannotDriveTheTerminal()
                  qPrintable(QStringLiteral("U+%1 reached the terminal").arg(c, 4, 16, QLatin1Char('0'))));
     // Escaping what is escaped changes nothing, so a line may be escaped whole.
     QCOMPARE(terminalSafe(terminalSafe(scenario)), terminalSafe(scenario));
+}
+
+// A signal that comes before a FIFO is opened, while dokk-host starts, ends
+// the run as one that comes during its read does: the open waits for no
+// writer, and no read error is said.
+void tst_dokkhost::signalBeforeAFifosWriterComesIsHeard()
+{
+    const QString fifo = dir.filePath(QStringLiteral("unwritten%1.scn").arg(++runs));
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    QCOMPARE(::mkfifo(fifoName.constData(), 0600), 0);
+    interruption::catchSignals();
+    QCOMPARE(std::raise(SIGTERM), 0);
+    QVERIFY(interruption::caught());
+    std::signal(SIGINT, SIG_DFL); // SIGTERM's went back to the default as it was caught
+    // Should the open wait for a writer, one comes after ten seconds, so that
+    // the test ends and says so.
+    std::atomic<bool> opened{false}, writerNeeded{false};
+    std::thread rescue([&] {
+        for (int tenths = 0; tenths < 100 && !opened; ++tenths)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (opened)
+            return;
+        writerNeeded = true;
+        const int writer = ::open(fifoName.constData(), O_WRONLY | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    QString error;
+    bool read = false;
+    {
+        ScenarioReader reader(fifo, QStringLiteral("unwritten.scn"), fifoName);
+        read = reader.open(&error);
+        opened = true;
+    }
+    rescue.join();
+    QVERIFY(!writerNeeded);
+    QVERIFY(!read); // and main() says nothing of it: the signal ends the run
 }
 
 QTEST_MAIN(tst_dokkhost)

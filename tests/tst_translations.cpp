@@ -2,8 +2,8 @@
 
 // dokk in its users' languages: the catalogues in translations/ are current
 // and whole, the built module speaks the host's language (QLocale()) with each
-// language's plural forms, follows the host when it changes language, and the
-// settings page's texts fit the page in every language.
+// language's plural forms, follows the host when it changes language, and no
+// text on the settings page is cut in any language.
 //
 // The plural rules and the words (host/readerwords.h) are a second writing,
 // from each language's grammar (the CLDR rules), not from the catalogues.
@@ -23,6 +23,8 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -219,8 +221,10 @@ private slots:
     void cataloguesAreCurrentAndWhole();
     void countsFollowTheLanguagesPluralRule_data();
     void countsFollowTheLanguagesPluralRule();
-    void pageIsTranslatedAndFits_data();
-    void pageIsTranslatedAndFits();
+    void pageIsTranslated_data();
+    void pageIsTranslated();
+    void pageTextsAreWhole_data();
+    void pageTextsAreWhole();
     void shownTextsFollowTheHostsLanguage();
     void languageWithoutCatalogueStaysEnglishQuietly_data();
     void languageWithoutCatalogueStaysEnglishQuietly();
@@ -316,7 +320,7 @@ void tst_translations::countsFollowTheLanguagesPluralRule()
         }
 }
 
-void tst_translations::pageIsTranslatedAndFits_data()
+void tst_translations::pageIsTranslated_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("script"); // the letters its texts are written in
@@ -326,16 +330,10 @@ void tst_translations::pageIsTranslatedAndFits_data()
             << language << scripts.value(language, QStringLiteral("\\p{Latin}"));
 }
 
-void tst_translations::pageIsTranslatedAndFits()
+void tst_translations::pageIsTranslated()
 {
     QFETCH(QString, language);
     QFETCH(QString, script);
-    // The host's interface font as on Windows, 9 pt; DejaVu Sans, wider than
-    // Windows' Segoe UI, stands in for it.
-    const QFont hostFont(QStringLiteral("DejaVu Sans"), 9);
-    if (QFontInfo(hostFont).family() != QLatin1String("DejaVu Sans"))
-        QSKIP("DejaVu Sans is not installed (Debian: fonts-dejavu-core)");
-    QApplication::setFont(hostFont);
     // Small taskbar buttons: the page shows its line on hidden badges too.
     winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"TaskbarSmallIcons", 1);
     winsim::applyTaskbarSettings();
@@ -353,27 +351,93 @@ void tst_translations::pageIsTranslatedAndFits()
         // "Windows" is a name, the same in every language.
         QVERIFY2(written.match(QString(text).remove(QStringLiteral("Windows"))).hasMatch(), qPrintable(text));
     }
-    // At the page's own size every box shows its whole text, and the line
-    // all of its lines.
+    host.host.pluginInterface()->destroySettingsPage();
+}
+
+void tst_translations::pageTextsAreWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("tightest"); // as high as its contents need, not its own height
+    for (const QString& language : QStringList{QStringLiteral("en")} + shippedLanguages()) {
+        QTest::newRow(qPrintable(language + QStringLiteral(", own size"))) << language << false;
+        QTest::newRow(qPrintable(language + QStringLiteral(", tightest"))) << language << true;
+    }
+}
+
+// No text on the page is cut: each box's and each line's text, measured in
+// the host's font, fits in the room its widget gives it, and each widget
+// lies within the page. tst_translations_200 runs this at 200 % (Qt's
+// scaling), where the font is drawn at other sizes and may measure otherwise.
+void tst_translations::pageTextsAreWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, tightest);
+    // The host's interface font as on Windows, 9 pt; DejaVu Sans, wider than
+    // Windows' Segoe UI, stands in for it.
+    const QFont hostFont(QStringLiteral("DejaVu Sans"), 9);
+    if (QFontInfo(hostFont).family() != QLatin1String("DejaVu Sans"))
+        QSKIP("DejaVu Sans is not installed (Debian: fonts-dejavu-core)");
+    QApplication::setFont(hostFont);
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"TaskbarSmallIcons", 1);
+    winsim::applyTaskbarSettings(); // small buttons: the line on hidden badges shows
+    HostInLanguage host(language, QStringLiteral("whole-") + language, false);
+    QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+    QWidget* page = host.host.pluginInterface()->createSettingsPage();
+    QVERIFY(page);
+    const QSize ownSize(400, 300); // the host shows it at this size, or as high as it needs
+    QCOMPARE(page->size(), ownSize);
+    if (tightest)
+        page->resize(page->width(), page->heightForWidth(page->width()));
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page));
-    QCOMPARE(page->size(), QSize(400, 300));
-    QVERIFY2(page->minimumSizeHint().width() <= page->width(),
-             qPrintable(QString::number(page->minimumSizeHint().width())));
-    for (QCheckBox* box : page->findChildren<QCheckBox*>())
-        QVERIFY2(box->sizeHint().width() <= box->width() && box->geometry().right() < page->width(),
-                 qPrintable(QStringLiteral("%1: %2 px wanted, %3 px given")
+    // The run at 200 % must be one: Qt's scaling is the test's input.
+    QCOMPARE(page->devicePixelRatioF(),
+             qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
+    // It needs no more than its own width: a page that grew would widen the host's dialog.
+    QVERIFY2(page->minimumSizeHint().width() <= ownSize.width() && page->width() == ownSize.width(),
+             qPrintable(QStringLiteral("the page wants %1 px").arg(page->minimumSizeHint().width())));
+
+    auto withinPage = [page](QWidget* widget) {
+        return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()).intersected(page->rect()) ==
+               QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+    };
+    int boxes = 0, lines = 0;
+    for (QCheckBox* box : page->findChildren<QCheckBox*>()) {
+        if (!box->isVisible())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const QFontMetrics metrics(box->font());
+        const QSize wanted(metrics.horizontalAdvance(box->text()), metrics.height());
+        QVERIFY2(wanted.width() <= room.width() && wanted.height() <= room.height() && withinPage(box),
+                 qPrintable(QStringLiteral("\"%1\": %2x%3 px wanted, %4x%5 px given at %6,%7")
                                 .arg(box->text())
-                                .arg(box->sizeHint().width())
-                                .arg(box->width())));
-    auto* line = page->findChild<QLabel*>(QStringLiteral("badgesHiddenLabel"));
-    QVERIFY(line->isVisible());
-    QVERIFY2(line->heightForWidth(line->width()) <= line->height() &&
-                 line->geometry().bottom() < page->height(),
-             qPrintable(QStringLiteral("%1: %2 px high wanted, %3 px given")
-                            .arg(line->text())
-                            .arg(line->heightForWidth(line->width()))
-                            .arg(line->height())));
+                                .arg(wanted.width())
+                                .arg(wanted.height())
+                                .arg(room.width())
+                                .arg(room.height())
+                                .arg(box->mapTo(page, QPoint(0, 0)).x())
+                                .arg(box->mapTo(page, QPoint(0, 0)).y())));
+        ++boxes;
+    }
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisible())
+            continue;
+        const QRect room = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect wanted = QFontMetrics(label->font()).boundingRect(room, flags, label->text());
+        QVERIFY2(room.contains(wanted) && withinPage(label),
+                 qPrintable(QStringLiteral("\"%1\": %2x%3 px wanted, %4x%5 px given")
+                                .arg(label->text())
+                                .arg(wanted.width())
+                                .arg(wanted.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+        ++lines;
+    }
+    QVERIFY(boxes > 0 && lines > 0); // the options and the line on hidden badges were measured
     host.host.pluginInterface()->destroySettingsPage();
 }
 

@@ -161,7 +161,7 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
         int version;
         if (winsim::parseWindowsVersion(value.toStdString(), &version))
             return QString();
-        return QStringLiteral("unknown Windows version %1 (vista, 7, 8, 8.1, 10 or a number such as 0x80)")
+        return QStringLiteral("unknown Windows version %1 (vista, 7, 8, 8.1, 10, 11 or a number such as 0x80)")
             .arg(quoted(value));
     }
     case WordKind::TabType: {

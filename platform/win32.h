@@ -25,5 +25,8 @@
 DOKK_PLATFORM_API HBITMAP dokkCreateArgbBitmap(int width, int height, const std::uint32_t* argbPixels);
 
 // The Windows version in QSysInfo::WinVersion terms (0x80 Vista, 0x90 Windows 7,
-// 0xa0 8, 0xb0 8.1, 0xc0 10), which Qt 5 only answers on Windows itself.
+// 0xa0 8, 0xb0 8.1, 0xc0 10 and 11), which Qt 5 only answers on Windows itself.
 DOKK_PLATFORM_API int dokkWindowsVersion();
+// The build of that version: 19045 for Windows 10 22H2; Windows 11 is
+// version 10.0 too, told by its builds from 22000. 0 when it cannot be known.
+DOKK_PLATFORM_API unsigned long dokkWindowsBuild();

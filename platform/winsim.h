@@ -50,13 +50,13 @@ struct IconImage
     std::uint32_t yHotspot = 0;
 };
 
-// Back to a freshly booted machine: no objects, windows, calls or pending
-// failures; version and permanent failures read again from DOKK_SIM_WINVER and
-// DOKK_SIM_FAIL.
+// Back to a freshly booted machine: no objects, windows, calls, messages or
+// pending failures; version and permanent failures read again from
+// DOKK_SIM_WINVER and DOKK_SIM_FAIL.
 DOKK_PLATFORM_API void reset();
 
 DOKK_PLATFORM_API const std::vector<Call>& calls();
-DOKK_PLATFORM_API void clearCalls();
+DOKK_PLATFORM_API void clearCalls(); // and the messages sent
 
 // The next `times` calls of that kind fail; failAlways makes every one fail.
 DOKK_PLATFORM_API void failNext(Failure kind, int times = 1);
@@ -65,13 +65,25 @@ DOKK_PLATFORM_API bool parseFailure(const std::string& name, Failure* kind);
 // How many calls of that kind were made to fail since the last reset.
 DOKK_PLATFORM_API int failuresMade(Failure kind);
 
-DOKK_PLATFORM_API void setWindowsVersion(int version);
-DOKK_PLATFORM_API int windowsVersion(); // 0x90 for Windows 7, ..., 0xc0 for Windows 10
+// The machine runs this version (QSysInfo::WinVersion terms) and build, as
+// RtlGetVersion answers them: Vista 6.0.6002, 7 6.1.7601, 8 6.2.9200, 8.1
+// 6.3.9600, 10 and 11 10.0.BUILD (Windows 11's builds start at 22000). Build
+// 0 is the version's own: 19045 (Windows 10 22H2) for 0xc0. Explorer then
+// reads its settings as that version does, as at a boot.
+DOKK_PLATFORM_API void setWindowsVersion(int version, DWORD build = 0);
+DOKK_PLATFORM_API int windowsVersion(); // 0x90 for Windows 7, ..., 0xc0 for Windows 10 and 11
+DOKK_PLATFORM_API DWORD windowsBuild();
+// Windows 10's builds run to 21999, Windows 11's from 22000 (22000 21H2,
+// 22621 22H2, 22631 23H2, 26100 24H2).
+constexpr DWORD kFirstWindows11Build = 22000;
+constexpr DWORD kWindows10Build = 19045; // 22H2, the last
+constexpr DWORD kWindows11Build = 26100; // 24H2
 // GetProcAddress finds no function of this name from now on (until reset),
 // as on a system that lacks it.
 DOKK_PLATFORM_API void hideFunction(const std::string& name);
-// "vista", "7", "8", "8.1", "10", or a number such as "0x80".
-DOKK_PLATFORM_API bool parseWindowsVersion(const std::string& text, int* version);
+// "vista", "7", "8", "8.1", "10", "11", or a number such as "0x80"; `build`
+// (when asked) is the version's own build, 0 for a number.
+DOKK_PLATFORM_API bool parseWindowsVersion(const std::string& text, int* version, DWORD* build = nullptr);
 
 DOKK_PLATFORM_API int liveBitmaps();
 DOKK_PLATFORM_API int liveIcons();
@@ -82,24 +94,53 @@ DOKK_PLATFORM_API int staleHandleUses();
 DOKK_PLATFORM_API std::optional<Bitmap> bitmap(HBITMAP handle);
 DOKK_PLATFORM_API std::optional<IconImage> icon(HICON handle);
 
-// Top-level windows: whoever makes one registers it here. Windows makes a
-// window's taskbar button when the window is first shown (the ITaskbarList3
-// page: the button is made when the window is displayed), so a window made
-// hidden has none until showWindow; one made shown has its button at once.
+// Top-level windows: whoever makes one registers it here. A window's taskbar
+// button lives while the window is visible: the taskbar makes one when a
+// window that belongs on it becomes visible and takes it away when the window
+// is hidden (The Old New Thing, 2003-12-29, on blank taskbar buttons; the
+// ITaskbarList3 page: "TaskbarButtonCreated" comes each time a button is
+// made). A window made hidden has none until showWindow; one made shown has
+// its button at once. A minimised window stays visible and keeps its button.
 DOKK_PLATFORM_API void createWindow(HWND handle, const std::string& title, bool shown = true);
 DOKK_PLATFORM_API void destroyWindow(HWND handle);
 DOKK_PLATFORM_API bool isWindow(HWND handle);
-DOKK_PLATFORM_API bool isShown(HWND handle);
-// The window is shown for the first time: its button is made, and once it is
-// in place the shell sends the window its registered "TaskbarButtonCreated"
-// message. Delivering it is the caller's (the host's message loop). The
-// message is 0 when the window was shown before or is none.
+DOKK_PLATFORM_API bool isShown(HWND handle); // visible, minimised or not
+DOKK_PLATFORM_API bool isMinimized(HWND handle);
+
+// A message Windows sent to a window of the process, in the order sent.
+struct SentMessage
+{
+    HWND window = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+// What ShowWindow sent (WM_SHOWWINDOW, wParam TRUE when the window is shown,
+// FALSE when hidden; the WM_SHOWWINDOW page: sent when the window is about to
+// be shown or hidden, so never when its visibility stays), whoever called it.
+DOKK_PLATFORM_API const std::vector<SentMessage>& sentMessages();
+
+// The host's toolkit shows the window (ShowWindow SW_SHOW; a minimised one
+// is restored). A hidden window gets WM_SHOWWINDOW and a new button, with no
+// overlay and whatever DeleteTab said before; once the button is in place the
+// shell sends the window its registered "TaskbarButtonCreated" message, at
+// every show. Delivering both is the caller's (the host's message loop). The
+// message is 0 when the window was visible already or is none.
 struct ButtonMade
 {
+    bool showMessageSent = false; // WM_SHOWWINDOW (wParam TRUE) sent: the window was hidden
     UINT buttonCreatedMessage = 0;
-    bool reached = false; // whether the message gets through to the window
+    bool reached = false; // whether "TaskbarButtonCreated" gets through to the window
 };
 DOKK_PLATFORM_API ButtonMade showWindow(HWND handle);
+// The host's toolkit hides the window (ShowWindow SW_HIDE, as a messenger
+// goes to the tray): its button goes, and its overlay entry leaves the
+// group's stack with it. True when it was visible, and so was sent
+// WM_SHOWWINDOW (wParam FALSE); delivering it is the caller's.
+DOKK_PLATFORM_API bool hideWindow(HWND handle);
+// ShowWindow SW_MINIMIZE: the window stays visible, its button and overlay
+// stay. True when it is a window.
+DOKK_PLATFORM_API bool minimizeWindow(HWND handle);
 DOKK_PLATFORM_API bool hasButton(HWND handle);
 DOKK_PLATFORM_API std::string windowTitle(HWND handle);
 DOKK_PLATFORM_API std::vector<HWND> windows(); // in the order they were made
@@ -152,9 +193,20 @@ DOKK_PLATFORM_API void setRegistryDword(const std::wstring& key, const std::wstr
 DOKK_PLATFORM_API void setRegistryString(const std::wstring& key, const std::wstring& name,
                                          const std::wstring& value);
 DOKK_PLATFORM_API void deleteRegistryValue(const std::wstring& key, const std::wstring& name);
-// Where Explorer keeps the user's taskbar settings: TaskbarGlomLevel (0 or
-// absent: always combine, 1: combine when the taskbar is full, 2: never),
-// TaskbarSmallIcons (1: small buttons), TaskbarBadges (0: badges off).
+// Where Explorer keeps the user's taskbar settings, each a DWORD, read as the
+// running version reads them:
+// - TaskbarGlomLevel: 0 or absent always combine, 1 combine when the taskbar
+//   is full, 2 never. Windows 11 before 23H2 (builds below 22631) has no such
+//   choice and always combines, whatever the value says; 23H2 brought back
+//   "never" and "when the taskbar is full".
+// - TaskbarSmallIcons: 1 small buttons, which take no overlay (Windows 7 to
+//   10). Windows 11's taskbar does not read it: a 1 left from Windows 10
+//   changes nothing there.
+// - IconSizePreference: Windows 11's own smaller buttons (24H2 builds). Read
+//   there; whether overlays show on them is not documented, and they are
+//   taken as shown.
+// - TaskbarBadges: 0 ("Show badges on taskbar apps" off) hides every overlay
+//   on Windows 10 and 11; earlier versions have no such setting.
 extern DOKK_PLATFORM_API const wchar_t* const kTaskbarSettingsKey;
 // Explorer applies what the registry says, as after the user changed a
 // setting, and broadcasts WM_SETTINGCHANGE with "TraySettings" to every
@@ -162,11 +214,14 @@ extern DOKK_PLATFORM_API const wchar_t* const kTaskbarSettingsKey;
 // Windows does not say what becomes of overlays when small buttons or badges
 // are switched on and off; the simulation takes the case that is harder for
 // a program: overlays set before are gone, and calls while either hides
-// them are ignored.
+// them are ignored. A value written without this (a registry editor, a
+// tweak script) changes nothing until Explorer restarts.
 DOKK_PLATFORM_API std::vector<HWND> applyTaskbarSettings();
 // Explorer's settings as it applied them last.
 DOKK_PLATFORM_API bool buttonsCombined();
 DOKK_PLATFORM_API bool overlaysHidden(); // small buttons, or badges off
+// Windows 11's IconSizePreference as Explorer read it; none elsewhere or absent.
+DOKK_PLATFORM_API std::optional<DWORD> iconSizePreference();
 
 // A process running elevated gets a message from a non-elevated Explorer only
 // when its window allows it (ChangeWindowMessageFilterEx).
@@ -178,9 +233,12 @@ DOKK_PLATFORM_API DWORD messageFilter(HWND handle, UINT message);
 DOKK_PLATFORM_API bool messageReaches(HWND handle, UINT message);
 
 // Explorer restarts: every taskbar button is made anew, so every overlay is
-// gone and every shown top-level window has its button again. The shell then
-// sends each its registered "TaskbarButtonCreated" message; delivering it is
-// the caller's (the host's message loop).
+// gone and every shown top-level window has its button again, whatever
+// DeleteTab said. Explorer reads its settings as it starts: whatever the
+// registry holds then, values written since without a broadcast included.
+// The shell then sends each shown window its registered "TaskbarButtonCreated"
+// message, and no WM_SETTINGCHANGE; delivering it is the caller's (the host's
+// message loop).
 struct ExplorerRestart
 {
     UINT buttonCreatedMessage = 0;

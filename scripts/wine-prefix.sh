@@ -8,6 +8,8 @@
 #   wine_reg ARGS...               "wine reg ARGS"
 #   wine_restart                   stops the prefix's server, so that what the
 #                                  registry now says holds from the next start
+#   wine_windows_build BUILD       the prefix answers Windows 10.0 of that build
+#                                  (from 22000: Windows 11), then wine_restart
 #   wine_prefix_remove             stops the server and removes the prefix
 #   wine_paths QT_BIN              WINEPATH for Qt's and MinGW's runtime DLLs
 #   winpath PATH                   the path as a Windows program names it
@@ -52,6 +54,19 @@ wine_reg() { wine_step "wine reg $*" 120 "$dokk_wine" reg "$@"; }
 wine_restart() {
     "$dokk_wineserver" -k >/dev/null 2>&1 || true
     "$dokk_wineserver" -w >/dev/null 2>&1 || true
+}
+
+# Wine 8.0 names no Windows 11, but with no Version of its own configured it
+# answers what the machine's registry says, as Windows keeps it: CurrentVersion
+# and CurrentBuildNumber. Programs told a Version in AppDefaults still get that.
+wine_windows_build() { # BUILD
+    local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
+    wine_step "wine reg delete HKCU\Software\Wine /v Version" 120 "$dokk_wine" reg delete 'HKCU\Software\Wine' /v Version /f ||
+        true
+    wine_reg add "$key" /v CurrentVersion /d 10.0 /f || return 1
+    wine_reg add "$key" /v CurrentBuildNumber /d "$1" /f || return 1
+    wine_reg add "$key" /v CurrentBuild /d "$1" /f || return 1
+    wine_restart
 }
 
 wine_prefix_remove() {

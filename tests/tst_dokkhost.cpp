@@ -814,8 +814,8 @@ void tst_dokkhost::badInputGivesExit2_data()
     QTest::newRow("empty locale") << QByteArray("attach\n") << QStringList{"--locale="} << none
                                   << "--locale takes a locale such as ru, de or pt_BR, found ";
     QTest::newRow("version typo in the environment")
-        << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_WINVER=11"}
-        << "DOKK_SIM_WINVER=11 is not a Windows version";
+        << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_WINVER=12"}
+        << "DOKK_SIM_WINVER=12 is not a Windows version";
     QTest::newRow("failure typo in the environment")
         << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_FAIL=icon,taskbr"}
         << "DOKK_SIM_FAIL names taskbr";

@@ -70,6 +70,14 @@ private slots:
     void groupShowsTheLastOverlayNoWindowCleared_data();
     void groupShowsTheLastOverlayNoWindowCleared();
     void buttonsComeAtTheFirstShow();
+    void hiddenWindowsLoseTheirButtonAtEveryHide_data();
+    void hiddenWindowsLoseTheirButtonAtEveryHide();
+    void showWindowSendsWmShowWindowOnlyWhenVisibilityChanges();
+    void versionsAnswerTheirBuild_data();
+    void versionsAnswerTheirBuild();
+    void explorerReadsItsSettingsAsItsVersion_data();
+    void explorerReadsItsSettingsAsItsVersion();
+    void explorerStartReadsWhatTheRegistryHoldsThen();
     void monitorsHaveScalingsOfTheirOwn();
 };
 
@@ -227,9 +235,11 @@ void tst_winsim::windowsVersionNames_data()
     QTest::newRow("8") << "8" << true << 0xa0;
     QTest::newRow("8.1") << "8.1" << true << 0xb0;
     QTest::newRow("10") << "10" << true << 0xc0;
+    QTest::newRow("11") << "11" << true << 0xc0;
     QTest::newRow("number") << "0x80" << true << 0x80;
     QTest::newRow("not hex") << "0x8g" << false << 0;
     QTest::newRow("unknown") << "xp" << false << 0;
+    QTest::newRow("no 12 yet") << "12" << false << 0;
 }
 
 void tst_winsim::windowsVersionNames()
@@ -365,6 +375,359 @@ void tst_winsim::buttonsComeAtTheFirstShow()
     winsim::createWindow(hidden, "hidden", false);
     QCOMPARE(winsim::restartExplorer().reached, std::vector<HWND>{later});
     QVERIFY(!winsim::hasButton(hidden));
+    DestroyIcon(icon);
+    taskbar->Release();
+}
+
+void tst_winsim::hiddenWindowsLoseTheirButtonAtEveryHide_data()
+{
+    // Windows 1 and 2, each made shown, with the icons A and B. Steps: "1 A"
+    // sets A on window 1, "hide 1", "show 1", "min 1" (minimised), "delete 1"
+    // (DeleteTab), "restart" (Explorer), "glom 2" (never combine, applied).
+    // `buttons`: which windows have a button; `shown`: the icon each
+    // window's button shows, "-" for none or no button; `created`: the
+    // windows "TaskbarButtonCreated" was sent to, in order.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("buttons");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("created");
+    QTest::newRow("hidden: no button") << "hide 1"
+                                       << "2"
+                                       << "--"
+                                       << "";
+    QTest::newRow("shown again: a new button, told") << "hide 1; show 1"
+                                                     << "12"
+                                                     << "--"
+                                                     << "1";
+    QTest::newRow("hidden and shown three times: told each time")
+        << "hide 1; show 1; hide 1; show 1; hide 1; show 1"
+        << "12"
+        << "--"
+        << "111";
+    QTest::newRow("shown while shown: nothing new") << "show 1; show 1"
+                                                    << "12"
+                                                    << "--"
+                                                    << "";
+    QTest::newRow("the hidden one's overlay leaves the group's stack") << "1 A; 2 B; hide 2"
+                                                                       << "1"
+                                                                       << "A-"
+                                                                       << "";
+    QTest::newRow("and does not come back with the new button") << "1 A; 2 B; hide 2; show 2"
+                                                                << "12"
+                                                                << "AA"
+                                                                << "2";
+    QTest::newRow("calls for a hidden window go nowhere") << "hide 2; 2 B; show 2"
+                                                          << "12"
+                                                          << "--"
+                                                          << "2";
+    QTest::newRow("separate buttons: the shown one keeps its own") << "glom 2; 1 A; 2 B; hide 2"
+                                                                   << "1"
+                                                                   << "A-"
+                                                                   << "";
+    QTest::newRow("DeleteTab does not survive a new button") << "delete 1; hide 1; show 1"
+                                                             << "12"
+                                                             << "--"
+                                                             << "1";
+    QTest::newRow("nor an Explorer restart") << "delete 1; restart"
+                                             << "12"
+                                             << "--"
+                                             << "12";
+    QTest::newRow("a restart makes no button for a hidden window") << "hide 1; restart"
+                                                                   << "2"
+                                                                   << "--"
+                                                                   << "2";
+    QTest::newRow("minimised: button and overlay stay") << "1 A; min 1"
+                                                        << "12"
+                                                        << "AA"
+                                                        << "";
+    QTest::newRow("minimised and restored: no new button") << "1 A; min 1; show 1"
+                                                           << "12"
+                                                           << "AA"
+                                                           << "";
+    QTest::newRow("minimised, hidden, shown: a new button") << "1 A; min 1; hide 1; show 1"
+                                                            << "12"
+                                                            << "--"
+                                                            << "1";
+}
+
+void tst_winsim::hiddenWindowsLoseTheirButtonAtEveryHide()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, buttons);
+    QFETCH(QString, shown);
+    QFETCH(QString, created);
+    const HWND windows[] = {fakeWindow(0x10), fakeWindow(0x20)};
+    for (HWND window : windows)
+        winsim::createWindow(window, "w");
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    const QHash<QChar, std::uint32_t> colours{{'A', 0xffff0000u}, {'B', 0xff00ff00u}};
+    QHash<QChar, HICON> icons;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        icons.insert(it.key(), makeIcon(16, it.value()));
+    const UINT buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    QString told;
+    auto which = [&windows](HWND window) {
+        return window == windows[0] ? QLatin1Char('1') : QLatin1Char('2');
+    };
+    for (const QString& step : steps.split(QLatin1Char(';'))) {
+        const QStringList words = step.simplified().split(QLatin1Char(' '));
+        const QString& number = words[0].at(0).isDigit() ? words[0] : words.last();
+        const HWND window = windows[number == QLatin1String("2") ? 1 : 0];
+        if (words[0] == QLatin1String("hide")) {
+            winsim::hideWindow(window);
+        } else if (words[0] == QLatin1String("show")) {
+            const winsim::ButtonMade made = winsim::showWindow(window);
+            if (made.buttonCreatedMessage) {
+                QCOMPARE(made.buttonCreatedMessage, buttonCreated);
+                QVERIFY(made.reached);
+                told += which(window);
+            }
+        } else if (words[0] == QLatin1String("min")) {
+            QVERIFY(winsim::minimizeWindow(window));
+        } else if (words[0] == QLatin1String("delete")) {
+            QCOMPARE(taskbar->DeleteTab(window), S_OK);
+        } else if (words[0] == QLatin1String("restart")) {
+            const winsim::ExplorerRestart restart = winsim::restartExplorer();
+            QCOMPARE(restart.buttonCreatedMessage, buttonCreated);
+            for (HWND reached : restart.reached)
+                told += which(reached);
+        } else if (words[0] == QLatin1String("glom")) {
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"TaskbarGlomLevel", words[1].toUInt());
+            winsim::applyTaskbarSettings();
+        } else {
+            QCOMPARE(taskbar->SetOverlayIcon(window, icons.value(words[1].at(0)), L"text"), S_OK);
+        }
+    }
+    QString withButtons, seen;
+    for (HWND window : windows) {
+        if (winsim::hasButton(window))
+            withButtons += which(window);
+        // A window without a button is on no button of the taskbar.
+        QCOMPARE(winsim::hasButton(window), winsim::isShown(window));
+        const auto overlay = winsim::shownOverlay(window);
+        QChar icon = QLatin1Char('-');
+        for (auto it = colours.cbegin(); overlay && it != colours.cend(); ++it)
+            if (overlay->color && overlay->color->argb(0, 0) == it.value())
+                icon = it.key();
+        seen += icon;
+    }
+    for (HICON icon : qAsConst(icons))
+        DestroyIcon(icon);
+    taskbar->Release();
+    QCOMPARE(withButtons, buttons);
+    QCOMPARE(seen, shown);
+    QCOMPARE(told, created);
+}
+
+void tst_winsim::showWindowSendsWmShowWindowOnlyWhenVisibilityChanges()
+{
+    // The real API's answers are the conformance program's; here, what the
+    // simulation's own view says of the same calls.
+    const HWND window = fakeWindow(0x10);
+    winsim::createWindow(window, "w", false);
+    QVERIFY(!IsWindowVisible(window));
+    QVERIFY(!ShowWindow(window, SW_SHOW)); // it was hidden
+    QVERIFY(IsWindowVisible(window));
+    QVERIFY(winsim::hasButton(window));
+    QVERIFY(ShowWindow(window, SW_MINIMIZE));
+    QVERIFY(IsWindowVisible(window) && IsIconic(window));
+    QVERIFY(ShowWindow(window, SW_RESTORE));
+    QVERIFY(!IsIconic(window));
+    QVERIFY(ShowWindow(window, SW_HIDE));
+    QVERIFY(!IsWindowVisible(window));
+    QVERIFY(!winsim::hasButton(window));
+    QVERIFY(!ShowWindow(window, SW_HIDE)); // hidden already
+    QVERIFY(!IsWindowVisible(fakeWindow(0x999)));
+    // One WM_SHOWWINDOW each time it became visible or hidden, none else.
+    std::vector<WPARAM> sent;
+    for (const winsim::SentMessage& message : winsim::sentMessages()) {
+        QCOMPARE(message.window, window);
+        QCOMPARE(message.message, UINT(WM_SHOWWINDOW));
+        sent.push_back(message.wParam);
+    }
+    QCOMPARE(sent, (std::vector<WPARAM>{TRUE, FALSE}));
+    // Through the host's side: the same message, and what it returns says so.
+    QVERIFY(winsim::showWindow(window).showMessageSent);
+    QVERIFY(!winsim::showWindow(window).showMessageSent);
+    QVERIFY(winsim::hideWindow(window));
+    QVERIFY(!winsim::hideWindow(window));
+    QCOMPARE(winsim::sentMessages().size(), std::size_t(4));
+    QCOMPARE(winsim::sentMessages().back().wParam, WPARAM(FALSE));
+    winsim::clearCalls();
+    QVERIFY(winsim::sentMessages().empty());
+}
+
+void tst_winsim::versionsAnswerTheirBuild_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<DWORD>("build"); // asked for; 0: the version's own
+    QTest::addColumn<DWORD>("major");
+    QTest::addColumn<DWORD>("minor");
+    QTest::addColumn<DWORD>("answered");
+    QTest::addColumn<int>("version");
+    QTest::newRow("vista") << "vista" << 0u << 6u << 0u << 6002u << 0x80;
+    QTest::newRow("7") << "7" << 0u << 6u << 1u << 7601u << 0x90;
+    QTest::newRow("8") << "8" << 0u << 6u << 2u << 9200u << 0xa0;
+    QTest::newRow("8.1") << "8.1" << 0u << 6u << 3u << 9600u << 0xb0;
+    QTest::newRow("10: 22H2") << "10" << 0u << 10u << 0u << 19045u << 0xc0;
+    QTest::newRow("10 1809") << "10" << 17763u << 10u << 0u << 17763u << 0xc0;
+    QTest::newRow("11: 24H2") << "11" << 0u << 10u << 0u << 26100u << 0xc0;
+    QTest::newRow("11 22H2") << "11" << 22621u << 10u << 0u << 22621u << 0xc0;
+    QTest::newRow("a number: its version's build") << "0xc0" << 0u << 10u << 0u << 19045u << 0xc0;
+    QTest::newRow("a number between versions") << "0x95" << 0u << 6u << 1u << 7601u << 0x90;
+    QTest::newRow("older than Vista") << "0x50" << 0u << 5u << 1u << 2600u << 0x30;
+}
+
+void tst_winsim::versionsAnswerTheirBuild()
+{
+    QFETCH(QString, text);
+    QFETCH(DWORD, build);
+    QFETCH(DWORD, major);
+    QFETCH(DWORD, minor);
+    QFETCH(DWORD, answered);
+    QFETCH(int, version);
+    int parsed = 0;
+    DWORD ownBuild = 0;
+    QVERIFY(winsim::parseWindowsVersion(text.toStdString(), &parsed, &ownBuild));
+    winsim::setWindowsVersion(parsed, build ? build : ownBuild);
+    QCOMPARE(winsim::windowsBuild(), answered);
+    // ntdll answers as a program finds it.
+    using RtlGetVersionFunction = LONG (*)(OSVERSIONINFOW*);
+    HMODULE ntdll = GetModuleHandleW(L"NTDLL.DLL");
+    QVERIFY(ntdll);
+    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
+    QVERIFY(rtlGetVersion);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    QCOMPARE(rtlGetVersion(&info), LONG(0));
+    QCOMPARE(info.dwMajorVersion, major);
+    QCOMPARE(info.dwMinorVersion, minor);
+    QCOMPARE(info.dwBuildNumber, answered);
+    QCOMPARE(info.dwPlatformId, DWORD(VER_PLATFORM_WIN32_NT));
+    // The module's query reads the same answer.
+    QCOMPARE(dokkWindowsVersion(), version);
+    QCOMPARE(dokkWindowsBuild(), static_cast<unsigned long>(answered));
+    // A system without the function: nothing known.
+    winsim::hideFunction("RtlGetVersion");
+    QCOMPARE(dokkWindowsVersion(), 0);
+    QCOMPARE(dokkWindowsBuild(), 0ul);
+}
+
+void tst_winsim::explorerReadsItsSettingsAsItsVersion_data()
+{
+    // Explorer's values as "NAME=N, ..." and the taskbar its version makes
+    // of them.
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<DWORD>("build");
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<bool>("overlaysHidden");
+    QTest::addColumn<int>("iconSize"); // -1: not read
+    QTest::newRow("10: never combine") << "10" << 0u << "TaskbarGlomLevel=2" << false << false << -1;
+    QTest::newRow("10: small buttons hide overlays")
+        << "10" << 0u << "TaskbarSmallIcons=1" << true << true << -1;
+    QTest::newRow("10: badges off") << "10" << 0u << "TaskbarBadges=0" << true << true << -1;
+    QTest::newRow("10: IconSizePreference is not its")
+        << "10" << 0u << "IconSizePreference=0" << true << false << -1;
+    QTest::newRow("7: small buttons") << "7" << 0u << "TaskbarSmallIcons=1" << true << true << -1;
+    QTest::newRow("7 has no badges setting") << "7" << 0u << "TaskbarBadges=0" << true << false << -1;
+    QTest::newRow("11 ignores TaskbarSmallIcons")
+        << "11" << 0u << "TaskbarSmallIcons=1" << true << false << -1;
+    QTest::newRow("11: its smaller buttons show overlays")
+        << "11" << 0u << "IconSizePreference=0" << true << false << 0;
+    QTest::newRow("11: IconSizePreference read as written")
+        << "11" << 0u << "IconSizePreference=2" << true << false << 2;
+    QTest::newRow("11: badges off") << "11" << 0u << "TaskbarBadges=0, TaskbarSmallIcons=0" << true << true
+                                    << -1;
+    QTest::newRow("11 24H2: never combine") << "11" << 0u << "TaskbarGlomLevel=2" << false << false << -1;
+    QTest::newRow("11 23H2: when full") << "11" << 22631u << "TaskbarGlomLevel=1" << false << false << -1;
+    QTest::newRow("11 22H2 always combines") << "11" << 22621u << "TaskbarGlomLevel=2" << true << false << -1;
+    QTest::newRow("11 21H2 always combines") << "11" << 22000u << "TaskbarGlomLevel=1" << true << false << -1;
+    QTest::newRow("10 at its last build combines as asked")
+        << "10" << 19045u << "TaskbarGlomLevel=2" << false << false << -1;
+}
+
+void tst_winsim::explorerReadsItsSettingsAsItsVersion()
+{
+    QFETCH(QString, version);
+    QFETCH(DWORD, build);
+    QFETCH(QString, values);
+    QFETCH(bool, combined);
+    QFETCH(bool, overlaysHidden);
+    QFETCH(int, iconSize);
+    int parsed = 0;
+    DWORD ownBuild = 0;
+    QVERIFY(winsim::parseWindowsVersion(version.toStdString(), &parsed, &ownBuild));
+    winsim::setWindowsVersion(parsed, build ? build : ownBuild);
+    for (const QString& value : values.split(QLatin1String(", "))) {
+        const QStringList parts = value.split(QLatin1Char('='));
+        winsim::setRegistryDword(winsim::kTaskbarSettingsKey, parts[0].toStdWString(), parts[1].toUInt());
+    }
+    winsim::applyTaskbarSettings();
+    QCOMPARE(winsim::buttonsCombined(), combined);
+    QCOMPARE(winsim::overlaysHidden(), overlaysHidden);
+    QCOMPARE(winsim::iconSizePreference().has_value(), iconSize >= 0);
+    if (iconSize >= 0)
+        QCOMPARE(*winsim::iconSizePreference(), DWORD(iconSize));
+
+    // What the user sees says the same: two windows, an overlay on one.
+    const HWND first = fakeWindow(0x10), second = fakeWindow(0x20);
+    winsim::createWindow(first, "first");
+    winsim::createWindow(second, "second");
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    const HICON icon = makeIcon(16, 0xffff0000u);
+    QCOMPARE(taskbar->SetOverlayIcon(first, icon, nullptr), S_OK);
+    DestroyIcon(icon);
+    QCOMPARE(winsim::taskbarButtons().size(), std::size_t(combined ? 1 : 2));
+    QCOMPARE(winsim::shownOverlay(first).has_value(), !overlaysHidden);
+    QCOMPARE(winsim::shownOverlay(second).has_value(), combined && !overlaysHidden);
+    taskbar->Release();
+}
+
+void tst_winsim::explorerStartReadsWhatTheRegistryHoldsThen()
+{
+    const HWND window = fakeWindow(0x10);
+    winsim::createWindow(window, "w");
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    const HICON icon = makeIcon(16, 0xffff0000u);
+    // Written without a broadcast: Explorer still combines and shows badges.
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"TaskbarGlomLevel", 2);
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"TaskbarBadges", 0);
+    QVERIFY(winsim::buttonsCombined());
+    QVERIFY(!winsim::overlaysHidden());
+    QCOMPARE(taskbar->SetOverlayIcon(window, icon, nullptr), S_OK);
+    QVERIFY(winsim::shownOverlay(window));
+
+    // The restart reads them: the window is told of its new button, and of
+    // nothing else.
+    winsim::clearCalls();
+    const winsim::ExplorerRestart restart = winsim::restartExplorer();
+    QCOMPARE(restart.reached, std::vector<HWND>{window});
+    QVERIFY(!winsim::buttonsCombined());
+    QVERIFY(winsim::overlaysHidden());
+    QVERIFY(winsim::sentMessages().empty());
+    QCOMPARE(taskbar->SetOverlayIcon(window, icon, nullptr), S_OK);
+    QVERIFY(!winsim::shownOverlay(window));
+
+    // Removed again, and Explorer restarted: Windows' defaults.
+    winsim::deleteRegistryValue(winsim::kTaskbarSettingsKey, L"TaskbarGlomLevel");
+    winsim::deleteRegistryValue(winsim::kTaskbarSettingsKey, L"TaskbarBadges");
+    QVERIFY(!winsim::buttonsCombined());
+    winsim::restartExplorer();
+    QVERIFY(winsim::buttonsCombined());
+    QVERIFY(!winsim::overlaysHidden());
+
+    // A new version boots with what the registry holds: Windows 11 22H2
+    // combines whatever it says.
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"TaskbarGlomLevel", 2);
+    winsim::setWindowsVersion(0xc0, 22621);
+    QVERIFY(winsim::buttonsCombined());
+    winsim::setWindowsVersion(0xc0, 22631);
+    QVERIFY(!winsim::buttonsCombined());
     DestroyIcon(icon);
     taskbar->Release();
 }

@@ -135,6 +135,7 @@ typedef CHANGEFILTERSTRUCT* PCHANGEFILTERSTRUCT;
 #define MSGFLT_DISALLOW 2
 
 // Window messages that dokk watches for.
+#define WM_SHOWWINDOW 0x0018
 #define WM_SETTINGCHANGE 0x001A
 #define WM_DISPLAYCHANGE 0x007E
 #define WM_DPICHANGED 0x02E0
@@ -169,6 +170,31 @@ typedef DWORD* LPDWORD;
 #define RRF_RT_REG_BINARY 0x00000008
 #define RRF_RT_REG_DWORD 0x00000010
 
+// ShowWindow's commands.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+
+// What RtlGetVersion answers.
+struct OSVERSIONINFOW
+{
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    wchar_t szCSDVersion[128];
+};
+#define VER_PLATFORM_WIN32_NT 2
+
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 #define USER_DEFAULT_SCREEN_DPI 96
@@ -178,14 +204,21 @@ typedef DWORD* LPDWORD;
 
 extern "C" {
 // user32. GetDpiForWindow and GetSystemMetricsForDpi came with Windows 10
-// (1607): GetProcAddress finds them only when the machine is Windows 10.
+// (1607): GetProcAddress finds them only when the machine is Windows 10 or 11.
 DOKK_PLATFORM_API UINT RegisterWindowMessageW(LPCWSTR lpString);
 DOKK_PLATFORM_API BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action,
                                                    PCHANGEFILTERSTRUCT pChangeFilterStruct);
 DOKK_PLATFORM_API int GetSystemMetrics(int nIndex);
 DOKK_PLATFORM_API UINT GetDpiForWindow(HWND hwnd);
 DOKK_PLATFORM_API int GetSystemMetricsForDpi(int nIndex, UINT dpi);
-// kernel32: only user32.dll is loaded in the simulated process.
+// The window's visibility, as ShowWindow sets it: a window hidden with SW_HIDE
+// is not visible; a minimised one is, and is iconic.
+DOKK_PLATFORM_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
+DOKK_PLATFORM_API BOOL IsWindowVisible(HWND hWnd);
+DOKK_PLATFORM_API BOOL IsIconic(HWND hWnd);
+// kernel32: only user32.dll and ntdll.dll are loaded in the simulated
+// process. ntdll's RtlGetVersion is found with GetProcAddress only, as its
+// header is the driver kit's.
 DOKK_PLATFORM_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 DOKK_PLATFORM_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // The system's text of the errors the simulated Windows returns, into the

@@ -195,8 +195,3 @@ HBITMAP dokkCreateArgbBitmap(int width, int height, const std::uint32_t* argbPix
     return reinterpret_cast<HBITMAP>(
         m.record("dokkCreateArgbBitmap", args, static_cast<std::intptr_t>(handle)));
 }
-
-int dokkWindowsVersion()
-{
-    return machine().version;
-}

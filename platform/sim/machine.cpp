@@ -9,21 +9,52 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace winsim {
 namespace {
 
-int versionFromEnvironment()
+// The versions by name, with the build each answers unless told another:
+// the last of each.
+struct NamedVersion
+{
+    const char* name;
+    int version;
+    DWORD build;
+};
+constexpr NamedVersion kNamedVersions[] = {{"vista", 0x80, 6002},
+                                           {"7", 0x90, 7601},
+                                           {"8", 0xa0, 9200},
+                                           {"8.1", 0xb0, 9600},
+                                           {"10", 0xc0, kWindows10Build},
+                                           {"11", 0xc0, kWindows11Build}};
+
+// The build a version answers by itself: its last.
+DWORD buildOf(int version)
+{
+    if (version >= 0xc0)
+        return kWindows10Build;
+    DWORD build = 2600; // Windows XP's
+    for (const NamedVersion& entry : kNamedVersions)
+        if (version >= entry.version)
+            build = entry.build;
+    return build;
+}
+
+void versionFromEnvironment(Machine& m)
 {
     int version = 0xc0;
+    DWORD build = 0;
     const char* text = std::getenv("DOKK_SIM_WINVER");
-    if (text && *text && !parseWindowsVersion(text, &version))
-        std::fprintf(stderr,
-                     "simulated Windows: DOKK_SIM_WINVER=%s is not a version (vista, 7, 8, 8.1, 10 or 0xNN); "
-                     "running as Windows 10\n",
-                     text);
-    return version;
+    if (text && *text && !parseWindowsVersion(text, &version, &build))
+        std::fprintf(
+            stderr,
+            "simulated Windows: DOKK_SIM_WINVER=%s is not a version (vista, 7, 8, 8.1, 10, 11 or 0xNN); "
+            "running as Windows 10\n",
+            text);
+    m.version = version;
+    m.build = build ? build : buildOf(version);
 }
 
 void failuresFromEnvironment(bool* permanent)
@@ -51,7 +82,7 @@ Machine& machine()
 {
     static Machine* instance = [] {
         auto* m = new Machine; // never freed: modules may still call in at exit
-        m->version = versionFromEnvironment();
+        versionFromEnvironment(*m);
         failuresFromEnvironment(m->permanentFailures);
         return m;
     }();
@@ -80,8 +111,8 @@ void reset()
     m.windows.clear();
     m.overlayOrder.clear();
     m.registry.clear();
-    m.explorer = ExplorerSettings();
     m.calls.clear();
+    m.sentMessages.clear();
     m.staleUses = 0;
     m.registeredMessages.clear();
     m.scalePercent = 100;
@@ -90,8 +121,9 @@ void reset()
     std::fill(std::begin(m.pendingFailures), std::end(m.pendingFailures), 0);
     std::fill(std::begin(m.permanentFailures), std::end(m.permanentFailures), false);
     std::fill(std::begin(m.failuresMade), std::end(m.failuresMade), 0);
-    m.version = versionFromEnvironment();
+    versionFromEnvironment(m);
     failuresFromEnvironment(m.permanentFailures);
+    m.explorer = explorerReads(); // of an empty registry: Windows' defaults
 }
 
 const std::vector<Call>& calls()
@@ -101,6 +133,12 @@ const std::vector<Call>& calls()
 void clearCalls()
 {
     machine().calls.clear();
+    machine().sentMessages.clear();
+}
+
+const std::vector<SentMessage>& sentMessages()
+{
+    return machine().sentMessages;
 }
 
 void failNext(Failure kind, int times)
@@ -126,14 +164,22 @@ bool parseFailure(const std::string& name, Failure* kind)
     return false;
 }
 
-void setWindowsVersion(int version)
+void setWindowsVersion(int version, DWORD build)
 {
-    machine().version = version;
+    Machine& m = machine();
+    m.version = version;
+    m.build = build ? build : buildOf(version);
+    m.explorer = explorerReads();
 }
 
 int windowsVersion()
 {
     return machine().version;
+}
+
+DWORD windowsBuild()
+{
+    return machine().build;
 }
 
 int failuresMade(Failure kind)
@@ -146,15 +192,17 @@ void hideFunction(const std::string& name)
     machine().hiddenFunctions.insert(name);
 }
 
-bool parseWindowsVersion(const std::string& text, int* version)
+bool parseWindowsVersion(const std::string& text, int* version, DWORD* build)
 {
-    static const std::pair<const char*, int> names[] = {
-        {"vista", 0x80}, {"7", 0x90}, {"8", 0xa0}, {"8.1", 0xb0}, {"10", 0xc0}};
-    for (const auto& entry : names)
-        if (text == entry.first) {
-            *version = entry.second;
+    for (const NamedVersion& entry : kNamedVersions)
+        if (text == entry.name) {
+            *version = entry.version;
+            if (build)
+                *build = entry.build;
             return true;
         }
+    if (build)
+        *build = 0;
     // 0x and one to four hex digits, nothing else: strtol alone would take
     // "0x0x90" or "0x 10".
     if (text.size() < 3 || text.size() > 6 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
@@ -235,19 +283,77 @@ bool isShown(HWND handle)
     return window && window->shown;
 }
 
+bool isMinimized(HWND handle)
+{
+    Window* window = machine().window(handle);
+    return window && window->shown && window->minimized;
+}
+
+bool Machine::setVisibility(HWND handle, int command)
+{
+    Window* entry = window(handle);
+    if (!entry)
+        return false;
+    const bool wasShown = entry->shown;
+    switch (command) {
+    case SW_HIDE:
+        entry->shown = false;
+        entry->button = false; // and the entry leaves the group's stack with it
+        dropOverlay(handle);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        entry->shown = entry->minimized = true;
+        break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOWDEFAULT:
+        entry->shown = true;
+        entry->minimized = false;
+        break;
+    default: // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE: as it was, minimised or not
+        entry->shown = true;
+        break;
+    }
+    if (wasShown == entry->shown)
+        return false;
+    // A new button, whatever DeleteTab said of the one before: reports differ
+    // on whether Windows remembers, and forgetting is the harder case.
+    if (entry->shown)
+        entry->button = true;
+    sentMessages.push_back(SentMessage{handle, WM_SHOWWINDOW, WPARAM(entry->shown ? TRUE : FALSE), 0});
+    return true;
+}
+
 ButtonMade showWindow(HWND handle)
 {
     Machine& m = machine();
-    Window* window = m.window(handle);
     ButtonMade made;
-    if (!window || window->shown)
+    if (!m.window(handle))
         return made;
-    window->shown = true;
-    window->button = true;
+    made.showMessageSent = m.setVisibility(handle, SW_SHOWNORMAL);
+    if (!made.showMessageSent)
+        return made;
     made.buttonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
     m.calls.pop_back(); // the shell's own call, not the process's
     made.reached = messageReaches(handle, made.buttonCreatedMessage);
     return made;
+}
+
+bool hideWindow(HWND handle)
+{
+    return machine().setVisibility(handle, SW_HIDE);
+}
+
+bool minimizeWindow(HWND handle)
+{
+    Machine& m = machine();
+    if (!m.window(handle))
+        return false;
+    m.setVisibility(handle, SW_MINIMIZE);
+    return true;
 }
 
 bool hasButton(HWND handle)
@@ -347,6 +453,11 @@ bool overlaysHidden()
 {
     const ExplorerSettings& explorer = machine().explorer;
     return explorer.smallButtons || explorer.badgesOff;
+}
+
+std::optional<DWORD> iconSizePreference()
+{
+    return machine().explorer.iconSizePreference;
 }
 
 } // namespace winsim

@@ -24,7 +24,8 @@ constexpr UINT kFirstRegisteredMessage = 0xC000; // registered messages take 0xC
 struct Window
 {
     std::string title;
-    bool shown = true;
+    bool shown = true;      // visible: IsWindowVisible
+    bool minimized = false; // IsIconic; a minimised window is still visible, with its button
     bool button = true;
     // The window's entry in the group's overlays: what was last set on it.
     std::optional<IconImage> overlay;
@@ -43,8 +44,10 @@ struct RegistryValue
 struct ExplorerSettings
 {
     bool combined = true;
-    bool smallButtons = false;
+    bool smallButtons = false; // the small buttons that take no overlay (Windows 7 to 10)
     bool badgesOff = false;
+    // Windows 11's own smaller buttons (IconSizePreference), which show overlays.
+    std::optional<DWORD> iconSizePreference;
 };
 
 // A wide text as the call log keeps it, in UTF-8: a badge's description may
@@ -73,7 +76,9 @@ inline std::string narrow(const wchar_t* text)
 struct Machine
 {
     int version = 0xc0;
+    DWORD build = 19045; // RtlGetVersion's dwBuildNumber
     std::vector<Call> calls;
+    std::vector<SentMessage> sentMessages;
     int pendingFailures[kFailureKinds] = {};
     bool permanentFailures[kFailureKinds] = {};
     int failuresMade[kFailureKinds] = {}; // since the last reset
@@ -128,6 +133,10 @@ struct Machine
 
     void retire(TaskbarList* object); // a released taskbar object
 
+    // ShowWindow's work, whoever asks it: whether the window's visibility
+    // changed, and so whether it was sent WM_SHOWWINDOW.
+    bool setVisibility(HWND handle, int command);
+
     // The window's overlay entry goes, and so it leaves the group's order.
     void dropOverlay(HWND handle)
     {
@@ -160,6 +169,10 @@ struct Machine
         return result;
     }
 };
+
+// What Explorer reads of its settings in the registry, as the machine's
+// Windows version reads them.
+ExplorerSettings explorerReads();
 
 // The one machine of the process; it lives until the process ends, after every
 // module that uses it.

@@ -76,16 +76,32 @@ void deleteRegistryValue(const std::wstring& key, const std::wstring& name)
         found->second.erase(registryName(name));
 }
 
-std::vector<HWND> applyTaskbarSettings()
+ExplorerSettings explorerReads()
 {
-    Machine& m = machine();
+    const Machine& m = machine();
+    const bool windows10 = m.version >= 0xc0;
+    const bool windows11 = windows10 && m.build >= kFirstWindows11Build;
     ExplorerSettings now;
     // TaskbarGlomLevel 1 combines only when the taskbar is full, which the
     // simulated one never is; a level Explorer does not know is its default.
+    // Windows 11 before 23H2 offers no choice: always combined.
     const DWORD glom = explorerDword(L"TaskbarGlomLevel", 0);
-    now.combined = glom != 1 && glom != 2;
-    now.smallButtons = explorerDword(L"TaskbarSmallIcons", 0) == 1;
-    now.badgesOff = explorerDword(L"TaskbarBadges", 1) == 0;
+    now.combined = (windows11 && m.build < 22631) || (glom != 1 && glom != 2);
+    // Windows 11's taskbar does not read TaskbarSmallIcons; its own smaller
+    // buttons keep their overlays.
+    now.smallButtons = !windows11 && explorerDword(L"TaskbarSmallIcons", 0) == 1;
+    const RegistryValue* iconSize = findValue(kTaskbarSettingsKey, L"IconSizePreference");
+    if (windows11 && iconSize && iconSize->type == REG_DWORD && iconSize->data.size() == sizeof(DWORD))
+        now.iconSizePreference = explorerDword(L"IconSizePreference", 0);
+    // "Show badges on taskbar buttons" came with Windows 10.
+    now.badgesOff = windows10 && explorerDword(L"TaskbarBadges", 1) == 0;
+    return now;
+}
+
+std::vector<HWND> applyTaskbarSettings()
+{
+    Machine& m = machine();
+    const ExplorerSettings now = explorerReads();
     const bool hidingNow = now.smallButtons || now.badgesOff;
     const bool hidingBefore = m.explorer.smallButtons || m.explorer.badgesOff;
     // Undocumented, so the harder case: what was set before a switch that

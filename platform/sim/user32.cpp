@@ -2,7 +2,8 @@
 
 // The simulated Windows' window messages, display scaling and the shell's
 // restart: registered messages, the message filter of an elevated process,
-// per-window DPI and small-icon metrics, and finding user32's newer functions.
+// per-window DPI and small-icon metrics, windows shown and hidden, finding
+// user32's newer functions, and ntdll's answer of the version.
 
 #include "platform/sim/machine.h"
 
@@ -16,6 +17,31 @@ namespace {
 constexpr int kWindows81 = 0xb0;
 constexpr int kWindows10 = 0xc0;
 const HMODULE kUser32 = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff00000));
+const HMODULE kNtdll = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff10000));
+
+// Major and minor version of a QSysInfo::WinVersion code.
+std::pair<DWORD, DWORD> versionNumbers(int version)
+{
+    if (version >= kWindows10)
+        return {10, 0}; // Windows 11 too: its builds tell it
+    if (version >= 0x80)
+        return {6, DWORD((version - 0x80) >> 4)}; // Vista 6.0 to 8.1 6.3
+    return {5, 1};                                // Windows XP
+}
+
+// The RtlGetVersion page: fills in the version of the running system, whatever
+// the program's manifest says, and always succeeds (STATUS_SUCCESS).
+LONG WINAPI rtlGetVersion(OSVERSIONINFOW* info)
+{
+    Machine& m = machine();
+    const auto [major, minor] = versionNumbers(m.version);
+    info->dwMajorVersion = major;
+    info->dwMinorVersion = minor;
+    info->dwBuildNumber = m.build;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info->szCSDVersion[0] = 0;
+    return static_cast<LONG>(m.record("RtlGetVersion", {}, 0));
+}
 
 int dpiOfScale(int percent)
 {
@@ -112,6 +138,7 @@ bool messageReaches(HWND handle, UINT message)
 ExplorerRestart restartExplorer()
 {
     Machine& m = machine();
+    m.explorer = explorerReads();
     for (auto& entry : m.windows) {
         entry.second.button = entry.second.shown;
         entry.second.overlay.reset();
@@ -200,14 +227,42 @@ int GetSystemMetricsForDpi(int nIndex, UINT dpi)
         m.record("GetSystemMetricsForDpi", {static_cast<std::uintptr_t>(nIndex), dpi}, value));
 }
 
+BOOL ShowWindow(HWND hWnd, int nCmdShow)
+{
+    Machine& m = machine();
+    const bool wasShown = isShown(hWnd);
+    if (nCmdShow >= SW_HIDE && nCmdShow <= SW_SHOWDEFAULT)
+        m.setVisibility(hWnd, nCmdShow);
+    // The ShowWindow page: nonzero when the window was visible before.
+    return static_cast<BOOL>(m.record(
+        "ShowWindow", {reinterpret_cast<std::uintptr_t>(hWnd), static_cast<std::uintptr_t>(nCmdShow)},
+        wasShown ? TRUE : FALSE));
+}
+
+BOOL IsWindowVisible(HWND hWnd)
+{
+    return static_cast<BOOL>(
+        machine().record("IsWindowVisible", {reinterpret_cast<std::uintptr_t>(hWnd)}, isShown(hWnd)));
+}
+
+BOOL IsIconic(HWND hWnd)
+{
+    return static_cast<BOOL>(
+        machine().record("IsIconic", {reinterpret_cast<std::uintptr_t>(hWnd)}, isMinimized(hWnd)));
+}
+
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName)
 {
     Machine& m = machine();
-    const bool user32 = lpModuleName && (sameNameIgnoringCase(L"user32.dll", lpModuleName) ||
-                                         sameNameIgnoringCase(L"user32", lpModuleName));
-    return reinterpret_cast<HMODULE>(m.record("GetModuleHandleW", {},
-                                              reinterpret_cast<std::intptr_t>(user32 ? kUser32 : nullptr),
-                                              narrow(lpModuleName)));
+    auto named = [lpModuleName](const wchar_t* module, const wchar_t* file) {
+        return lpModuleName &&
+               (sameNameIgnoringCase(file, lpModuleName) || sameNameIgnoringCase(module, lpModuleName));
+    };
+    const HMODULE found = named(L"user32", L"user32.dll") ? kUser32
+                          : named(L"ntdll", L"ntdll.dll") ? kNtdll
+                                                          : nullptr;
+    return reinterpret_cast<HMODULE>(
+        m.record("GetModuleHandleW", {}, reinterpret_cast<std::intptr_t>(found), narrow(lpModuleName)));
 }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
@@ -221,6 +276,8 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         else if (name == "GetSystemMetricsForDpi")
             found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetSystemMetricsForDpi));
     }
+    if (hModule == kNtdll && name == "RtlGetVersion" && !m.hiddenFunctions.count(name))
+        found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&rtlGetVersion));
     m.record("GetProcAddress", {reinterpret_cast<std::uintptr_t>(hModule)},
              reinterpret_cast<std::intptr_t>(found), name);
     return found;

@@ -8,6 +8,13 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+// What asking ntdll for the Windows version takes, all a refused attach may call.
+const QStringList kVersionQuery{"GetModuleHandleW", "GetProcAddress", "RtlGetVersion"};
+
+} // namespace
+
 class tst_plugin_attach : public QObject
 {
     Q_OBJECT
@@ -41,7 +48,7 @@ void tst_plugin_attach::vistaRefusesAndDestructionWarns()
     QVERIFY(host.subscriptions().isEmpty());
     QCOMPARE(host.hostServiceCalls(), 0);
     QCOMPARE(module.plugin->pluginIcon(), nullptr);
-    QVERIFY(winsim::calls().empty());
+    QCOMPARE(calledFunctions(), kVersionQuery);
     QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
     delete module.instance;
     QVERIFY(host.unsubscribed().isEmpty());
@@ -123,7 +130,7 @@ void tst_plugin_attach::attachWithoutPluginSystem()
     QVERIFY(!module.plugin->attach(nullptr));
     QCOMPARE(module.plugin->pluginIcon(), nullptr);
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
-    QVERIFY(winsim::calls().empty());
+    QCOMPARE(calledFunctions(), kVersionQuery);
 
     QVERIFY(module.plugin->attach(&host));
     QCOMPARE(host.subscriptions().size(), 11);

@@ -9,4 +9,12 @@ source "$(dirname "$0")/../../scripts/wine-prefix.sh"
 wine=$1 prefix=$2 program=$3
 [ -n "${DOKK_KEEP_PREFIX:-}" ] || trap wine_prefix_remove EXIT
 wine_prefix_make "$wine" "$prefix"
+# Wine 8.0's prefix says Windows 7 unless told: the program checks Windows 10's answers.
+wine_reg add 'HKCU\Software\Wine' /v Version /d win10 /f
+wine_restart
+echo "== as Windows 10"
 timeout 300 "$wine" "$program"
+# Windows 11 23H2, told through the registry as Windows keeps it.
+wine_windows_build 22631
+echo "== as Windows 11, build 22631"
+DOKK_EXPECT_BUILD=22631 timeout 300 "$wine" "$program"

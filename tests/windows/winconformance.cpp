@@ -13,6 +13,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -59,6 +60,25 @@ void destroyTopLevelWindow(HWND window)
 {
     DestroyWindow(window);
 }
+// WM_SHOWWINDOW as the window's procedure receives it: its wParam each time.
+std::vector<WPARAM> showMessages;
+WNDPROC staticProcedure = nullptr;
+LRESULT CALLBACK recordShowMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SHOWWINDOW)
+        showMessages.push_back(wParam);
+    return CallWindowProcW(staticProcedure, window, message, wParam, lParam);
+}
+void watchShowMessages(HWND window)
+{
+    showMessages.clear();
+    staticProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&recordShowMessages)));
+}
+std::vector<WPARAM> showMessagesSince(HWND)
+{
+    return showMessages;
+}
 // As a user or an installer writes it: with reg.exe, in another process.
 bool runReg(const std::wstring& arguments)
 {
@@ -101,13 +121,28 @@ void startComAsAHostWould() {}
 void stopCom() {}
 HWND makeTopLevelWindow()
 {
+    // Made without WS_VISIBLE, as the real one: hidden until shown.
     HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x10010));
-    winsim::createWindow(window, "dokk conformance");
+    winsim::createWindow(window, "dokk conformance", false);
     return window;
 }
 void destroyTopLevelWindow(HWND window)
 {
     winsim::destroyWindow(window);
+}
+std::size_t showMark = 0;
+void watchShowMessages(HWND)
+{
+    showMark = winsim::sentMessages().size();
+}
+std::vector<WPARAM> showMessagesSince(HWND window)
+{
+    std::vector<WPARAM> sent;
+    const auto& messages = winsim::sentMessages();
+    for (std::size_t i = showMark; i < messages.size(); ++i)
+        if (messages[i].window == window && messages[i].message == WM_SHOWWINDOW)
+            sent.push_back(messages[i].wParam);
+    return sent;
 }
 bool writeRegistryDword(const wchar_t* name, DWORD value)
 {
@@ -330,6 +365,66 @@ void windowMessagesAndMetrics()
     destroyTopLevelWindow(window);
 }
 
+void showingAndHiding()
+{
+    std::printf("ShowWindow, IsWindowVisible, IsIconic: a window shown, hidden, shown again and minimised; "
+                "WM_SHOWWINDOW each time its visibility changes\n");
+    HWND window = makeTopLevelWindow();
+    CHECK(window != nullptr);
+    watchShowMessages(window);
+    CHECK(!IsWindowVisible(window));     // made without WS_VISIBLE
+    CHECK(!ShowWindow(window, SW_SHOW)); // the answer: it was not visible
+    CHECK(IsWindowVisible(window));
+    CHECK(ShowWindow(window, SW_HIDE)); // it was
+    CHECK(!IsWindowVisible(window));
+    CHECK(!ShowWindow(window, SW_HIDE));
+    CHECK(!ShowWindow(window, SW_SHOWNORMAL)); // shown again
+    CHECK(IsWindowVisible(window) && !IsIconic(window));
+    // A minimised window stays visible: it keeps its taskbar button.
+    CHECK(ShowWindow(window, SW_MINIMIZE));
+    CHECK(IsWindowVisible(window) && IsIconic(window));
+    CHECK(ShowWindow(window, SW_RESTORE));
+    CHECK(IsWindowVisible(window) && !IsIconic(window));
+    CHECK(ShowWindow(window, SW_HIDE));
+    // Shown, hidden, shown, hidden: nothing for the calls that changed no visibility.
+    const std::vector<WPARAM> sent = showMessagesSince(window);
+    CHECK(sent.size() == 4);
+    CHECK(sent.size() == 4 && sent[0] && !sent[1] && sent[2] && !sent[3]);
+    destroyTopLevelWindow(window);
+}
+
+// The version query dokk makes: ntdll's RtlGetVersion, found by name, as the
+// real answer whatever the program's manifest says.
+void versionAnswer()
+{
+    std::printf("RtlGetVersion through GetModuleHandleW and GetProcAddress: 10.0 and a build for Windows 10 "
+                "(and 11), read by dokk's own query\n");
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    CHECK(ntdll != nullptr);
+    auto rtlGetVersion = ntdll ? reinterpret_cast<RtlGetVersionFunction>(
+                                     reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")))
+                               : nullptr;
+    CHECK(rtlGetVersion != nullptr);
+    if (!rtlGetVersion)
+        return;
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    CHECK(rtlGetVersion(&info) == 0); // STATUS_SUCCESS
+    // A fresh Wine prefix and the simulated machine both run Windows 10.
+    CHECK(info.dwMajorVersion == 10 && info.dwMinorVersion == 0);
+    CHECK(info.dwBuildNumber >= 10240); // Windows 10's first
+    CHECK(info.dwPlatformId == VER_PLATFORM_WIN32_NT);
+    CHECK(dokkWindowsVersion() == 0xc0);
+    CHECK(dokkWindowsBuild() == info.dwBuildNumber);
+    // Told which build to expect: the prefix, or the simulated machine, runs it.
+    if (const char* expected = std::getenv("DOKK_EXPECT_BUILD"); expected && *expected)
+        CHECK(info.dwBuildNumber == std::strtoul(expected, nullptr, 10));
+    std::printf("  Windows %lu.%lu, build %lu\n", static_cast<unsigned long>(info.dwMajorVersion),
+                static_cast<unsigned long>(info.dwMinorVersion),
+                static_cast<unsigned long>(info.dwBuildNumber));
+}
+
 // One DWORD read as dokk reads the taskbar settings, with the type and size
 // that RegGetValueW told of the value.
 struct DwordRead
@@ -417,6 +512,8 @@ int main()
     colourBitmap();
     iconFromBitmaps();
     windowMessagesAndMetrics();
+    showingAndHiding();
+    versionAnswer();
     registryReads();
     errorTexts();
     stopCom();

@@ -138,8 +138,12 @@ void dokktaskbar::scaleChanged(HWND handle)
         return;
     ++changes;
     overlaySizes.remove(handle); // asked at its next badge, shown or not
-    if (applied.contains(handle))
+    // A badge it carries is drawn again even at the size it had: Windows
+    // may have scaled the old picture for the new DPI.
+    if (applied.contains(handle)) {
         qCDebug(dokkLog) << "window" << handle << "has another scaling: its badge is drawn again";
+        resend.insert(handle);
+    }
     reconcile();
 }
 

@@ -90,6 +90,8 @@ private slots:
     void iconThatCannotBeMadeIsWarned();
     void restoreIsADebugMessage_data();
     void restoreIsADebugMessage();
+    void refusedShellCallIsWarned_data();
+    void refusedShellCallIsWarned();
 
 private:
     HostPluginSystem host;
@@ -217,6 +219,34 @@ void tst_logging::restoreIsADebugMessage()
         QVERIFY2(captured.lines.first().endsWith(QLatin1String(" was made anew: its badge goes back on")),
                  qPrintable(captured.lines.first()));
     }
+}
+
+void tst_logging::refusedShellCallIsWarned_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::newRow("SetOverlayIcon") << "SetOverlayIcon";
+    QTest::newRow("DeleteTab") << "DeleteTab";
+    QTest::newRow("AddTab") << "AddTab";
+}
+
+// A window Windows no longer knows (the host destroyed it without telling):
+// the shell refuses the call, and dokk says which, on which window, and why.
+void tst_logging::refusedShellCallIsWarned()
+{
+    QFETCH(QString, call);
+    const auto taskbar = dokktaskbar::connect();
+    QVERIFY(taskbar);
+    taskbar->setWindow(kChats, call == QLatin1String("SetOverlayIcon") ? ChatsWindow : ContactListWindow);
+    const CapturedMessages captured;
+    if (call == QLatin1String("SetOverlayIcon"))
+        taskbar->tabAlerted(chat("ann"));
+    else
+        taskbar->showContactListButton(ContactListWindow, call == QLatin1String("AddTab"));
+    QCOMPARE(captured.lines.size(), 1);
+    const QRegularExpression warning(QStringLiteral("^dokk warning: %1 failed on window 0x[0-9a-f]+ with "
+                                                    "0x80070057 \\(.+\\)$")
+                                         .arg(call));
+    QVERIFY2(warning.match(captured.lines.first()).hasMatch(), qPrintable(captured.lines.first()));
 }
 
 QTEST_MAIN(tst_logging)

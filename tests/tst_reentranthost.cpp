@@ -10,6 +10,7 @@
 #include "host/messenger.h"
 #include "host/taskbarview.h"
 #include "platform/winsim.h"
+#include "sdk/hostevent.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ std::function<void()> tst_reentranthost::action(const QString& name)
         return [this] { host->deletePluginObject(); };
     if (name == QLatin1String("count on"))
         return [this] { host->setShowCount(true); };
+    if (name == QLatin1String("combine never"))
+        return [this] { host->changeTaskbarSetting(QStringLiteral("combine"), QStringLiteral("never")); };
     if (name == QLatin1String("read ann"))
         return [this] { alert("ann", Messenger::TabEvent::Activated); };
     if (name == QLatin1String("read bob"))
@@ -174,6 +177,9 @@ void tst_reentranthost::fromASubscription_data()
         QTest::addRow("delete in subscription %d", callsBefore + 1) << callsBefore << "delete" << false;
         QTest::addRow("count on in subscription %d", callsBefore + 1) << callsBefore << "count on" << true;
         QTest::addRow("a tab read in subscription %d", callsBefore + 1) << callsBefore << "read ann" << true;
+        // Told to no window of dokk's yet: dokk reads the settings once it listens.
+        QTest::addRow("combining off in subscription %d", callsBefore + 1)
+            << callsBefore << "combine never" << true;
     }
 }
 
@@ -191,6 +197,18 @@ void tst_reentranthost::fromASubscription()
         host->setProfile(QStringLiteral("evening"));
         QVERIFY(host->attach());
         QCOMPARE(host->system().subscriptions().size(), 11);
+    }
+    if (action == QLatin1String("combine never")) {
+        // Each window its own count: the chats window's 1, not the 2 of both.
+        QVERIFY(host->setShowCount(true));
+        host->openWindow(HostWindowName::Chats);
+        host->openWindow(HostWindowName::Confs);
+        alert("ann");
+        host->tabEvent(Messenger::TabEvent::Alert, kavor_sdk_0_2::TabItem::ConferenceItem,
+                       QStringLiteral("room@conference.example.org"), QStringLiteral("me"),
+                       QStringLiteral("jabber"));
+        QCOMPARE(chatsOverlay(), QStringLiteral("count 1"));
+        return;
     }
     host->openWindow(HostWindowName::Chats);
     alert("ann");

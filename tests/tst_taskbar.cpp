@@ -1061,10 +1061,10 @@ void tst_taskbar::whatUsersSee_data()
                                                           << "move 20 150"
                                                           << "message"
                                                           << "message" << 0;
-    QTest::newRow("moved at the same scaling: nothing drawn") << icons + "alert chat a b c; move 20 150"
-                                                              << "move 20 100; move 20 150"
-                                                              << "message at 24"
-                                                              << "message at 24" << 2;
+    QTest::newRow("moved away and back: drawn at each scaling") << icons + "alert chat a b c; move 20 150"
+                                                                << "move 20 100; move 20 150"
+                                                                << "message at 24"
+                                                                << "message at 24" << 2;
     QTest::newRow("read to no badge, then moved: the next badge at the new size")
         << "combine never; " + icons + "alert chat a b c; read chat a b c; move 20 150"
         << "alert chat d e f"

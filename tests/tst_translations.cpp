@@ -229,6 +229,8 @@ private slots:
     void languageWithoutCatalogueStaysEnglishQuietly_data();
     void languageWithoutCatalogueStaysEnglishQuietly();
     void catalogueLeavesAtDetachAndWithTheModule();
+    void pageUnattachedSpeaksTheHostsLanguage_data();
+    void pageUnattachedSpeaksTheHostsLanguage();
 };
 
 void tst_translations::everyShippedLanguageHasItsCatalogueAndRule()
@@ -520,6 +522,35 @@ void tst_translations::catalogueLeavesAtDetachAndWithTheModule()
         QCOMPARE(QCoreApplication::translate("dokk", text), languages().at("fr").unreadMessages);
     } // the host unloads the module without a detach of its own
     QCOMPARE(QCoreApplication::translate("dokk", text), QString::fromLatin1(text));
+}
+
+void tst_translations::pageUnattachedSpeaksTheHostsLanguage_data()
+{
+    QTest::addColumn<bool>("attachFails"); // the shell's taskbar is not there yet
+    QTest::newRow("made before attach") << false;
+    QTest::newRow("attach failed") << true;
+}
+
+// A page made while dokk is not attached is still in the host's language,
+// and the catalogue leaves with the page.
+void tst_translations::pageUnattachedSpeaksTheHostsLanguage()
+{
+    QFETCH(bool, attachFails);
+    QLocale::setDefault(QLocale(QStringLiteral("de")));
+    Messenger host;
+    QString error;
+    QVERIFY2(host.load(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH")), &error), qPrintable(error));
+    host.setProfile(QStringLiteral("unattached"));
+    if (attachFails) {
+        winsim::failNext(winsim::Failure::Taskbar);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be made")));
+        QVERIFY(!host.attach());
+    }
+    QWidget* page = host.pluginInterface()->createSettingsPage();
+    QVERIFY(page);
+    QVERIFY2(textsOf(page).contactList != kEnglishPage.contactList, qPrintable(textsOf(page).contactList));
+    host.pluginInterface()->destroySettingsPage();
+    QCOMPARE(QCoreApplication::translate("dokk", "Unread messages"), QStringLiteral("Unread messages"));
 }
 
 QTEST_MAIN(tst_translations)

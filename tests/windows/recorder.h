@@ -29,7 +29,9 @@ struct RecordedCall
     wchar_t description[64];
 };
 
-enum RecorderFailure { FailClassFactory = 1, FailHrInit = 2 };
+// FailOverlay: the next SetOverlayIcon answers E_FAIL, as a shell that
+// refuses it; the call is recorded with that result.
+enum RecorderFailure { FailClassFactory = 1, FailHrInit = 2, FailOverlay = 3 };
 
 extern "C" {
 typedef int (*RecorderCountFunction)();

@@ -26,6 +26,7 @@ std::vector<RecordedCall>& log()
 }
 int pendingFactoryFailures = 0;
 int pendingHrInitFailures = 0;
+int pendingOverlayFailures = 0;
 int liveObjects = 0;
 
 RecordedCall& record(const char* function, HWND window, HRESULT result)
@@ -118,7 +119,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND window, HICON icon, LPCWSTR description) override
     {
-        RecordedCall& call = record("SetOverlayIcon", window, S_OK);
+        HRESULT result = S_OK;
+        if (pendingOverlayFailures > 0) {
+            --pendingOverlayFailures;
+            result = E_FAIL;
+        }
+        RecordedCall& call = record("SetOverlayIcon", window, result);
         call.icon = icon;
         if (icon)
             readIcon(icon, call);
@@ -126,7 +132,7 @@ public:
             call.hasDescription = 1;
             wcsncpy(call.description, description, 63);
         }
-        return S_OK;
+        return result;
     }
 
     // Never called by dokk: recorded, so that a call would show.
@@ -255,7 +261,7 @@ RECORDER_API const RecordedCall* recorderCall(int index)
 RECORDER_API void recorderReset()
 {
     log().clear();
-    pendingFactoryFailures = pendingHrInitFailures = 0;
+    pendingFactoryFailures = pendingHrInitFailures = pendingOverlayFailures = 0;
 }
 RECORDER_API void recorderFailNext(int failure)
 {
@@ -263,6 +269,8 @@ RECORDER_API void recorderFailNext(int failure)
         ++pendingFactoryFailures;
     else if (failure == FailHrInit)
         ++pendingHrInitFailures;
+    else if (failure == FailOverlay)
+        ++pendingOverlayFailures;
 }
 RECORDER_API int recorderLiveObjects()
 {

@@ -276,6 +276,7 @@ private slots:
     void badgeRemadeOnDpiChange_data();
     void badgeRemadeOnDpiChange();
     void badgePutBackOnSettingChange();
+    void combinedGroupFollowsItsBooks();
     void glomLevelFromTheRegistry_data();
     void glomLevelFromTheRegistry();
     void buttonCreatedRestoresWhatDokkSet();
@@ -771,6 +772,62 @@ void tst_windows::badgePutBackOnSettingChange()
     QCOMPARE(recorder.count(), 0); // the filter left with detach
 }
 
+// Combined buttons, counting on: the window that carries the group's total
+// closes, and the one left carries the new total; a SetOverlayIcon that the
+// shell refuses on one window is warned and leaves the other's badge right.
+void tst_windows::combinedGroupFollowsItsBooks()
+{
+    ExplorerSetting glom(L"TaskbarGlomLevel");
+    glom.remove();
+    storeOption(QStringLiteral("wine-group"), "main/showcount", true);
+    storeOption(QStringLiteral("wine-group-plain"), "main/showcount", false);
+    ChatsAndConferences dokk(QStringLiteral("wine-group"));
+    QVERIFY(dokk.attached);
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
+            carol = tab(TabItem::ChatItem, "carol@example.org");
+    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
+    for (TabItem* tab : {&bob, &carol, &room})
+        dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
+    const int size = overlaySizeAt(dpiSet());
+    const RecordedCall* carried = recorder.lastOverlayOn(dokk.chats.handle);
+    QVERIFY(carried);
+    QString difference = countedBadgeDifference(*carried, 3, size);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    recorder.reset();
+    dokk.host.raise("Core/ChatWindow/TabbedChatsWindowDeleted");
+    QVERIFY(!recorder.lastOverlayOn(dokk.chats.handle)); // no call for a window that is gone
+    carried = recorder.lastOverlayOn(dokk.confs.handle);
+    QVERIFY(carried);
+    difference = countedBadgeDifference(*carried, 1, size);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // Separate buttons, each window its own; then the host's icon for both,
+    // and the shell refuses the first of the two calls.
+    dokk.host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&dokk.chats.widget});
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
+    QVERIFY(glom.set(2));
+    sendTraySettings(dokk.chats.handle);
+    sendTraySettings(dokk.confs.handle);
+    recorder.reset();
+    recorder.failNext(FailOverlay);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^SetOverlayIcon failed on window .* with 0x80004005 \\(.+\\)$")));
+    dokk.module.plugin->setProfile(QStringLiteral("wine-group-plain"));
+    const RecordedCall* refused = recorder.lastOverlayOn(dokk.chats.handle);
+    QVERIFY(refused);
+    QCOMPARE(refused->result, E_FAIL);
+    const RecordedCall* other = recorder.lastOverlayOn(dokk.confs.handle);
+    QVERIFY(other && other->icon);
+    DOKK_COMPARE_PICTURE(pictureOf(*other), HostPluginSystem::messagePicture(size));
+    // Tried again at the next change.
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&carol});
+    const RecordedCall* again = recorder.lastOverlayOn(dokk.chats.handle);
+    QVERIFY(again && again->result == S_OK && again->icon);
+    DOKK_COMPARE_PICTURE(pictureOf(*again), HostPluginSystem::messagePicture(size));
+    dokk.module.plugin->detach();
+}
+
 void tst_windows::glomLevelFromTheRegistry_data()
 {
     QTest::addColumn<QString>("written"); // TaskbarGlomLevel as the test leaves it: a number, text or absent
@@ -786,8 +843,9 @@ void tst_windows::glomLevelFromTheRegistry_data()
 }
 
 // Counting on, a chat window and a conference window with alerts in each:
-// with the buttons combined every badge counts all three tabs, since the one
-// button shows whichever was set last; otherwise each counts its own. Read
+// with the buttons combined one window carries the count of all three tabs,
+// since the one button shows whichever was set last; otherwise each counts
+// its own. Read
 // from the real registry at attach and again on WM_SETTINGCHANGE.
 void tst_windows::glomLevelFromTheRegistry()
 {
@@ -813,16 +871,25 @@ void tst_windows::glomLevelFromTheRegistry()
     for (TabItem* tab : {&bob, &carol, &room})
         dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
     const int size = overlaySizeAt(dpiSet());
+    // What each window carries of dokk's, 0 for nothing: on combined buttons
+    // one window carries the group's total.
     auto counts = [&](int onChats, int onConfs) {
         const RecordedCall* chatsBadge = recorder.lastOverlayOn(dokk.chats.handle);
         const RecordedCall* confsBadge = recorder.lastOverlayOn(dokk.confs.handle);
-        QVERIFY(chatsBadge && confsBadge);
-        const QString chatsDifference = countedBadgeDifference(*chatsBadge, onChats, size);
-        QVERIFY2(chatsDifference.isEmpty(), qPrintable(QStringLiteral("chats: ") + chatsDifference));
-        const QString confsDifference = countedBadgeDifference(*confsBadge, onConfs, size);
-        QVERIFY2(confsDifference.isEmpty(), qPrintable(QStringLiteral("conferences: ") + confsDifference));
+        const auto carries = [&](const RecordedCall* badge, int count, const char* window) {
+            if (count == 0) {
+                QVERIFY2(!badge || !badge->icon, window);
+                return;
+            }
+            QVERIFY2(badge, window);
+            const QString difference = countedBadgeDifference(*badge, count, size);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(QLatin1String(window) + QStringLiteral(": ") + difference));
+        };
+        carries(chatsBadge, onChats, "chats");
+        carries(confsBadge, onConfs, "conferences");
     };
-    counts(totals ? 3 : 2, totals ? 3 : 1);
+    counts(totals ? 3 : 2, totals ? 0 : 1);
     if (QTest::currentTestFailed())
         return;
 
@@ -834,7 +901,7 @@ void tst_windows::glomLevelFromTheRegistry()
         // the new setting gives.
         sendTraySettings(dokk.chats.handle);
         sendTraySettings(dokk.confs.handle);
-        counts(totalsAfter ? 3 : 2, totalsAfter ? 3 : 1);
+        counts(totalsAfter ? 3 : 2, totalsAfter ? 0 : 1);
     }
     dokk.module.plugin->detach();
 }

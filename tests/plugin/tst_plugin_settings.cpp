@@ -6,6 +6,8 @@
 
 #include "tests/plugin/plugintest.h"
 
+#include <QLabel>
+
 class tst_plugin_settings : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ private slots:
     void settingsCallsOutOfOrder_data();
     void settingsCallsOutOfOrder();
     void earlierPageInTheHostsDialogStays();
+    void pageSaysWhyNoBadgeShows_data();
+    void pageSaysWhyNoBadgeShows();
 
 private:
     PluginTestEnvironment environment;
@@ -202,6 +206,41 @@ void tst_plugin_settings::earlierPageInTheHostsDialogStays()
     QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
     delete module.instance;
     QVERIFY(first); // still the dialog's
+}
+
+void tst_plugin_settings::pageSaysWhyNoBadgeShows_data()
+{
+    QTest::addColumn<QString>("value"); // one of Explorer's DWORDs, NAME=VALUE, or none
+    QTest::addColumn<bool>("line");
+    QTest::newRow("Windows' defaults") << QString() << false;
+    QTest::newRow("small buttons") << "TaskbarSmallIcons=1" << true;
+    QTest::newRow("badges off") << "TaskbarBadges=0" << true;
+    QTest::newRow("badges on") << "TaskbarBadges=1" << false;
+}
+
+// The page's line on why Windows hides badges, for each setting that hides
+// them, attached or not.
+void tst_plugin_settings::pageSaysWhyNoBadgeShows()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, line);
+    if (!value.isEmpty())
+        winsim::setRegistryDword(winsim::kTaskbarSettingsKey,
+                                 value.section(QLatin1Char('='), 0, 0).toStdWString(),
+                                 value.section(QLatin1Char('='), 1).toUInt());
+    winsim::applyTaskbarSettings();
+    HostPluginSystem host;
+    LoadedModule module;
+    for (bool attached : {false, true}) {
+        if (attached)
+            QVERIFY(module.plugin->attach(&host));
+        QWidget* page = module.plugin->createSettingsPage();
+        QVERIFY(page);
+        page->show();
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("badgesHiddenLabel"))->isVisible(), line);
+        module.plugin->destroySettingsPage();
+    }
+    module.plugin->detach();
 }
 
 QTEST_MAIN(tst_plugin_settings)

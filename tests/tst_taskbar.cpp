@@ -151,8 +151,10 @@ QHash<int, HWND>& windowsOfKinds()
 // (first shown: its button made and "TaskbarButtonCreated" sent), "move
 // HANDLE PERCENT" (to a monitor of that scaling, with WM_DPICHANGED),
 // "combine always|full|never", "small on|off", "badges on|off" (the user's
-// taskbar settings, with WM_SETTINGCHANGE to every window). A text "-"
-// stands for an empty one.
+// taskbar settings, with WM_SETTINGCHANGE to every window), "regedit
+// SETTING VALUE" (one written to the registry with no broadcast), "explorer"
+// (Explorer restarts, "TaskbarButtonCreated" to every window it reaches). A
+// text "-" stands for an empty one.
 void play(dokktaskbar& taskbar, const QString& steps)
 {
     for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -204,6 +206,14 @@ void play(dokktaskbar& taskbar, const QString& steps)
             taskbar.taskbarSettingsChanged(handleIn(QStringLiteral("f00")));
             for (HWND told : winsim::applyTaskbarSettings())
                 taskbar.taskbarSettingsChanged(told);
+        } else if (words.first() == QLatin1String("regedit")) {
+            static const QHash<QString, DWORD> values{
+                {"always", 0}, {"full", 1}, {"never", 2}, {"on", 1}, {"off", 0}};
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, taskbarSettingOf(words.at(1)),
+                                     values.value(words.at(2)));
+        } else if (words.first() == QLatin1String("explorer")) {
+            for (HWND reached : winsim::restartExplorer().reached)
+                taskbar.restoreBadge(reached);
         } else if (words.first() == QLatin1String("settings")) {
             taskbar.taskbarSettingsChanged(nullptr);
         } else if (words.first() == QLatin1String("display")) {
@@ -528,6 +538,10 @@ void tst_taskbar::countedBadges_data()
     QTest::newRow("switched on with nothing shown draws nothing") << "win chats 20; count on"
                                                                   << ""
                                                                   << "20 none";
+    QTest::newRow("a setting written without a broadcast holds from Explorer's restart")
+        << on + "alert chat a b c; alert conf r o m; regedit combine never; explorer"
+        << "20 count 1, 30 count 1"
+        << "20 count 1, 30 count 1";
     QTest::newRow("restore puts the count back")
         << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
         << "20 count 2"

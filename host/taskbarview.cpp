@@ -25,6 +25,10 @@ constexpr int kButtonWidth = 164;     // with its title
 constexpr int kIconButtonWidth = 60;  // combined: the icon alone
 constexpr int kSmallButtonWidth = 44; // combined and small
 constexpr int kSmallLabelledWidth = 140;
+// The lengths above are Windows' at 100 %; it lays the taskbar out at the
+// primary monitor's scaling. The picture draws each pixel of that as 2x2, so
+// that it can be read, overlays too: each pixel dokk made shows.
+constexpr int kPictureZoom = 2;
 
 QImage imageOf(const winsim::IconImage& icon)
 {
@@ -228,9 +232,8 @@ int buttonWidth(const TaskbarView& view, const TaskbarButtonView& button)
     return smallButtons(view) ? kSmallLabelledWidth : kButtonWidth;
 }
 
-} // namespace
-
-QSize taskbarPictureSize(const TaskbarView& view)
+// In Windows' lengths at 100 %.
+QSize taskbarLayoutSize(const TaskbarView& view)
 {
     int width = kStartWidth + 8;
     for (const TaskbarButtonView& button : view.shown)
@@ -238,20 +241,36 @@ QSize taskbarPictureSize(const TaskbarView& view)
     return QSize(width, smallButtons(view) ? kSmallBarHeight : kBarHeight);
 }
 
+qreal pictureScale(const TaskbarView& view)
+{
+    return kPictureZoom * view.primaryScale / 100.0;
+}
+
+} // namespace
+
+QSize taskbarPictureSize(const TaskbarView& view)
+{
+    const QSize layout = taskbarLayoutSize(view);
+    const qreal scale = pictureScale(view);
+    return QSize(qRound(layout.width() * scale), qRound(layout.height() * scale));
+}
+
 bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* error)
 {
-    const QSize size = taskbarPictureSize(view);
-    const int barHeight = size.height();
+    const QSize layout = taskbarLayoutSize(view);
+    const int barHeight = layout.height();
     const int iconSize = smallButtons(view) ? 16 : 24;
-    QImage image(size, QImage::Format_ARGB32);
+    const qreal scale = pictureScale(view);
+    QImage image(taskbarPictureSize(view), QImage::Format_ARGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale); // from here on in Windows' lengths at 100 %
 
     QLinearGradient bar(0, 0, 0, barHeight);
     bar.setColorAt(0, QColor(0x3a, 0x4b, 0x5e));
     bar.setColorAt(0.5, QColor(0x1c, 0x27, 0x33));
     bar.setColorAt(1, QColor(0x10, 0x17, 0x1f));
-    p.fillRect(image.rect(), bar);
+    p.fillRect(QRect(QPoint(), layout), bar);
 
     // The start orb.
     const qreal orbRadius = barHeight / 2.0 - 4;
@@ -286,11 +305,18 @@ bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* erro
         const int iconLeft = entry.combined ? button.center().x() - iconSize / 2 + 1 : button.left() + 8;
         const QRect icon(iconLeft, button.top() + (button.height() - iconSize) / 2, iconSize, iconSize);
         drawWindowIcon(p, icon, entry.name);
-        // Overlays at their own size, their lower right corner on the icon's.
-        if (entry.overlayImage)
-            p.drawImage(QPoint(icon.right() + 7 - entry.overlayImage->width,
-                               icon.bottom() + 7 - entry.overlayImage->height),
-                        imageOf(*entry.overlayImage));
+        // Overlays at the size dokk made them for the scaling, their lower
+        // right corner on the icon's, each of their pixels drawn 2x2.
+        if (entry.overlayImage) {
+            const QImage overlay = imageOf(*entry.overlayImage);
+            const QPoint corner(qRound((icon.left() + iconSize + 6) * scale),
+                                qRound((icon.top() + iconSize + 6) * scale));
+            p.save();
+            p.resetTransform();
+            p.drawImage(corner - QPoint(overlay.width(), overlay.height()) * kPictureZoom,
+                        overlay.scaled(overlay.size() * kPictureZoom)); // nearest: every pixel shows
+            p.restore();
+        }
         if (entry.combined)
             continue; // a combined button shows no title
         p.setPen(Qt::white);

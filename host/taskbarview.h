@@ -63,6 +63,8 @@ QStringList taskbarTable(const TaskbarView& view);
 // combined the program's one button, its icon alone, stacked when it stands
 // for several windows; otherwise a button per window with its title; small
 // buttons on a narrower bar; and the overlay shown at the lower right of the
-// button's icon.
+// button's icon. Laid out at the primary monitor's scaling, as Windows lays
+// out its taskbar, and drawn at 200 % of that (each pixel 2x2, so that the
+// picture can be read).
 QSize taskbarPictureSize(const TaskbarView& view);
 bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* error);

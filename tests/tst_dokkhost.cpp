@@ -478,8 +478,11 @@ void tst_dokkhost::environmentSetsUpTheSimulatedWindows()
 
 namespace {
 
+// The taskbar picture is drawn at 200 %: each of Windows' pixels as 2x2.
+constexpr int kPictureZoom = 2;
+
 // How many window icons the taskbar picture shows: the most runs of an
-// icon's own colour, 12 px or longer, that one row holds.
+// icon's own colour, 12 of Windows' pixels or longer, that one row holds.
 int iconsIn(const QImage& image)
 {
     int most = 0;
@@ -491,7 +494,7 @@ int iconsIn(const QImage& image)
                 ++length;
                 continue;
             }
-            runs += length >= 12;
+            runs += length >= 12 * kPictureZoom;
             length = 0;
         }
         most = qMax(most, runs);
@@ -500,10 +503,14 @@ int iconsIn(const QImage& image)
 }
 
 // How many times the picture shows the host's "message" overlay: every
-// opaque pixel of it, in place.
+// opaque pixel of it, in place, each as 2x2.
 int messageOverlaysIn(const QImage& image)
 {
-    const QImage overlay = HostPluginSystem::messagePicture(16).convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = HostPluginSystem::messagePicture(16).convertToFormat(QImage::Format_ARGB32);
+    QImage overlay(picture.size() * kPictureZoom, QImage::Format_ARGB32);
+    for (int y = 0; y < overlay.height(); ++y)
+        for (int x = 0; x < overlay.width(); ++x)
+            overlay.setPixel(x, y, picture.pixel(x / kPictureZoom, y / kPictureZoom));
     int found = 0;
     for (int top = 0; top + overlay.height() <= image.height(); ++top)
         for (int left = 0; left + overlay.width() <= image.width(); ++left) {
@@ -1221,7 +1228,7 @@ void tst_dokkhost::pictureIsWrittenWholeOrNotAtAll()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray old = written.readAll();
     written.close();
-    QVERIFY(old.size() < 2048 && !QImage::fromData(old).isNull());
+    QVERIFY(!QImage::fromData(old).isNull());
     for (const bool oldOneThere : {true, false}) {
         if (!oldOneThere)
             QVERIFY(QFile::remove(png));

@@ -100,9 +100,10 @@ bool checkEnvironment(QString* error)
     const std::string version = qEnvironmentVariable("DOKK_SIM_WINVER").toStdString();
     int parsed;
     if (!version.empty() && !winsim::parseWindowsVersion(version, &parsed)) {
-        *error = QStringLiteral("DOKK_SIM_WINVER=%1 is not a Windows version: it takes vista, 7, 8, 8.1, 10, 11 "
-                                "or a number such as 0x80")
-                     .arg(QString::fromStdString(version).left(40));
+        *error =
+            QStringLiteral("DOKK_SIM_WINVER=%1 is not a Windows version: it takes vista, 7, 8, 8.1, 10, 11 "
+                           "or a number such as 0x80")
+                .arg(QString::fromStdString(version).left(40));
         return false;
     }
     for (const QString& name :

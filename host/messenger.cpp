@@ -102,6 +102,7 @@ bool Messenger::restart(QString* error)
         delete widget;
     }
     windows.clear();
+    made.clear();
     toldOf.clear();
     books.clear();
     attached = false;
@@ -187,6 +188,7 @@ QWidget* Messenger::makeWindow(HostWindowName window, bool shown)
     // A window made shown has its taskbar button at once; a hidden one gets
     // it when first shown.
     winsim::createWindow(reinterpret_cast<HWND>(widget->winId()), titleOf(window).toStdString(), shown);
+    made.insert(window);
     return widget;
 }
 
@@ -241,11 +243,30 @@ QList<HWND> Messenger::showWindow(HostWindowName window)
 {
     const PluginCall call;
     const HWND handle = windowHandle(window);
-    const winsim::ButtonMade made = handle ? winsim::showWindow(handle) : winsim::ButtonMade();
-    if (!made.buttonCreatedMessage || !made.reached)
+    const winsim::ButtonMade button = handle ? winsim::showWindow(handle) : winsim::ButtonMade();
+    // ShowWindow sends it from inside the call, before Explorer hears of the window.
+    if (button.showMessageSent)
+        deliver(handle, WM_SHOWWINDOW, TRUE, 0);
+    if (!button.buttonCreatedMessage || !button.reached)
         return {};
-    deliver(handle, made.buttonCreatedMessage, 0, 0);
+    deliver(handle, button.buttonCreatedMessage, 0, 0);
     return {handle};
+}
+
+QList<HWND> Messenger::hideWindow(HostWindowName window)
+{
+    const PluginCall call;
+    const HWND handle = windowHandle(window);
+    if (!handle || !winsim::hideWindow(handle))
+        return {};
+    deliver(handle, WM_SHOWWINDOW, FALSE, 0);
+    return {handle};
+}
+
+bool Messenger::isShown(HostWindowName window) const
+{
+    const HWND handle = windowHandle(window);
+    return handle && winsim::isShown(handle);
 }
 
 void Messenger::initializeLayers()
@@ -292,10 +313,8 @@ QList<HWND> Messenger::changeTaskbarSetting(const QString& setting, const QStrin
         if (setting != QLatin1String(row.word))
             continue;
         for (const TaskbarSettingChoice& each : row.choices)
-            if (each.word && choice == QLatin1String(each.word)) {
+            if (each.word && choice == QLatin1String(each.word))
                 winsim::setRegistryDword(winsim::kTaskbarSettingsKey, row.name, each.value);
-                taskbarChoices.insert(setting, choice);
-            }
     }
     QList<HWND> told;
     for (HWND window : winsim::applyTaskbarSettings()) {
@@ -307,14 +326,38 @@ QList<HWND> Messenger::changeTaskbarSetting(const QString& setting, const QStrin
 
 QString Messenger::taskbarChoice(const QString& setting) const
 {
-    if (taskbarChoices.contains(setting))
-        return taskbarChoices.value(setting);
-    for (const TaskbarSetting& row : taskbarSettings)
-        if (setting == QLatin1String(row.word))
-            for (const TaskbarSettingChoice& each : row.choices)
-                if (each.word && each.value == row.absent)
-                    return QLatin1String(each.word);
+    for (const TaskbarSetting& row : taskbarSettings) {
+        if (setting != QLatin1String(row.word))
+            continue;
+        // Read as Explorer reads it: a value that is no DWORD is none.
+        const DWORD value = winsim::registryDword(winsim::kTaskbarSettingsKey, row.name).value_or(row.absent);
+        for (const TaskbarSettingChoice& each : row.choices)
+            if (each.word && each.value == value)
+                return QLatin1String(each.word);
+        return QStringLiteral("value %1").arg(value);
+    }
     return QString();
+}
+
+void Messenger::editRegistry(const QString& name, std::optional<quint32> value)
+{
+    if (value)
+        winsim::setRegistryDword(winsim::kTaskbarSettingsKey, name.toStdWString(), *value);
+    else
+        winsim::deleteRegistryValue(winsim::kTaskbarSettingsKey, name.toStdWString());
+}
+
+std::optional<bool> Messenger::pageHintShown()
+{
+    const PluginCall call;
+    if (!plugin)
+        return std::nullopt;
+    QWidget* page = plugin->createSettingsPage();
+    const QWidget* line = page ? page->findChild<QWidget*>(QStringLiteral("badgesHiddenLabel")) : nullptr;
+    // Shown as part of the page once the host shows the page.
+    const std::optional<bool> shown = line ? std::optional<bool>(line->isVisibleTo(page)) : std::nullopt;
+    plugin->destroySettingsPage();
+    return shown;
 }
 
 // WM_DPICHANGED: the new DPI in both words of wParam, and in lParam the

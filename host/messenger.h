@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 namespace kavor_sdk_0_2 {
@@ -64,11 +65,20 @@ public:
     void closeWindow(HostWindowName window); // "...Deleted", then destroyed
     // Made if need be, then "Core/ContactList/Loaded"; then shown, as openWindow.
     void loadContactList(bool shown = true);
-    // The window is shown for the first time: the simulated shell makes its
-    // button, and the host's message loop hands "TaskbarButtonCreated" to the
-    // native event filters when it reaches the window. Returns the window it
-    // reached; none when the window is not open or was shown before.
+    // A hidden window is shown (the first show of one made hidden, or back
+    // from the tray): the host's toolkit calls ShowWindow, which hands
+    // WM_SHOWWINDOW to the native event filters; the simulated shell makes a
+    // new button, and the host's message loop hands "TaskbarButtonCreated" to
+    // the filters when it reaches the window. Returns the window it reached;
+    // none when the window is not open or was shown already.
     QList<HWND> showWindow(HostWindowName window);
+    // The window goes to the tray: ShowWindow SW_HIDE, WM_SHOWWINDOW handed to
+    // the native event filters, its button gone. Returns the window told;
+    // none when it is not open or hidden already.
+    QList<HWND> hideWindow(HostWindowName window);
+    // Whether the window is open and visible; whether it was ever made.
+    bool isShown(HostWindowName window) const;
+    bool everMade(HostWindowName window) const { return made.contains(window); }
     void initializeLayers();
     enum class TabEvent { Alert, Activated, Closed };
     void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
@@ -88,8 +98,17 @@ public:
     // the host hands WM_SETTINGCHANGE "TraySettings" to the native event
     // filters for each window Explorer tells. Returns those windows.
     QList<HWND> changeTaskbarSetting(const QString& setting, const QString& choice);
-    // The choice the user made for a setting (a row of taskbarSettings), or Windows' default.
+    // The choice the registry holds for a setting (a row of taskbarSettings),
+    // Windows' default when it holds none, or "value N" for a number that is
+    // no choice.
     QString taskbarChoice(const QString& setting) const;
+    // One of Explorer's values (a name of explorerValues) written or removed
+    // as a registry editor does: nothing is broadcast, and Explorer reads it
+    // at its next start.
+    void editRegistry(const QString& name, std::optional<quint32> value);
+    // The settings page, made now and destroyed: whether it shows its line on
+    // why Windows hides badges; none without a plugin or a page.
+    std::optional<bool> pageHintShown();
     // The primary monitor and every window take this scaling; each window
     // whose scaling changed is handed WM_DPICHANGED. Returns those windows.
     QList<HWND> setDisplayScale(int percent);
@@ -137,6 +156,6 @@ private:
     QMap<HostWindowName, QWidget*> windows;
     QSet<HostWindowName> toldOf;
     TabBooks books;
-    QMap<QString, QString> taskbarChoices; // by setting, as the user made them
+    QSet<HostWindowName> made; // every window made since the host started
     bool attached = false;
 };

@@ -49,6 +49,35 @@ const char* scalingChoices()
 
 const ScenarioWord kScaling{WordKind::Choice, nullptr, scalingChoices(), "display scaling"};
 
+// "TaskbarGlomLevel|...", from the values a registry edit may write.
+const char* explorerValueChoices()
+{
+    static const std::string words = [] {
+        std::string joined;
+        for (const char* name : explorerValues)
+            joined += (joined.empty() ? "" : "|") + std::string(name);
+        return joined;
+    }();
+    return words.c_str();
+}
+
+// Windows 10's builds end where Windows 11's begin.
+QString checkBuild(const QString& version, const QString& build)
+{
+    const bool eleven = version == QLatin1String("11");
+    const uint number = build.toUInt();
+    if (eleven && number < winsim::kFirstWindows11Build)
+        return QStringLiteral("Windows 11's builds start at %1, found %2")
+            .arg(winsim::kFirstWindows11Build)
+            .arg(build);
+    if (!eleven && (number < 10240 || number >= winsim::kFirstWindows11Build))
+        return QStringLiteral("Windows 10's builds run from 10240 to %1, found %2 (from %3: windows 11)")
+            .arg(winsim::kFirstWindows11Build - 1)
+            .arg(build)
+            .arg(winsim::kFirstWindows11Build);
+    return QString();
+}
+
 // "taskbar combine always|full|never", ...: a form for each of the taskbar's settings.
 std::vector<ScenarioForm> taskbarSettingForms()
 {
@@ -161,9 +190,22 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
         int version;
         if (winsim::parseWindowsVersion(value.toStdString(), &version))
             return QString();
-        return QStringLiteral("unknown Windows version %1 (vista, 7, 8, 8.1, 10, 11 or a number such as 0x80)")
+        return QStringLiteral(
+                   "unknown Windows version %1 (vista, 7, 8, 8.1, 10, 11 or a number such as 0x80)")
             .arg(quoted(value));
     }
+    case WordKind::Build:
+        value.toUInt(&number);
+        if (number && !value.startsWith(QLatin1Char('+')))
+            return QString();
+        return QStringLiteral("a Windows build is a number, such as 19045 or 26100; found %1")
+            .arg(quoted(value));
+    case WordKind::Dword:
+        value.toUInt(&number);
+        if (value == QLatin1String("absent") || (number && !value.startsWith(QLatin1Char('+'))))
+            return QString();
+        return QStringLiteral("'%1' takes a number from 0 to 4294967295 or absent, found %2")
+            .arg(before, quoted(value));
     case WordKind::TabType: {
         quint8 type;
         if (parseItemType(value, &type))
@@ -207,7 +249,16 @@ const std::vector<ScenarioForm>& scenarioForms()
     static const std::vector<ScenarioForm> forms = [] {
         std::vector<ScenarioForm> all{
             {A::Profile, "profile", {{K::ProfileName, "NAME"}}},
-            {A::Windows, "windows", {{K::WindowsVersion, "vista|7|8|8.1|10|0xNN"}}},
+            {A::Windows,
+             "windows",
+             {{K::WindowsVersion, "vista|7|8|8.1|10|11|0xNN"}},
+             nullptr,
+             "10 is 22H2 (build 19045), 11 is 24H2 (build 26100)"},
+            {A::WindowsBuild,
+             "windows",
+             {{K::Choice, nullptr, "10|11", "Windows version"}, {K::Build, "BUILD"}},
+             nullptr,
+             "that build: 11 before 22631 (23H2) always combines"},
             {A::Fail,
              "fail",
              {{K::Choice, nullptr, "taskbar|hrinit|bitmap|icon", "failure"}},
@@ -234,7 +285,12 @@ const std::vector<ScenarioForm>& scenarioForms()
              "show",
              {kAnyWindow},
              nullptr,
-             "first shown: its button made, \"TaskbarButtonCreated\" sent"},
+             "a hidden window shown: WM_SHOWWINDOW, a new button, \"TaskbarButtonCreated\" sent"},
+            {A::Hide,
+             "hide",
+             {kAnyWindow},
+             nullptr,
+             "hidden, as to the tray: WM_SHOWWINDOW sent, no button until it is shown again"},
             {A::Layers, "layers", {}, nullptr, "the host's layers are initialized"},
             {A::Alert, "alert", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
             {A::Activate, "activate", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
@@ -250,6 +306,11 @@ const std::vector<ScenarioForm>& scenarioForms()
         for (ScenarioForm& form : taskbarSettingForms())
             all.push_back(std::move(form));
         const std::vector<ScenarioForm> rest{
+            {A::Regedit,
+             "regedit",
+             {{K::Choice, nullptr, explorerValueChoices(), "Explorer value"}, {K::Dword, "VALUE|absent"}},
+             "'regedit' takes one of Explorer's values and a number or absent",
+             "a DWORD under Explorer's Advanced key, no broadcast: read at Explorer's restart"},
             {A::Scale,
              "scale",
              {kScaling},
@@ -302,6 +363,11 @@ const std::vector<ScenarioForm>& scenarioForms()
              {{K::Choice, nullptr, "showcl|showcount", "setting"},
               {K::Choice, nullptr, "true|false", "setting value"}},
              "'expect setting' takes showcl or showcount and true or false"},
+            {A::ExpectPageHint,
+             "expect page-hint",
+             {{K::Choice, nullptr, "shown|hidden", "page hint state"}},
+             "'expect page-hint' takes shown or hidden",
+             "the settings page, made now: its line on why Windows hides badges"},
             {A::ExpectLeaks,
              "expect leaks",
              {{K::Choice, nullptr, "none", "leak state"}},
@@ -330,9 +396,10 @@ QString scenarioHelp()
             help += QStringLiteral("   (%1)").arg(QLatin1String(form.help));
         help += QLatin1Char('\n');
     }
-    help += QStringLiteral("WINDOW is common, chats, confs or contactlist (not for open and close); TYPE is\n"
-                           "chat, conf or a number from 0 to 255. Windows' defaults: buttons combined and\n"
-                           "large, badges on, one monitor at 100 %.");
+    help +=
+        QStringLiteral("WINDOW is common, chats, confs or contactlist (not for open and close); TYPE is\n"
+                       "chat, conf or a number from 0 to 255. Windows' defaults: Windows 10 22H2, buttons\n"
+                       "combined and large, badges on, one monitor at 100 %.");
     return help;
 }
 
@@ -434,11 +501,15 @@ QString checkScenarioCommand(ScenarioCommand* command)
         if (QString problem = checkWord(word, words.at(int(i)), before, offered); !problem.isEmpty())
             return problem;
         // A number is compared as the number it is: "0001" is 1.
-        if ((word.kind == WordKind::UnreadCount || word.kind == WordKind::Pixels) &&
-            words.at(int(i)) != QLatin1String("none"))
+        if ((word.kind == WordKind::UnreadCount || word.kind == WordKind::Pixels ||
+             word.kind == WordKind::Build || word.kind == WordKind::Dword) &&
+            words.at(int(i)) != QLatin1String("none") && words.at(int(i)) != QLatin1String("absent"))
             command->args[first + int(i)] = QString::number(words.at(int(i)).toUInt());
         before += QLatin1Char(' ') + wordUsage(word);
     }
+    if (found->action == ScenarioAction::WindowsBuild)
+        if (QString problem = checkBuild(command->args.at(0), command->args.at(1)); !problem.isEmpty())
+            return problem;
     command->action = found->action;
     return QString();
 }

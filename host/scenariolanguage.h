@@ -15,6 +15,7 @@ enum class ScenarioAction {
     None, // a blank line or a comment
     Profile,
     Windows,
+    WindowsBuild,
     Fail,
     Attach,
     Detach,
@@ -25,6 +26,7 @@ enum class ScenarioAction {
     ContactList,
     ContactListHidden,
     Show,
+    Hide,
     Layers,
     Alert,
     Activate,
@@ -33,6 +35,7 @@ enum class ScenarioAction {
     ShowCount,
     Explorer,
     Taskbar,
+    Regedit,
     Scale,
     Move,
     ExpectAttach,
@@ -44,6 +47,7 @@ enum class ScenarioAction {
     ExpectDescription,
     ExpectButton,
     ExpectSetting,
+    ExpectPageHint,
     ExpectLeaks,
 };
 
@@ -51,7 +55,9 @@ enum class ScenarioAction {
 enum class WordKind {
     Choice,         // one of the choices
     ProfileName,    // any name whose settings stay inside the settings folder
-    WindowsVersion, // vista, 7, 8, 8.1, 10 or a number such as 0x80
+    WindowsVersion, // vista, 7, 8, 8.1, 10, 11 or a number such as 0x80
+    Build,          // a build number of Windows 10 or 11
+    Dword,          // a registry DWORD, 0 to 4294967295, or absent
     TabType,        // chat, conf or a number from 0 to 255
     Text,           // any word
     UnreadCount,    // a number from 1

@@ -193,10 +193,14 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         return true;
     case A::Windows: {
         int version = 0;
-        winsim::parseWindowsVersion(args.at(0).toStdString(), &version);
-        winsim::setWindowsVersion(version);
+        DWORD build = 0;
+        winsim::parseWindowsVersion(args.at(0).toStdString(), &version, &build);
+        winsim::setWindowsVersion(version, build);
         return true;
     }
+    case A::WindowsBuild:
+        winsim::setWindowsVersion(0xc0, args.at(1).toUInt());
+        return true;
     case A::Fail: {
         winsim::Failure kind;
         winsim::parseFailure(args.at(0).toStdString(), &kind);
@@ -228,16 +232,27 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
     case A::ContactListHidden:
         host.loadContactList(action == A::ContactList);
         return true;
-    case A::Show: {
+    case A::Show:
+    case A::Hide: {
         parseWindowName(args.at(0), &window);
-        const HWND handle = host.windowHandle(window);
-        if (!handle)
-            lineNote = QStringLiteral("no %1 window is open, so none is shown").arg(args.at(0));
-        else if (winsim::isShown(handle))
-            lineNote = QStringLiteral("the %1 window was shown before: its button is there").arg(args.at(0));
-        else
-            told(QStringLiteral("Windows: its button made, \"TaskbarButtonCreated\" sent to"),
+        const bool show = action == A::Show;
+        if (!host.everMade(window)) {
+            *problem =
+                QStringLiteral("no %1 window was ever made: '%2' needs an open or contactlist line first")
+                    .arg(args.at(0), command.text);
+            return false;
+        }
+        if (!host.windowHandle(window))
+            lineNote = QStringLiteral("no %1 window is open, so none is %2")
+                           .arg(args.at(0), show ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        else if (host.isShown(window) == show)
+            lineNote = show ? QStringLiteral("the %1 window is shown: its button is there").arg(args.at(0))
+                            : QStringLiteral("the %1 window is hidden already").arg(args.at(0));
+        else if (show)
+            told(QStringLiteral("Windows: WM_SHOWWINDOW, a new button, \"TaskbarButtonCreated\" sent to"),
                  host.showWindow(window));
+        else
+            told(QStringLiteral("Windows: its button gone, WM_SHOWWINDOW sent to"), host.hideWindow(window));
         return true;
     }
     case A::Layers:
@@ -270,6 +285,12 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         told(QStringLiteral("Explorer: the setting applied, WM_SETTINGCHANGE \"TraySettings\" sent to"),
              host.changeTaskbarSetting(args.at(0), args.at(1)));
         return true;
+    case A::Regedit:
+        host.editRegistry(args.at(0), args.at(1) == QLatin1String("absent")
+                                          ? std::nullopt
+                                          : std::optional<quint32>(args.at(1).toUInt()));
+        lineNote = QStringLiteral("written without a broadcast: Explorer reads it when it restarts");
+        return true;
     case A::Scale:
         told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiOf(args.at(0))),
              host.setDisplayScale(args.at(0).toInt()));
@@ -286,6 +307,7 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         return true;
     case A::None:
     case A::ExpectAttach:
+    case A::ExpectPageHint:
     case A::ExpectOverlayCount:
     case A::ExpectOverlay:
     case A::ExpectOverlaySize:
@@ -365,6 +387,12 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
                           (count ? host.storedShowCount() : host.storedShowContactList()) ? "true" : "false");
         break;
     }
+    case A::ExpectPageHint: {
+        const std::optional<bool> shown = host.pageHintShown();
+        *found = shown ? QStringLiteral("page-hint %1").arg(*shown ? "shown" : "hidden")
+                       : QStringLiteral("no settings page");
+        break;
+    }
     case A::ExpectLeaks: {
         // No bitmap outlives the icon made of it. An attached dokk keeps the
         // native icons of the badges it showed, at most 32; a detached one
@@ -379,6 +407,7 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::None:
     case A::Profile:
     case A::Windows:
+    case A::WindowsBuild:
     case A::Fail:
     case A::Attach:
     case A::Detach:
@@ -389,6 +418,7 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::ContactList:
     case A::ContactListHidden:
     case A::Show:
+    case A::Hide:
     case A::Layers:
     case A::Alert:
     case A::Activate:
@@ -397,6 +427,7 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::ShowCount:
     case A::Explorer:
     case A::Taskbar:
+    case A::Regedit:
     case A::Scale:
     case A::Move:
         *found = QStringLiteral("nothing that can be checked");

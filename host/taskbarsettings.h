@@ -29,3 +29,10 @@ inline constexpr TaskbarSetting taskbarSettings[] = {
     // TaskbarBadges (Windows 10 and 11): 0 is badges off.
     {"badges", L"TaskbarBadges", 1, {{"on", 1}, {"off", 0}, {nullptr, 0}}},
 };
+
+// Explorer's values under winsim::kTaskbarSettingsKey that a scenario may
+// write as a registry editor or a tweak script does, without a broadcast
+// (`regedit NAME VALUE|absent`): the three above, and Windows 11's own
+// smaller buttons, IconSizePreference.
+inline constexpr const char* explorerValues[] = {"TaskbarGlomLevel", "TaskbarSmallIcons", "TaskbarBadges",
+                                                 "IconSizePreference"};

@@ -149,6 +149,17 @@ QString shownOverlayState(HWND window)
 TaskbarView taskbarView(Messenger& host)
 {
     TaskbarView view;
+    const int version = winsim::windowsVersion();
+    const DWORD build = winsim::windowsBuild();
+    static const std::pair<int, const char*> names[] = {
+        {0x80, "Vista"}, {0x90, "7"}, {0xa0, "8"}, {0xb0, "8.1"}, {0xc0, "10"}};
+    QString name = QStringLiteral("before Vista");
+    for (const auto& [from, word] : names)
+        if (version >= from)
+            name = QLatin1String(word);
+    if (version >= 0xc0 && build >= winsim::kFirstWindows11Build)
+        name = QStringLiteral("11");
+    view.system = QStringLiteral("Windows %1, build %2").arg(name).arg(build);
     view.combine = host.taskbarChoice(QStringLiteral("combine"));
     view.buttons = host.taskbarChoice(QStringLiteral("buttons"));
     view.badges = host.taskbarChoice(QStringLiteral("badges"));
@@ -188,8 +199,8 @@ QStringList taskbarTable(const TaskbarView& view)
 {
     QStringList lines;
     lines << QStringLiteral("Taskbar at the end:");
-    lines << QStringLiteral("  taskbar combine %1, buttons %2, badges %3; primary monitor at %4 %")
-                 .arg(view.combine, view.buttons, view.badges)
+    lines << QStringLiteral("  %1; taskbar combine %2, buttons %3, badges %4; primary monitor at %5 %")
+                 .arg(view.system, view.combine, view.buttons, view.badges)
                  .arg(view.primaryScale);
     if (view.windows.isEmpty()) {
         lines << QStringLiteral("  (no windows)");

@@ -32,6 +32,7 @@ struct TaskbarWindowView
 
 struct TaskbarView
 {
+    QString system;                   // "Windows 10, build 19045"
     QString combine, buttons, badges; // the user's taskbar settings, as a scenario says them
     int primaryScale = 100;
     QList<TaskbarButtonView> shown; // as Windows shows them under those settings

@@ -193,6 +193,8 @@ DOKK_PLATFORM_API void setRegistryDword(const std::wstring& key, const std::wstr
 DOKK_PLATFORM_API void setRegistryString(const std::wstring& key, const std::wstring& name,
                                          const std::wstring& value);
 DOKK_PLATFORM_API void deleteRegistryValue(const std::wstring& key, const std::wstring& name);
+// The value when it is a DWORD, as the registry holds it now (no call made).
+DOKK_PLATFORM_API std::optional<DWORD> registryDword(const std::wstring& key, const std::wstring& name);
 // Where Explorer keeps the user's taskbar settings, each a DWORD, read as the
 // running version reads them:
 // - TaskbarGlomLevel: 0 or absent always combine, 1 combine when the taskbar

@@ -56,7 +56,11 @@ QString sampleLine(const ScenarioForm& form)
             break;
         case WordKind::UnreadCount:
         case WordKind::Pixels:
+        case WordKind::Dword:
             words << QStringLiteral("2");
+            break;
+        case WordKind::Build:
+            words << QStringLiteral("19044"); // Windows 10's, as the first choice is
             break;
         }
     }
@@ -241,6 +245,34 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                        << "unknown tab type '256'";
     QTest::newRow("unknown version") << "windows xp"
                                      << "unknown Windows version 'xp'";
+    QTest::newRow("a build in words")
+        << "windows 11 moment4"
+        << "a Windows build is a number, such as 19045 or 26100; found 'moment4'";
+    QTest::newRow("a negative build")
+        << "windows 10 -19045"
+        << "a Windows build is a number, such as 19045 or 26100; found '-19045'";
+    QTest::newRow("a build of a version with none") << "windows 8 9200"
+                                                    << "unknown Windows version '8' (one of: 10, 11)";
+    QTest::newRow("Windows 10 at Windows 11's build")
+        << "windows 10 22631"
+        << "Windows 10's builds run from 10240 to 21999, found 22631";
+    QTest::newRow("Windows 11 at Windows 10's build") << "windows 11 19045"
+                                                      << "Windows 11's builds start at 22000, found 19045";
+    QTest::newRow("a value Explorer does not read")
+        << "regedit TaskbarAl 0"
+        << "unknown Explorer value 'TaskbarAl' (one of: TaskbarGlomLevel, "
+           "TaskbarSmallIcons, TaskbarBadges, IconSizePreference)";
+    QTest::newRow("a value not a DWORD") << "regedit TaskbarGlomLevel two"
+                                         << "takes a number from 0 to 4294967295 or absent, found 'two'";
+    QTest::newRow("a value past a DWORD") << "regedit TaskbarBadges 4294967296"
+                                          << "takes a number from 0 to 4294967295 or absent";
+    QTest::newRow("regedit without a value")
+        << "regedit TaskbarBadges"
+        << "'regedit' takes one of Explorer's values and a number or absent";
+    QTest::newRow("page hint in another word") << "expect page-hint visible"
+                                               << "unknown page hint state 'visible'";
+    QTest::newRow("hide what") << "hide tray"
+                               << "unknown window 'tray'";
     QTest::newRow("unknown failure") << "fail network"
                                      << "unknown failure 'network'";
     QTest::newRow("unknown setting state") << "showcl maybe"
@@ -345,6 +377,19 @@ void tst_dokkhost::lineThatCannotBePlayedStopsThePlay()
     QVERIFY2(result.err.contains(QStringLiteral(".scn:3: error: the plugin has been unloaded")),
              qPrintable(result.err));
     QVERIFY(!result.out.contains(QStringLiteral("   4  layers")));
+
+    // A window shown or hidden that no line made: the scenario is wrong.
+    for (const char* verb : {"show", "hide"}) {
+        const Run never = run(QStringLiteral("attach\nopen chats\n%1 confs\nlayers\n").arg(verb));
+        QCOMPARE(never.status, 2);
+        QVERIFY2(
+            never.err.contains(
+                QStringLiteral(".scn:3: error: no confs window was ever made: '%1 confs' needs an open or "
+                               "contactlist line first")
+                    .arg(verb)),
+            qPrintable(never.err));
+        QVERIFY(!never.out.contains(QStringLiteral("   4  layers")));
+    }
 }
 
 void tst_dokkhost::failedExpectGivesExit1AndPlaysOn()
@@ -413,10 +458,20 @@ void tst_dokkhost::notesUnderLinesThePluginCannotHaveHeardOf_data()
                                                   << "";
     QTest::newRow("what dokk hears") << "attach\nopen common\nalert 7 a b c\nactivate chat x y z"
                                      << "";
-    QTest::newRow("a window shown before it is open") << "attach\nshow chats"
-                                                      << "no chats window is open, so none is shown";
+    QTest::newRow("a window shown after it closed") << "attach\nopen chats\nclose chats\nshow chats"
+                                                    << "no chats window is open, so none is shown";
+    QTest::newRow("a window hidden after it closed") << "attach\nopen chats\nclose chats\nhide chats"
+                                                     << "no chats window is open, so none is hidden";
     QTest::newRow("a window shown twice") << "attach\nopen chats\nshow chats"
-                                          << "the chats window was shown before: its button is there";
+                                          << "the chats window is shown: its button is there";
+    QTest::newRow("a window hidden twice") << "attach\nopen chats\nhide chats\nhide chats"
+                                           << "the chats window is hidden already";
+    QTest::newRow("a hide before attach") << "open chats\nhide chats" << notAttached;
+    QTest::newRow("a registry edit") << "attach\nregedit TaskbarGlomLevel 2"
+                                     << "written without a broadcast: Explorer reads it when it restarts";
+    QTest::newRow("what dokk hears of a window hidden and shown")
+        << "attach\nopen chats\nhide chats\nshow chats"
+        << "";
     QTest::newRow("a window moved before it is open") << "attach\nmove confs 150"
                                                       << "no confs window is open, so none moves";
     QTest::newRow("a first show before attach") << "open chats hidden\nshow chats" << notAttached;
@@ -648,15 +703,39 @@ void tst_dokkhost::hostDeliversFirstShowAndScaling()
     QVERIFY(!winsim::hasButton(chats));
     MessageRecorder recorder;
 
-    // The first show: the button, then "TaskbarButtonCreated"; once only.
+    // The first show: WM_SHOWWINDOW from ShowWindow itself, the button, then
+    // "TaskbarButtonCreated"; nothing while it stays shown.
+    const UINT buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    auto messages = [&recorder] {
+        QList<QPair<UINT, WPARAM>> seen;
+        for (const Delivered& each : qAsConst(recorder.delivered))
+            seen << qMakePair(each.message, each.message == WM_SHOWWINDOW ? each.wParam : WPARAM(0));
+        return seen;
+    };
+    using Seen = QList<QPair<UINT, WPARAM>>;
     QCOMPARE(host.showWindow(HostWindowName::Chats), QList<HWND>{chats});
     QVERIFY(winsim::hasButton(chats));
-    QCOMPARE(recorder.delivered.size(), 1);
+    QCOMPARE(messages(), (Seen{{UINT(WM_SHOWWINDOW), TRUE}, {buttonCreated, 0}}));
     QCOMPARE(recorder.delivered.at(0).window, chats);
-    QCOMPARE(recorder.delivered.at(0).message, RegisterWindowMessageW(L"TaskbarButtonCreated"));
+    QCOMPARE(recorder.delivered.at(1).window, chats);
     QCOMPARE(host.showWindow(HostWindowName::Chats), QList<HWND>{});
     QCOMPARE(host.showWindow(HostWindowName::Common), QList<HWND>{});
-    QCOMPARE(recorder.delivered.size(), 1);
+    QCOMPARE(recorder.delivered.size(), 2);
+
+    // To the tray and back, twice: WM_SHOWWINDOW each way, a new button and
+    // "TaskbarButtonCreated" at each show.
+    for (int time = 0; time < 2; ++time) {
+        recorder.delivered.clear();
+        QCOMPARE(host.hideWindow(HostWindowName::Chats), QList<HWND>{chats});
+        QVERIFY(!winsim::hasButton(chats));
+        QVERIFY(!host.isShown(HostWindowName::Chats));
+        QCOMPARE(host.hideWindow(HostWindowName::Chats), QList<HWND>{});
+        QCOMPARE(host.showWindow(HostWindowName::Chats), QList<HWND>{chats});
+        QVERIFY(host.isShown(HostWindowName::Chats));
+        QCOMPARE(messages(),
+                 (Seen{{UINT(WM_SHOWWINDOW), FALSE}, {UINT(WM_SHOWWINDOW), TRUE}, {buttonCreated, 0}}));
+    }
+    recorder.delivered.clear();
 
     // A move to 150 %: 144 dpi in both words, the 640 x 480 window suggested at 960 x 720.
     recorder.delivered.clear();

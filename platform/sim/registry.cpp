@@ -45,12 +45,7 @@ const RegistryValue* findValue(const std::wstring& key, const std::wstring& name
 // Explorer's reading of one of its DWORDs; anything else is its default.
 DWORD explorerDword(const wchar_t* name, DWORD fallback)
 {
-    const RegistryValue* value = findValue(kTaskbarSettingsKey, name);
-    if (!value || value->type != REG_DWORD || value->data.size() != sizeof(DWORD))
-        return fallback;
-    DWORD number;
-    std::memcpy(&number, value->data.data(), sizeof number);
-    return number;
+    return registryDword(kTaskbarSettingsKey, name).value_or(fallback);
 }
 
 } // namespace
@@ -90,12 +85,21 @@ ExplorerSettings explorerReads()
     // Windows 11's taskbar does not read TaskbarSmallIcons; its own smaller
     // buttons keep their overlays.
     now.smallButtons = !windows11 && explorerDword(L"TaskbarSmallIcons", 0) == 1;
-    const RegistryValue* iconSize = findValue(kTaskbarSettingsKey, L"IconSizePreference");
-    if (windows11 && iconSize && iconSize->type == REG_DWORD && iconSize->data.size() == sizeof(DWORD))
-        now.iconSizePreference = explorerDword(L"IconSizePreference", 0);
+    if (windows11)
+        now.iconSizePreference = registryDword(kTaskbarSettingsKey, L"IconSizePreference");
     // "Show badges on taskbar buttons" came with Windows 10.
     now.badgesOff = windows10 && explorerDword(L"TaskbarBadges", 1) == 0;
     return now;
+}
+
+std::optional<DWORD> registryDword(const std::wstring& key, const std::wstring& name)
+{
+    const RegistryValue* value = findValue(key, name);
+    if (!value || value->type != REG_DWORD || value->data.size() != sizeof(DWORD))
+        return std::nullopt;
+    DWORD number;
+    std::memcpy(&number, value->data.data(), sizeof number);
+    return number;
 }
 
 std::vector<HWND> applyTaskbarSettings()

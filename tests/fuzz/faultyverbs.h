@@ -21,7 +21,7 @@ enum class Action {
     QtPixmaps,  // qtpixmaps on|off
     Native,     // native generic|dispatcher|xcb|nomessage created|other|dpi|setting [nowindow]
     NullAttach, // nullattach
-    Hide,       // hide dpi|metrics
+    Lack,       // lack dpi|metrics: a Windows without one of the per-window DPI functions
     Reload,     // reload
     // reenter icon|subscribe detach|delete|showcl|showcount|read [N]: the
     // host calls back into dokk from inside its next icon request (or the
@@ -48,7 +48,7 @@ inline constexpr Verb verbs[] = {
     {Action::QtPixmaps, "qtpixmaps", "on|off"},
     {Action::Native, "native", "generic|dispatcher|xcb|nomessage|created|other|dpi|setting|nowindow"},
     {Action::NullAttach, "nullattach", nullptr},
-    {Action::Hide, "hide", "dpi|metrics"},
+    {Action::Lack, "lack", "dpi|metrics"},
     {Action::Reload, "reload", nullptr},
     {Action::Reenter, "reenter", "icon|subscribe|detach|delete|showcl|showcount|read"},
     {Action::Registry, "registry", "TaskbarGlomLevel|TaskbarSmallIcons|TaskbarBadges|text|delete"},

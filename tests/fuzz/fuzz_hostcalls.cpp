@@ -1098,8 +1098,8 @@ private:
             }
             return true;
         }
-        case faulty::Action::Hide: {
-            // hide dpi|metrics: a Windows without one of the per-window DPI
+        case faulty::Action::Lack: {
+            // lack dpi|metrics: a Windows without one of the per-window DPI
             // functions, from the next attach on. The badge's size stays: the
             // system's small-icon size follows the same display scaling.
             winsim::hideFunction(args.value(0) == QLatin1String("dpi") ? "GetDpiForWindow"
@@ -1239,7 +1239,7 @@ private:
     std::map<QString, Options> options; // by storeFolder
     std::optional<std::pair<QString, Options>> pageOptions; // the page held, its profile and boxes
     int windowsVersion = 0xc0;
-    bool hiddenDpiFunction = false;          // hide dpi|metrics in this input
+    bool hiddenDpiFunction = false;          // lack dpi|metrics in this input
     bool madeShown = true;                   // whether a window the line makes is shown
     HWND firstShown = nullptr;               // the window the line shows for the first time
     std::map<QString, long> registryWritten; // Explorer's values the input wrote

@@ -10,7 +10,6 @@
 
 #include "logging/dokklog.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 #include <QVarLengthArray>
 
@@ -24,28 +23,6 @@ namespace {
 // A host that changes the books from inside every icon request would have
 // dokk plan anew for ever; after this many passes the last plan stands.
 constexpr int kMostPasses = 4;
-
-// Hands the text to a call that takes a wide string. Where wchar_t is UTF-16,
-// as on Windows, that is the QString's own buffer; elsewhere a copy.
-template <typename Call> auto withWideText(const QString& text, Call call)
-{
-    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
-        return call(reinterpret_cast<const wchar_t*>(text.utf16()));
-    } else {
-        const std::wstring wide = text.toStdWString();
-        return call(wide.c_str());
-    }
-}
-
-// What a screen reader says of the badge. The singular has its own text:
-// untranslated, Qt's plural form only fills in the number.
-QString descriptionOf(const Badge& badge)
-{
-    if (badge.form == Badge::Form::HostIcon)
-        return QCoreApplication::translate("dokk", "Unread messages");
-    return badge.count == 1 ? QCoreApplication::translate("dokk", "1 unread chat")
-                            : QCoreApplication::translate("dokk", "%n unread chats", nullptr, badge.count);
-}
 
 void warnShellFailure(const char* call, HWND handle, HRESULT result)
 {
@@ -349,9 +326,9 @@ dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, QIcon& host
             qCWarning(dokkLog) << "cannot make a" << size << "px overlay icon of the host's \"message\" icon";
         return Outcome::Done;
     }
-    const HRESULT result = withWideText(descriptionOf(planned.badge), [&](const wchar_t* text) {
-        return taskbarList->SetOverlayIcon(handle, icon, text); // the icon stays the cache's
-    });
+    const wchar_t* text =
+        planned.badge.form == Badge::Form::Count ? texts.count(planned.badge.count) : texts.message();
+    const HRESULT result = taskbarList->SetOverlayIcon(handle, icon, text); // the icon stays the cache's
     if (FAILED(result)) {
         warnShellFailure("SetOverlayIcon", handle, result);
         return Outcome::Done;

@@ -4,6 +4,7 @@
 
 #include "taskbar/badgebooks.h"
 #include "taskbar/badgeplan.h"
+#include "taskbar/badgetexts.h"
 #include "taskbar/iconcache.h"
 #include "taskbar/overlaysizer.h"
 #include "taskbar/taskbarsettings.h"
@@ -117,6 +118,7 @@ private:
     QHash<HWND, Applied> applied;            // what each window carries of dokk's
     QSet<HWND> resend;                       // badges to set again though nothing differs
     IconCache icons;                         // every native icon dokk made, until the controller goes
+    BadgeTexts texts;                        // what screen readers hear of each badge
     // The overlay's size per window, asked at its first badge and kept until
     // Windows tells of a change.
     QHash<HWND, int> overlaySizes;

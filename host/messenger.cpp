@@ -154,6 +154,8 @@ void Messenger::setProfile(const QString& name)
 {
     const PluginCall call;
     profileName = name;
+    if (attached)
+        books.profileNamed();
     if (plugin) {
         pluginProfile = name;
         plugin->setProfile(name);
@@ -273,6 +275,8 @@ void Messenger::initializeLayers()
 {
     const PluginCall call;
     pluginSystem.raise(eventName(hostevents::LayersInitialized));
+    if (attached)
+        books.layersReported();
 }
 
 void Messenger::tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,

@@ -123,6 +123,7 @@ public:
     bool storedShowCount() const;
     // The count's option as stored for the profile the plugin object was told.
     bool pluginShowsCount() const { return stored(pluginProfile, "main/showcount", false); }
+    bool pluginShowsContactList() const { return stored(pluginProfile, "main/showcl", true); }
     // What the host told dokk since it last attached: its open windows and
     // the unseen tabs each holds, by the rules, for the rules oracle.
     TabBooks& tabBooks() { return books; }

@@ -65,6 +65,12 @@ bool TabBooks::knows(HWND handle) const
                                  [handle](const auto& each) { return each.second == handle; });
 }
 
+HWND TabBooks::contactList() const
+{
+    const auto found = open.find(HostWindowName::ContactList);
+    return found != open.end() ? found->second : nullptr;
+}
+
 std::set<HWND> TabBooks::takeAlerted()
 {
     std::set<HWND> taken;
@@ -302,5 +308,16 @@ QStringList RulesOracle::check(const Host& host)
     shownBefore = shownNow;
     wantedBefore = wantedNow;
     kept = keptNow;
+
+    // The contact list's button, once the host reported its layers ready:
+    // there while it is shown and the option is on.
+    const HWND list = host.books->contactList();
+    if (host.attached && host.books->layersSeen() && host.books->optionSettled() && list &&
+        winsim::isWindow(list) && winsim::isShown(list) && winsim::hasButton(list) != host.showContactList)
+        problems << QStringLiteral("the contact list: the rules say %1 button (\"Show contact list on the "
+                                   "taskbar\" is %2); found %3")
+                        .arg(host.showContactList ? QStringLiteral("its") : QStringLiteral("no"),
+                             host.showContactList ? QStringLiteral("on") : QStringLiteral("off"),
+                             winsim::hasButton(list) ? QStringLiteral("one") : QStringLiteral("none"));
     return problems;
 }

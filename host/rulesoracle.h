@@ -48,15 +48,24 @@ public:
     // (a chat) or the conferences window (a conference), while that is open;
     // else nowhere.
     void alert(const HostTab& tab);
-    void read(const HostTab& tab); // activated or closed: out of every window
+    void read(const HostTab& tab);           // activated or closed: out of every window
+    void layersReported() { layers = true; } // "Core/Layers/Initialized"
+    // The option of a profile the host named since dokk attached is not said
+    // to take effect before the page stores it.
+    void profileNamed() { profileSettled = false; }
 
     std::set<HostTab> tabsIn(HWND handle) const; // each tab once
     std::set<HostTab> allTabs() const;           // every tab kavor holds, each once
     bool knows(HWND handle) const;               // a window dokk was told of and not told is gone
     // The windows that took an alert since the last look.
     std::set<HWND> takeAlerted();
+    bool layersSeen() const { return layers; }
+    bool optionSettled() const { return profileSettled; }
+    HWND contactList() const;
 
 private:
+    bool layers = false;
+    bool profileSettled = true;
     std::map<HostWindowName, HWND> open;
     std::map<HostWindowName, std::set<HostTab>> tabs;
     std::set<HWND> alerted;
@@ -83,10 +92,11 @@ public:
     // The host's truth at a line's end.
     struct Host
     {
-        TabBooks* books = nullptr; // the windows alerted are taken from it
-        bool attached = false;     // attached and not detached since
-        bool counting = false;     // "Show the number of unread chats on the badge"
-        QLocale language;          // the host's interface language
+        TabBooks* books = nullptr;   // the windows alerted are taken from it
+        bool attached = false;       // attached and not detached since
+        bool counting = false;       // "Show the number of unread chats on the badge"
+        bool showContactList = true; // "Show contact list on the taskbar"
+        QLocale language;            // the host's interface language
         // The host's "message" picture at a size; null when it has none.
         std::function<QImage(int size)> messagePicture;
         // A Windows 10 that lacks one of its per-window DPI functions.

@@ -153,6 +153,7 @@ QStringList ScenarioPlayer::checkRules(const ScenarioCommand& command)
     truth.books = &host.tabBooks();
     truth.attached = host.isAttached();
     truth.counting = host.pluginShowsCount();
+    truth.showContactList = host.pluginShowsContactList();
     truth.language = QLocale();
     truth.messagePicture = [](int size) { return HostPluginSystem::messagePicture(size); };
     const A action = command.action;

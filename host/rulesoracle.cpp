@@ -169,7 +169,11 @@ QString RulesOracle::describe(const Seen& seen) const
                           .arg(count > 9 ? QStringLiteral("9+") : QString::number(count));
     if (picture.isEmpty())
         picture = QStringLiteral("another picture");
-    return QStringLiteral("%1 at %2 px, %3").arg(picture).arg(seen.overlay->width).arg(text);
+    return QStringLiteral("%1 at %2x%3 px, %4")
+        .arg(picture)
+        .arg(seen.overlay->width)
+        .arg(seen.overlay->height)
+        .arg(text);
 }
 
 QStringList RulesOracle::check(const Host& host)
@@ -246,13 +250,15 @@ QStringList RulesOracle::check(const Host& host)
         }
         // The host's icon: its picture now, or, until an alert sets the badge
         // again, the one it had when the button showed it.
+        // A picture of another shape is brought down to fit the size, its
+        // shape kept: the size is its larger side.
+        const int width = seen.overlay ? std::max(seen.overlay->width, seen.overlay->height) : 0;
         if (seen.overlay) {
-            const QImage now = host.messagePicture ? host.messagePicture(seen.overlay->width) : QImage();
+            const QImage now = host.messagePicture ? host.messagePicture(width) : QImage();
             seen.message = overlayShows(*seen.overlay, now) || (!alertedHere && before && before->message &&
                                                                 samePicture(before->overlay, seen.overlay));
         }
         bool right = false;
-        const int width = seen.overlay ? seen.overlay->width : 0;
         switch (badge.form) {
         case WantedBadge::Form::None:
             right = !seen.overlay;

@@ -8,18 +8,20 @@
 //
 // After every line: no bitmap is alive in the simulated Windows, no icon
 // beyond those an attached plugin keeps (none once it is detached), no call
-// reached it with a handle that had been freed, and every window's badge
-// and button are what a reference model of the rules, fed the same input,
-// says they must be.
+// reached it with a handle that had been freed, no shell call named no
+// window, the simulated shell did with dokk's calls what the fuzzer's own
+// writing of Windows says (tests/fuzz/shellmodel.h), and every taskbar button
+// shows what the rules oracle (host/rulesoracle.h) says it must.
 
-#include "tests/fuzz/badgemodel.h"
 #include "tests/fuzz/faultyverbs.h"
 #include "tests/fuzz/modelevents.h"
+#include "tests/fuzz/shellmodel.h"
 
 #include "tests/testiconengines.h"
 
 #include "host/messenger.h"
 #include "host/quietwarning.h"
+#include "host/rulesoracle.h"
 #include "host/scenario.h"
 #include "host/scenarioplayer.h"
 #include "host/taskbarview.h"
@@ -65,6 +67,50 @@ QString eventNamed(int event)
 QString pluginPath()
 {
     return QString::fromLocal8Bit(DOKK_FUZZ_PLUGIN);
+}
+
+// The event a plugin takes an id for: the first, in subscription order, it
+// was given that id for.
+const model::Event* eventOf(const HostPluginSystem& system, quint16 id)
+{
+    std::array<int, model::eventCount> ids;
+    ids.fill(-1);
+    for (const auto& subscription : system.subscriptions())
+        for (int row = 0; row < model::eventCount; ++row)
+            if (subscription.eventName == QLatin1String(model::events[row].name))
+                ids[row] = subscription.id;
+    for (int row = 0; row < model::eventCount; ++row)
+        if (ids[row] == id)
+            return &model::events[row];
+    return nullptr;
+}
+
+HostWindowName windowNamed(model::Kind kind)
+{
+    switch (kind) {
+    case model::Common:
+        return HostWindowName::Common;
+    case model::Chats:
+        return HostWindowName::Chats;
+    case model::Confs:
+        return HostWindowName::Confs;
+    case model::ContactList:
+        break;
+    }
+    return HostWindowName::ContactList;
+}
+
+bool sameBitmap(const winsim::Bitmap& a, const winsim::Bitmap& b)
+{
+    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel && a.bits == b.bits;
+}
+
+bool sameOverlay(const std::optional<winsim::IconImage>& a, const std::optional<winsim::IconImage>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->width == b->width && a->height == b->height && sameBitmap(a->mask, b->mask) &&
+           bool(a->color) == bool(b->color) && (!a->color || sameBitmap(*a->color, *b->color));
 }
 
 // Events a plugin cannot tell apart by their argument: the same kind, or a
@@ -198,7 +244,11 @@ public:
         delete page.data();
         floodDone = false;
         iconMade = false;
-        model.reset();
+        shell.reset();
+        books.clear();
+        oracle.reset();
+        attachedNow = false;
+        messageIcon = HostIcon::Own;
         pluginProfile.clear();
         knownWindows.clear();
         reentered = letGo = attachedSince = false;
@@ -208,14 +258,14 @@ public:
 
     // Once the host has called back into dokk, the rules say nothing more of
     // the input: the host's own word is taken then.
-    bool isAttached() const { return reentered ? attachedSince : model.isAttached(); }
+    bool isAttached() const { return reentered ? attachedSince : attachedNow; }
 
     void endInput()
     {
         // The host closes: its plugin object goes, as at the end of a session.
         if (QObject* object = host.pluginObject())
             delete object;
-        model.detached();
+        detached();
         delete page.data();
         closeDialog();
     }
@@ -235,8 +285,8 @@ public:
         command.verb = words.first();
         command.args = words.mid(1);
         command.text = words.join(QLatin1Char(' '));
-        callMark = winsim::calls().size();
-        lineMark = stepMark = callMark;
+        lineMark = winsim::calls().size();
+        remade = false;
         madeShown = true;
         firstShown = nullptr;
         const faulty::Verb* own = faulty::find(command.verb);
@@ -268,7 +318,7 @@ public:
         switch (command.action) {
         case A::Windows:
             winsim::parseWindowsVersion(word.toStdString(), &windowsVersion);
-            model.shell.setWindowsVersion(windowsVersion);
+            shell.setWindowsVersion(windowsVersion);
             break;
         case A::Open:
         case A::OpenHidden:
@@ -282,7 +332,7 @@ public:
             if (command.action == A::Open || command.action == A::OpenHidden || command.action == A::Show)
                 parseWindowName(word, &name);
             const HWND handle = host.windowHandle(name);
-            firstShown = madeShown && handle && !model.shell.isShown(handle) ? handle : nullptr;
+            firstShown = madeShown && handle && !shell.isShown(handle) ? handle : nullptr;
             break;
         }
         case A::Taskbar:
@@ -365,9 +415,9 @@ public:
         std::abort();
     }
 
-    // The simulated Windows against the model: every window's badge, with its
-    // count when counted, and button.
-    void compareWithModel(const QString& line)
+    // The simulated Windows after a line: what its shell did with dokk's
+    // calls, and what every button shows against the rules.
+    void compareWithRules(const QString& line)
     {
         syncWindows();
         if (reentered) {
@@ -375,91 +425,70 @@ public:
             lineMark = winsim::calls().size();
             return;
         }
-        // The shell calls the line made, exactly as the rules ask: the same
-        // calls, in the same order, on the same windows. Where Windows could
-        // not make an icon, a badge request is left out by design.
+        // The shell takes the calls dokk made, as the fuzzer's writing of
+        // Windows says; a call Windows refused (a window or an icon it does
+        // not know) changes nothing. No tab that no open window holds and no
+        // contact list without a window asks for a call on no window.
         const auto& calls = winsim::calls();
-        const std::vector<BadgeModel::Call> wantedCalls = model.takeCalls();
-        std::vector<QString> wanted, made;
-        for (const BadgeModel::Call& call : wantedCalls)
-            wanted.push_back(call.text);
-        bool iconFailed = false;
         for (std::size_t i = std::min(lineMark, calls.size()); i < calls.size(); ++i) {
             const auto& call = calls[i];
-            iconFailed |= (call.function == "CreateBitmap" || call.function == "dokkCreateArgbBitmap" ||
-                           call.function == "CreateIconIndirect") &&
-                          call.result == 0;
-            if (call.function == "SetOverlayIcon")
-                made.push_back(QStringLiteral("SetOverlayIcon(%1) %2")
-                                   .arg(call.args.at(0), 0, 16)
-                                   .arg(call.args.at(1) ? QStringLiteral("badge") : QStringLiteral("clear")));
-            else if (call.function == "AddTab" || call.function == "DeleteTab")
-                made.push_back(QStringLiteral("%1(%2)")
-                                   .arg(QString::fromStdString(call.function))
-                                   .arg(call.args.at(0), 0, 16));
-        }
-        if (!iconFailed && made != wanted) {
-            auto joined = [](const std::vector<QString>& list) {
-                QStringList words(list.begin(), list.end());
-                return words.isEmpty() ? QStringLiteral("none") : words.join(QStringLiteral(", "));
-            };
-            std::fprintf(stderr, "after \"%s\": the shell was called %s; the rules ask for %s\n",
-                         qPrintable(line), qPrintable(joined(made)), qPrintable(joined(wanted)));
-            std::abort();
-        }
-        // No shell call may name a window that is gone, unless the rules
-        // themselves ask for it: a host that gave the deletion another
-        // event's id never told dokk of it.
-        for (std::size_t i = std::min(lineMark, calls.size()); i < calls.size(); ++i) {
-            const auto& call = calls[i];
-            if ((call.function == "SetOverlayIcon" || call.function == "AddTab" ||
-                 call.function == "DeleteTab") &&
-                closedWindows.count(reinterpret_cast<HWND>(call.args.at(0))) &&
-                !winsim::isWindow(reinterpret_cast<HWND>(call.args.at(0))) && made != wanted) {
-                std::fprintf(stderr, "after \"%s\": %s on a window that was closed\n", qPrintable(line),
+            const bool overlay = call.function == "SetOverlayIcon";
+            if (!overlay && call.function != "AddTab" && call.function != "DeleteTab")
+                continue;
+            const HWND window = reinterpret_cast<HWND>(call.args.at(0));
+            if (!window) {
+                std::fprintf(stderr, "after \"%s\": %s on no window\n", qPrintable(line),
                              call.function.c_str());
                 std::abort();
             }
+            if (call.result < 0)
+                continue;
+            if (overlay)
+                shell.setOverlay(window, call.args.at(1) != 0);
+            else
+                shell.setButton(window, call.function == "AddTab");
         }
         lineMark = calls.size();
-        // The shell takes the calls that were made (all the rules asked for,
-        // or those left when Windows could not make an icon), in order.
-        std::size_t next = 0;
-        for (const QString& call : made)
-            for (std::size_t i = next; i < wantedCalls.size(); ++i)
-                if (wantedCalls[i].text == call) {
-                    const BadgeModel::Call& taken = wantedCalls[i];
-                    if (taken.overlay)
-                        model.shell.setOverlay(taken.window, taken.badge);
-                    else
-                        model.shell.setButton(taken.window, taken.present);
-                    next = i + 1;
-                    break;
-                }
-        // Every window holds what the rules say, with the button they say:
-        // each badge its picture, its size and its text for screen readers.
+        // Every window has the button and the overlay the shell says.
         for (HWND window : knownWindows) {
-            const BadgeModel::Shown wanted = model.shell.entry(window).value_or(BadgeModel::Shown());
-            const bool button = winsim::hasButton(window);
-            if (shows(wanted, winsim::overlay(window), winsim::overlayDescription(window)) &&
-                button == model.shell.hasButton(window))
+            const bool button = winsim::hasButton(window), entry = winsim::overlay(window).has_value();
+            if (button == shell.hasButton(window) && entry == shell.hasEntry(window))
                 continue;
-            std::fprintf(stderr, "after \"%s\": window \"%s\" has %s and %s; the rules say %s and %s\n",
-                         qPrintable(line), winsim::windowTitle(window).c_str(),
-                         qPrintable(seen(winsim::overlay(window), winsim::overlayDescription(window))),
-                         button ? "a button" : "no button", qPrintable(badgeText(wanted)),
-                         model.shell.hasButton(window) ? "a button" : "no button");
+            std::fprintf(
+                stderr,
+                "after \"%s\": window \"%s\" has %s and %s; Windows with dokk's calls gives %s and %s\n",
+                qPrintable(line), winsim::windowTitle(window).c_str(), button ? "a button" : "no button",
+                entry ? "an overlay" : "no overlay", shell.hasButton(window) ? "a button" : "no button",
+                shell.hasEntry(window) ? "an overlay" : "no overlay");
             std::abort();
         }
         compareTaskbar(line);
+        // What every button shows, by the rules.
+        RulesOracle::Host truth;
+        truth.books = &books;
+        truth.attached = attachedNow;
+        truth.counting = storedCount();
+        truth.showContactList = storedOption();
+        truth.language = QLocale();
+        const HostIcon icon = messageIcon;
+        truth.messagePicture = [icon](int size) { return messagePicture(icon, size); };
+        truth.dpiFunctionMissing = hiddenDpiFunction;
+        truth.buttonsRemade = remade;
+        const QStringList wrong = oracle.check(truth);
+        if (wrong.isEmpty())
+            return;
+        std::fprintf(stderr, "after \"%s\": %s\n", qPrintable(line),
+                     qPrintable(wrong.join(QStringLiteral("; "))));
+        std::abort();
     }
 
-    // The buttons the user sees, each standing for the windows the rules say
-    // and showing the overlay they say.
+    // The buttons the user sees, each standing for the windows the shell
+    // model says and showing the overlay last set on one of them that none
+    // has cleared.
     void compareTaskbar(const QString& line) const
     {
         const std::vector<winsim::Button> found = winsim::taskbarButtons();
-        const std::vector<ShellModel::Button> wanted = model.shell.buttons();
+        const std::vector<ShellModel::Button> wanted = shell.buttons();
         bool same = found.size() == wanted.size();
         for (std::size_t i = 0; same && i < found.size(); ++i)
             same = found[i].windows == wanted[i].windows;
@@ -481,18 +510,20 @@ public:
             std::abort();
         }
         for (HWND window : knownWindows) {
-            const auto button = model.shell.buttonOf(window);
-            const BadgeModel::Shown wantedBadge =
-                button && button->shows ? model.shell.entry(button->shows).value_or(BadgeModel::Shown())
-                                        : BadgeModel::Shown();
+            const auto button = shell.buttonOf(window);
+            const HWND top = button ? button->shows : nullptr;
             const auto overlay = winsim::shownOverlay(window);
             const auto description = winsim::shownOverlayDescription(window);
-            if (shows(wantedBadge, overlay, description))
+            if (sameOverlay(overlay, top ? winsim::overlay(top) : std::nullopt) &&
+                description == (top ? winsim::overlayDescription(top) : std::nullopt))
                 continue;
             std::fprintf(stderr,
-                         "after \"%s\": the button carrying window \"%s\" shows %s; the rules say %s\n",
+                         "after \"%s\": the button carrying window \"%s\" shows %s; Windows shows %s\n",
                          qPrintable(line), winsim::windowTitle(window).c_str(),
-                         qPrintable(seen(overlay, description)), qPrintable(badgeText(wantedBadge)));
+                         qPrintable(overlayState(overlay, description)),
+                         top ? qPrintable(QStringLiteral("the overlay of \"%1\"")
+                                              .arg(QString::fromStdString(winsim::windowTitle(top))))
+                             : "none");
             std::abort();
         }
     }
@@ -551,7 +582,7 @@ private:
     // attached yet, on Windows 7 or later, whose taskbar object can be made.
     bool expectedAttach()
     {
-        if (!host.isLoaded() || windowsVersion < 0x90 || model.isAttached())
+        if (!host.isLoaded() || windowsVersion < 0x90 || attachedNow)
             return false;
         if (pendingTaskbarFailures > 0) {
             --pendingTaskbarFailures;
@@ -580,98 +611,6 @@ private:
         std::abort();
     }
 
-    // Whether the window shows that badge: the host's icon (the one it was
-    // drawn from) with its text, or the counted badge's reference picture
-    // with its number in its text, at the size it was drawn; or no overlay.
-    static bool shows(const BadgeModel::Shown& badge, const std::optional<winsim::IconImage>& overlay,
-                      const std::optional<std::wstring>& description)
-    {
-        if (!badge.badge || !overlay)
-            return !badge.badge && !overlay;
-        if (badge.badge == BadgeModel::kMessage)
-            return overlayShows(*overlay, messagePicture(HostIcon(badge.icon), badge.size)) &&
-                   description == std::optional<std::wstring>(L"Unread messages");
-        return overlay->width == badge.size &&
-               overlayState(overlay, description) == QStringLiteral("count %1").arg(badge.badge);
-    }
-    static QString seen(const std::optional<winsim::IconImage>& overlay,
-                        const std::optional<std::wstring>& text)
-    {
-        if (!overlay)
-            return QStringLiteral("no badge");
-        return QStringLiteral("%1 at %2x%3 with %4")
-            .arg(overlayState(overlay, text))
-            .arg(overlay->width)
-            .arg(overlay->height)
-            .arg(text ? QStringLiteral("the text \"%1\"").arg(QString::fromStdWString(*text))
-                      : QStringLiteral("no text"));
-    }
-    static QString badgeText(const BadgeModel::Shown& badge)
-    {
-        return badge.badge == 0 ? QStringLiteral("no badge")
-               : badge.badge == BadgeModel::kMessage
-                   ? QStringLiteral("the host's icon (%1) at %2 px")
-                         .arg(iconName(HostIcon(badge.icon)))
-                         .arg(badge.size)
-                   : QStringLiteral("a badge counting %1 at %2 px").arg(badge.badge).arg(badge.size);
-    }
-
-    // Each window's badge in the model: the host's windows, and any other a
-    // faulty host handed dokk (which Windows knows nothing of).
-    std::map<HWND, BadgeModel::Shown> shownBadges() const
-    {
-        std::map<HWND, BadgeModel::Shown> shown;
-        for (HWND window : knownWindows)
-            shown[window] = model.shown(window);
-        for (HWND window : model.windowsDrawnOn())
-            shown[window] = model.shown(window);
-        return shown;
-    }
-    // Windows could not make an icon during the step: where the rules would
-    // draw a badge anew and the step asked the shell for none on the window,
-    // what it had before stays, through no fault of the plugin.
-    void keepWhatWasShown(const std::map<HWND, BadgeModel::Shown>& before)
-    {
-        std::map<HWND, BadgeModel::Shown> windows = before; // and those the step drew on first
-        for (HWND window : model.windowsDrawnOn())
-            windows.emplace(window, BadgeModel::Shown());
-        for (const auto& [window, was] : windows) {
-            const BadgeModel::Shown wanted = model.shown(window);
-            const bool redrawn =
-                wanted.badge != was.badge || wanted.size != was.size || wanted.icon != was.icon;
-            if (wanted.badge != 0 && redrawn && !badgeAskedFor(window))
-                model.badgeNotDrawn(window, was);
-        }
-    }
-    // Whether the step nativeIconFailed last looked at set a badge on the window.
-    bool badgeAskedFor(HWND window) const
-    {
-        const auto& calls = winsim::calls();
-        for (std::size_t i = stepMark; i < std::min(callMark, calls.size()); ++i)
-            if (calls[i].function == "SetOverlayIcon" &&
-                reinterpret_cast<HWND>(calls[i].args.at(0)) == window && calls[i].args.at(1))
-                return true;
-        return false;
-    }
-
-    // Whether Windows failed to make a bitmap or an icon since the last look:
-    // an alert then has no picture to show, through no fault of the plugin.
-    bool nativeIconFailed()
-    {
-        const auto& calls = winsim::calls();
-        bool failed = false;
-        stepMark = callMark;
-        for (std::size_t i = callMark; i < calls.size(); ++i) {
-            const auto& call = calls[i];
-            if ((call.function == "CreateBitmap" || call.function == "dokkCreateArgbBitmap" ||
-                 call.function == "CreateIconIndirect") &&
-                call.result == 0)
-                failed = true;
-        }
-        callMark = calls.size();
-        return failed;
-    }
-
     // Windows the host made or destroyed since the last look, before anything
     // the plugin does to them is booked: a host makes a window, then tells.
     void syncWindows()
@@ -681,15 +620,12 @@ private:
             now.insert(window);
         for (HWND window : knownWindows)
             if (!now.count(window)) {
-                model.windowDestroyed(window);
-                model.shell.windowDestroyed(window);
+                shell.windowDestroyed(window);
                 closedWindows.insert(window);
             }
         for (HWND window : winsim::windows()) // in the order made
-            if (!knownWindows.count(window)) {
-                model.windowCreated(window);
-                model.shell.windowMade(window, madeShown);
-            }
+            if (!knownWindows.count(window))
+                shell.windowMade(window, madeShown);
         knownWindows = now;
     }
 
@@ -698,11 +634,49 @@ private:
         if (reentered)
             return;
         syncWindows();
-        const bool failed = nativeIconFailed();
-        const auto before = shownBadges();
-        model.delivered(system, event, failed, storedOption());
-        if (failed)
-            keepWhatWasShown(before);
+        if (attachedNow)
+            book(event);
+    }
+
+    // The host's books of what dokk was told, from the event as the plugin
+    // got it: the event its id is for, with the argument its convention asks.
+    void book(const kavor_sdk_0_2::HostEvent& event)
+    {
+        const model::Event* which = eventOf(system, event.id);
+        if (!which)
+            return;
+        void* first = event.args.isEmpty() ? nullptr : event.args.first();
+        if (which->takes != model::Takes::Nothing &&
+            (event.args.isEmpty() || (!first && which->takes != model::Takes::Handle)))
+            return; // a host that broke its own convention: nothing to act on
+        const auto* item = static_cast<const kavor_sdk_0_2::TabItem*>(first);
+        switch (which->does) {
+        case model::Does::Layers:
+            books.layersReported();
+            break;
+        case model::Does::Created:
+            books.windowOpened(windowNamed(which->kind),
+                               reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId()));
+            break;
+        case model::Does::Deleted:
+            books.windowClosed(windowNamed(which->kind));
+            break;
+        case model::Does::TabAlert:
+            books.alert({item->itemType, item->text1, item->text2, item->text3});
+            break;
+        case model::Does::TabRead:
+            books.read({item->itemType, item->text1, item->text2, item->text3});
+            break;
+        case model::Does::ContactList:
+            books.windowOpened(HostWindowName::ContactList, static_cast<HWND>(first));
+            break;
+        }
+    }
+
+    void detached()
+    {
+        attachedNow = false;
+        books.clear();
     }
 
     // What a scenario command did to the plugin, beyond the events it raised.
@@ -720,7 +694,6 @@ private:
             return;
         }
         syncWindows();
-        const auto before = shownBadges();
         switch (command.action) {
         case A::Attach:
             if (host.lastAttachResult() != attachWanted) {
@@ -731,69 +704,51 @@ private:
             if (attachWanted)
                 checkSubscriptions();
             lastAttachWanted = attachWanted;
-            // The controller looks up the DPI functions as it is made.
-            model.attached(attachWanted, storedCount(), windowsVersion >= 0xc0 && !hiddenDpiFunction);
+            if (attachWanted) { // a second attach, refused, leaves the first in force
+                attachedNow = true;
+                books.clear();
+            }
             break;
         case A::Detach:
         case A::Unload:
-            model.detached();
-            break;
-        case A::ShowContactList:
-        case A::ShowCount:
-            if (host.isLoaded())
-                model.settingsStored(storedOption(), storedCount());
+            detached();
             break;
         case A::Profile:
             pluginProfile = hostProfile = command.args.value(0);
-            model.profileChanged(storedCount());
+            if (attachedNow)
+                books.profileNamed();
             break;
         case A::Explorer:
-            explorerRestarted();
-            return;
+            // Nothing here runs elevated: the shell's message reaches every window.
+            shell.explorerRestarted();
+            remade = true;
+            break;
         case A::Open:
         case A::ContactList:
         case A::Show:
             // Shown for the first time: its button made, and "TaskbarButtonCreated"
             // delivered (nothing here runs elevated, so it always gets through).
-            if (firstShown && model.shell.show(firstShown)) {
-                model.toldOfButton(firstShown, storedOption());
-                if (nativeIconFailed())
-                    notPutBack(before, {firstShown});
-            }
+            if (firstShown && shell.show(firstShown))
+                remade = true;
             break;
         case A::Taskbar:
             applyRegistry();
-            if (nativeIconFailed())
-                notPutBack(before, model.shell.windows());
+            remade = true;
             break;
         case A::Scale:
-            for (HWND window : model.shell.setDisplayScale(command.args.value(0).toInt()))
-                model.dpiChanged(window);
+            shell.setDisplayScale(command.args.value(0).toInt());
             break;
         case A::Move: {
             HostWindowName name;
             parseWindowName(command.args.value(0), &name);
             const HWND handle = host.windowHandle(name);
-            if (handle && model.shell.moveWindow(handle, command.args.value(1).toInt()))
-                model.dpiChanged(handle);
+            if (handle)
+                shell.moveWindow(handle, command.args.value(1).toInt());
             break;
         }
         default:
             break; // the events it raised told the model already
         }
-        if (nativeIconFailed())
-            keepWhatWasShown(before);
-    }
-
-    // Windows could not make the icon to put a badge back on a window that
-    // heard of a new button or new settings: dokk let go of that badge before
-    // putting it back, so it holds none there now.
-    void notPutBack(const std::map<HWND, BadgeModel::Shown>& before, const std::vector<HWND>& told)
-    {
-        keepWhatWasShown(before);
-        for (HWND window : told)
-            if (!badgeAskedFor(window))
-                model.notPutBack(window);
     }
 
     // Explorer applies the values the input wrote, and WM_SETTINGCHANGE
@@ -804,27 +759,8 @@ private:
             auto found = registryWritten.find(QLatin1String(name));
             return found == registryWritten.end() ? -1L : found->second;
         };
-        model.shell.applySettings(written("TaskbarGlomLevel"), written("TaskbarSmallIcons"),
-                                  written("TaskbarBadges"));
-        for (HWND window : model.shell.windows())
-            model.settingChanged(window);
-    }
-
-    // Nothing here runs elevated: the shell's message reaches every window.
-    void explorerRestarted()
-    {
-        syncWindows();
-        model.shell.explorerRestarted();
-        std::vector<HWND> reached; // every shown window, in the order made
-        for (HWND window : model.shell.windows())
-            if (model.shell.isShown(window))
-                reached.push_back(window);
-        model.explorerRestarted(reached, storedOption());
-        // A badge that Windows could not make an icon for stays off.
-        if (nativeIconFailed())
-            for (HWND window : reached)
-                if (model.badge(window) && !badgeAskedFor(window))
-                    model.badgeNotDrawn(window, BadgeModel::Shown());
+        shell.applySettings(written("TaskbarGlomLevel"), written("TaskbarSmallIcons"),
+                            written("TaskbarBadges"));
     }
 
     // The texts every state must answer with, and the icon once attached.
@@ -923,18 +859,11 @@ private:
                 plugin->destroySettingsPage();
                 pageOptions.reset();
             } else if (what == QLatin1String("store")) {
-                const bool held = page;
-                syncWindows();
-                const auto before = shownBadges();
                 // The page writes its boxes first: a round trip of the host's
                 // inside the store then starts from them.
-                if (held)
+                if (page)
                     pageSaved();
                 plugin->storeSettings();
-                if (held)
-                    model.settingsStored(storedOption(), storedCount());
-                if (nativeIconFailed())
-                    keepWhatWasShown(before);
             } else if (what == QLatin1String("adopt")) { // the host's dialog takes the page as its own
                 if (page)
                     page->setParent(&dialog);
@@ -996,7 +925,7 @@ private:
                         host.system().setMessageIcon(QIcon(), false);
                     else
                         host.system().setMessageIcon(makeIcon(icon));
-                    model.setMessageIcon(int(icon), !messagePicture(icon, 16).isNull());
+                    messageIcon = icon;
                 }
             return true;
         }
@@ -1020,7 +949,7 @@ private:
                                                                                  : "windows_generic_MSG";
             const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
             const QString what = args.value(1);
-            const UINT dpi = UINT(96 * model.shell.scaleOf(made.front()) / 100);
+            const UINT dpi = UINT(96 * shell.scaleOf(made.front()) / 100);
             RECT suggested{0, 0, 640, 480};
             MSG message{target, created + 1, 0, 0, 0, {0, 0}};
             if (what == QLatin1String("created"))
@@ -1033,24 +962,8 @@ private:
             const bool noMessage = args.value(0) == QLatin1String("nomessage");
             long result = 0;
             syncWindows();
-            const auto before = shownBadges();
             QAbstractEventDispatcher::instance()->filterNativeEvent(type, noMessage ? nullptr : &message,
                                                                     &result);
-            // Only a window message of Qt's windows platform is dokk's to read.
-            const bool windowMessage = !noMessage && type == "windows_generic_MSG";
-            const bool toldOfButton = windowMessage && message.message == created;
-            const bool toldOfSettings = windowMessage && message.message == WM_SETTINGCHANGE;
-            if (toldOfButton && target)
-                model.toldOfButton(target, storedOption());
-            if (windowMessage && message.message == WM_DPICHANGED)
-                model.dpiChanged(target);
-            if (toldOfSettings)
-                model.settingChanged(target);
-            if (nativeIconFailed()) {
-                keepWhatWasShown(before);
-                if ((toldOfButton || toldOfSettings) && target)
-                    model.notPutBack(target);
-            }
             return true;
         }
         case faulty::Action::Registry: {
@@ -1076,8 +989,6 @@ private:
                 return true;
             }
             syncWindows();
-            const auto before = shownBadges();
-            callMark = winsim::calls().size();
             for (HWND window : winsim::applyTaskbarSettings()) {
                 MSG message{window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"TraySettings"), 0,
                             {0, 0}};
@@ -1086,8 +997,7 @@ private:
                                                                         &result);
             }
             applyRegistry();
-            if (nativeIconFailed())
-                notPutBack(before, model.shell.windows());
+            remade = true;
             return true;
         }
         case faulty::Action::NullAttach: {
@@ -1124,7 +1034,7 @@ private:
             iconMade = false;
             host.unload();
             pageOptions.reset();
-            model.detached();
+            detached();
             pluginProfile.clear();
             QString error;
             host.load(pluginPath(), &error);
@@ -1232,8 +1142,13 @@ private:
     QPointer<QWidget> page;
     QWidget dialog; // the host's settings dialog, for pages it takes as its own
     bool floodDone = false;
-    bool iconMade = false; // an attach of this plugin object got past the version check
-    BadgeModel model;
+    bool iconMade = false;    // an attach of this plugin object got past the version check
+    ShellModel shell;         // what Windows does with dokk's calls, the fuzzer's own writing of it
+    TabBooks books;           // what the host told dokk since it attached, booked by the rules
+    RulesOracle oracle;       // what every button must show
+    bool attachedNow = false; // attached, by the input alone
+    HostIcon messageIcon = HostIcon::Own;
+    bool remade = false;                // the line made buttons anew or had Explorer apply its settings
     QString pluginProfile;              // what the plugin object was told, which a reload forgets
     QString hostProfile;                // what the host last named
     std::map<QString, Options> options; // by storeFolder
@@ -1250,7 +1165,6 @@ private:
     std::set<HWND> closedWindows;
     std::size_t lineMark = 0;
     std::set<HWND> knownWindows;
-    std::size_t callMark = 0;
     // The host has called back into dokk during this input; letGo: during
     // this line, by detaching or deleting it (at the call reentryMark).
     bool reentered = false;
@@ -1259,7 +1173,6 @@ private:
     std::size_t reentryMark = 0;
     EventHandler* deletedHandler = nullptr;
     std::pair<quint8, QStringList> lastTab; // the tab of the last tab line, which "read" reads
-    std::size_t stepMark = 0;               // where the step nativeIconFailed last looked at began
 };
 
 FaultyHost* faultyHost = nullptr;
@@ -1325,10 +1238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "play: %s\n", qPrintable(line)); // to follow a finding line by line
         host->play(words);
         requireNothingLeft(line, host->isAttached());
-        host->compareWithModel(line);
+        host->compareWithRules(line);
     }
     host->endInput();
     requireNothingLeft(QStringLiteral("the host's end"), false);
-    host->compareWithModel(QStringLiteral("the host's end"));
+    host->compareWithRules(QStringLiteral("the host's end"));
     return 0;
 }

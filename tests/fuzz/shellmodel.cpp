@@ -40,18 +40,18 @@ bool ShellModel::isShown(HWND window) const
 void ShellModel::drop(HWND window)
 {
     if (auto found = state.find(window); found != state.end())
-        found->second.entry.reset();
+        found->second.entry = false;
     stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());
 }
 
-void ShellModel::setOverlay(HWND window, const ModelBadge& badge)
+void ShellModel::setOverlay(HWND window, bool set)
 {
     auto found = state.find(window);
     if (found == state.end() || !found->second.button || overlaysHidden())
         return; // no such window, no button, or ignored while overlays are hidden
     drop(window);
-    if (badge.badge) {
-        found->second.entry = badge;
+    if (set) {
+        found->second.entry = true;
         stack.push_back(window);
     }
 }
@@ -70,7 +70,7 @@ void ShellModel::explorerRestarted()
 {
     for (auto& [window, each] : state) {
         each.button = each.shown;
-        each.entry.reset();
+        each.entry = false;
     }
     stack.clear();
 }
@@ -117,10 +117,10 @@ int ShellModel::scaleOf(HWND window) const
     return found != state.end() ? found->second.scale : primary;
 }
 
-std::optional<ModelBadge> ShellModel::entry(HWND window) const
+bool ShellModel::hasEntry(HWND window) const
 {
     auto found = state.find(window);
-    return found != state.end() ? found->second.entry : std::nullopt;
+    return found != state.end() && found->second.entry;
 }
 
 bool ShellModel::hasButton(HWND window) const
@@ -142,7 +142,7 @@ std::vector<ShellModel::Button> ShellModel::buttons() const
         }
         Button own;
         own.windows.push_back(window);
-        if (!overlaysHidden() && entry(window))
+        if (!overlaysHidden() && hasEntry(window))
             own.shows = window;
         result.push_back(own);
     }

@@ -26,13 +26,6 @@
 #include <optional>
 #include <vector>
 
-struct ModelBadge
-{
-    int badge = 0; // 0 none, -1 the host's icon, N > 0 a count of N
-    int size = 0;  // in pixels, as drawn
-    int icon = 0;  // for the host's icon: which of the fuzzer's host icons drew it
-};
-
 class ShellModel
 {
 public:
@@ -45,9 +38,10 @@ public:
     bool show(HWND window);
     bool isShown(HWND window) const;
 
-    // What the program asked of the taskbar, as the rules asked it of dokk.
-    void setOverlay(HWND window, const ModelBadge& badge); // badge 0: cleared
-    void setButton(HWND window, bool present);             // AddTab, DeleteTab
+    // What the program asked of the taskbar: an overlay set or cleared,
+    // AddTab or DeleteTab. Which picture it was is the rules oracle's to judge.
+    void setOverlay(HWND window, bool set);
+    void setButton(HWND window, bool present);
     void explorerRestarted();
 
     // Explorer applies what the registry says (TaskbarGlomLevel,
@@ -65,9 +59,9 @@ public:
     int scaleOf(HWND window) const;
     int primaryScale() const { return primary; }
 
-    // What the shell keeps for the window, and what the user sees on the
-    // button that carries it.
-    std::optional<ModelBadge> entry(HWND window) const;
+    // Whether the shell keeps an overlay for the window, and whose overlay
+    // the button that carries it shows.
+    bool hasEntry(HWND window) const;
     bool hasButton(HWND window) const;
     struct Button
     {
@@ -82,7 +76,7 @@ private:
     {
         bool shown = true;
         bool button = true;
-        std::optional<ModelBadge> entry;
+        bool entry = false;
         int scale = 100;
     };
     void drop(HWND window);

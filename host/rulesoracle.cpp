@@ -180,9 +180,19 @@ QStringList RulesOracle::check(const Host& host)
 {
     const readerwords::Language& words = readerwords::wordsFor(host.language);
     const int version = winsim::windowsVersion();
-    if (host.attached && !attachedBefore)
+    if (host.attached && !attachedBefore) {
         primaryScales.clear();
+        versionAtAttach = version;
+    }
     attachedBefore = host.attached;
+    // A Windows version does not change under a running program: where a
+    // scenario changes it while dokk is attached, the rules say nothing
+    // until dokk attaches again.
+    if (host.attached && version != versionAtAttach) {
+        failuresBefore =
+            winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
+        return {};
+    }
     primaryScales.insert(winsim::displayScale());
 
     // Windows could not make a bitmap or an icon during the line: that many

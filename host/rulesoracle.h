@@ -127,5 +127,6 @@ private:
     std::map<HWND, Seen> kept;                // what a button may keep until the next change
     std::set<int> primaryScales;              // the system's scalings since dokk attached
     bool attachedBefore = false;
+    int versionAtAttach = 0;
     int failuresBefore = 0;
 };

@@ -11,4 +11,4 @@ scripts/install-deps.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target dokk dokk-host
 QT_QPA_PLATFORM=offscreen build/host/dokk-host --png build/taskbar.png "$@"
-echo "The taskbar as Windows 7 would show it, drawn at 200 %: build/taskbar.png"
+echo "The taskbar at the end, as Windows shows it, drawn at 200 %: build/taskbar.png"

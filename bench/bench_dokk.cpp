@@ -123,15 +123,15 @@ void alertEndToEndCounted(benchmark::State& state)
 }
 
 // The floors, written as the leanest code that does what an alert cannot
-// avoid. With its icon kept (a repeated alert): the tab booked in a hash set,
-// the host's icon fetched and its key compared with the kept one's (the host
-// may have changed it), and the kept icon handed to the shell at the kept
-// size, with the screen reader's text. With its icon made anew (the first
-// alert at a size, or of a new host icon): the window's small-icon size
-// asked, the host's picture at that size taken, one direct pass over the
-// pixels into prepared buffers with the mask (1 where alpha is 0, as Qt's
-// mask has it) and the straight-alpha colours, then the same native calls as
-// the plugin's.
+// avoid. With its icon kept (a repeated alert): the kept icon handed to the
+// shell with the text for screen readers, both made before; nothing correct
+// does less, since the shell must be told again (the badge may have gone in
+// between) and what it is told is the icon and the text. With its icon made
+// anew (the first alert at a size, or of a new host icon): the window's
+// small-icon size asked, the host's picture at that size taken, one direct
+// pass over the pixels into prepared buffers with the mask (1 where alpha is
+// 0, as Qt's mask has it) and the straight-alpha colours, then the same native
+// calls as the plugin's.
 struct Floor
 {
     struct Tab
@@ -196,20 +196,14 @@ struct Floor
     }
 
     HICON keptIcon = nullptr;
-    qint64 keptKey = 0;
-    int keptSize = 16;
+    BadgeDescription keptText; // made once, as the language and the count stay
 
-    // Kept: an icon made before, handed over again.
-    void alertKept(Messenger& host, HWND window, const TabItem& item)
+    // Kept: an icon and a text made before, handed over again.
+    void alertKept(Messenger& host, HWND window, const TabItem&)
     {
-        booked.insert(Tab{item.itemType, item.text1, item.text2, item.text3});
-        const QIcon icon = host.system().iconByName(QStringLiteral("message"));
-        if (icon.cacheKey() != keptKey || !keptIcon) {
-            DestroyIcon(keptIcon);
-            keptIcon = iconToHicon(icon, keptSize, keptSize);
-            keptKey = icon.cacheKey();
-        }
-        badgeWithKeptIcon(taskbar, window, keptIcon);
+        if (!keptIcon)
+            keptIcon = iconToHicon(host.system().iconByName(QStringLiteral("message")), 16, 16);
+        badgeWithKeptIcon(taskbar, window, keptIcon, keptText.get());
     }
 
     void alert(Messenger& host, HWND window, const TabItem& item)
@@ -240,7 +234,7 @@ void floorLoop(benchmark::State& state, void (Floor::*alert)(Messenger&, HWND, c
     }
 }
 
-void alertHonestFloorKept(benchmark::State& state)
+void alertFloorKept(benchmark::State& state)
 {
     floorLoop(state, &Floor::alertKept);
 }
@@ -401,6 +395,149 @@ void newTabAlertWithPending(benchmark::State& state)
         plugin.handler->handleEvent(read);
         trimCallLog(++i);
     }
+}
+
+// Windows' taskbar with `windows` of the host's tabbed windows, each holding
+// its share of `tabs` alerted tabs, on the one button Explorer combines them
+// into by default: the chats window its chats, the conferences window its
+// conferences, and the common window, opened last (it takes every tab from
+// then on), tabs of another kind. The tab returned is one more, not alerted,
+// that the last window opened takes.
+TabItem alertedTabs(AttachedPlugin& plugin, int windows, int tabs)
+{
+    const quint8 types[] = {TabItem::ChatItem, TabItem::ConferenceItem, 7};
+    const HostWindowName opened[] = {HostWindowName::Chats, HostWindowName::Confs, HostWindowName::Common};
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), nullptr);
+    alert.args = {nullptr};
+    // The plugin opened the chats window; the common window comes after the
+    // others' tabs are alerted.
+    if (windows > 1)
+        plugin.host.openWindow(HostWindowName::Confs);
+    for (int window = 0; window < windows; ++window) {
+        if (window == 2)
+            plugin.host.openWindow(opened[window]);
+        for (int n = window; n < tabs; n += windows) {
+            TabItem item = tab(QStringLiteral("alerted%1@example.org").arg(n));
+            item.itemType = types[window];
+            alert.args[0] = &item;
+            plugin.handler->handleEvent(alert);
+        }
+    }
+    winsim::clearCalls();
+    TabItem fresh = tab(QStringLiteral("fresh@example.org"));
+    fresh.itemType = types[windows - 1];
+    return fresh;
+}
+
+// A new tab's alert and its reading, with others alerted; arguments: the
+// count shown (0 or 1), the windows (1 to 3), the tabs alerted.
+void alertAndRead(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    const bool counted = state.range(0) != 0;
+    if (counted)
+        plugin.host.setShowCount(true);
+    TabItem fresh = alertedTabs(plugin, int(state.range(1)), int(state.range(2)));
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &fresh);
+    HostEvent read = plugin.event(hostevents::name(hostevents::TabActivatedByUser), &fresh);
+    if (counted) {
+        // What is timed is what it says: the combined button tells of every tab.
+        plugin.handler->handleEvent(alert);
+        const auto said =
+            winsim::shownOverlayDescription(plugin.host.windowHandle(HostWindowName::Chats)).value_or(L"");
+        const std::wstring wanted = std::to_wstring(state.range(2) + 1) + L" unread chats";
+        if (said != wanted) {
+            std::fprintf(stderr, "alertAndRead: the button says \"%ls\", not \"%ls\"\n", said.c_str(),
+                         wanted.c_str());
+            std::abort();
+        }
+        plugin.handler->handleEvent(read);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        plugin.handler->handleEvent(alert);
+        plugin.handler->handleEvent(read);
+        trimCallLog(++i);
+    }
+    if (counted)
+        plugin.host.setShowCount(false);
+}
+
+// One of `tabs` alerted tabs on the chats window alerted again; argument 0:
+// the count shown (0 or 1), 1: the tabs.
+void repeatedAlertWithTabs(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    const bool counted = state.range(0) != 0;
+    if (counted)
+        plugin.host.setShowCount(true);
+    alertedTabs(plugin, 1, int(state.range(1)));
+    TabItem again = tab(QStringLiteral("alerted0@example.org"));
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &again);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        plugin.handler->handleEvent(alert);
+        trimCallLog(++i);
+    }
+    if (counted)
+        plugin.host.setShowCount(false);
+}
+
+int iconsMadeSoFar()
+{
+    int made = 0;
+    for (const auto& call : winsim::calls())
+        made += call.function == "CreateIconIndirect" && call.result;
+    return made;
+}
+
+// A repeated alert from a host that hands a new QIcon of the same picture at
+// every request, as one that builds its icon in iconByName: here, a new QIcon
+// around the one decoded pixmap. Counted: the native icons made per alert.
+void alertWithFreshHostIcon(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    QPixmap decoded(32, 32);
+    decoded.fill(QColor(0x20, 0x60, 0xc0));
+    TabItem item = tab(QStringLiteral("alice@example.org"));
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
+    plugin.host.system().setMessageIcon(QIcon(decoded));
+    plugin.handler->handleEvent(alert); // its icon made once
+    winsim::clearCalls();
+    std::int64_t made = 0, alerts = 0;
+    for (auto _ : state) {
+        plugin.host.system().setMessageIcon(QIcon(decoded));
+        plugin.handler->handleEvent(alert);
+        if ((++alerts & 0xfff) == 0) {
+            made += iconsMadeSoFar();
+            winsim::clearCalls();
+        }
+    }
+    made += iconsMadeSoFar();
+    state.counters["icons_made_per_alert"] = double(made) / double(alerts);
+    plugin.host.system().setMessageIcon(QIcon(), false);
+}
+
+// An alert whose icon must be made: a new host icon each time, of 40 in turn,
+// more than dokk keeps.
+void alertWhoseIconIsMade(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    std::vector<QIcon> icons;
+    for (int n = 0; n < 40; ++n) {
+        QPixmap picture(32, 32);
+        picture.fill(QColor::fromHsv(n * 9, 255, 200));
+        icons.emplace_back(picture);
+    }
+    TabItem item = tab(QStringLiteral("alice@example.org"));
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        plugin.host.system().setMessageIcon(icons[i % icons.size()]);
+        plugin.handler->handleEvent(alert);
+        trimCallLog(++i);
+    }
+    plugin.host.system().setMessageIcon(QIcon(), false);
 }
 
 // What the plugin's native event filter costs a host for a message that is
@@ -638,7 +775,7 @@ void repeatedInMicroseconds(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(alertEndToEnd)->Apply(repeated);
 BENCHMARK(alertEndToEndCounted)->Apply(repeated);
-BENCHMARK(alertHonestFloorKept)->Apply(repeated);
+BENCHMARK(alertFloorKept)->Apply(repeated);
 BENCHMARK(alertHonestFloorMadeAnew)->Apply(repeated);
 // Each iteration attaches afresh: a fixed count keeps the run short.
 BENCHMARK(badgeAfterDpiChange)->UseManualTime()->Iterations(2000)->Apply(repeated);
@@ -650,6 +787,17 @@ BENCHMARK(activationOfUnalertedTab)->Apply(repeated);
 BENCHMARK(clearRequestOnly)->Apply(repeated);
 BENCHMARK(unknownEventId)->Apply(repeated);
 BENCHMARK(newTabAlertWithPending)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Apply(repeated);
+// The growth table: 1, 100 and 10,000 tabs on 1, 2 and 3 windows, plain and
+// counted; and 3 and 3,000 tabs on 3 windows, 3 on 1, counted.
+BENCHMARK(alertAndRead)
+    ->ArgsProduct({{0, 1}, {1, 2, 3}, {1, 100, 10000}})
+    ->Args({1, 1, 3})
+    ->Args({1, 3, 3})
+    ->Args({1, 3, 3000})
+    ->Apply(repeated);
+BENCHMARK(repeatedAlertWithTabs)->ArgsProduct({{0, 1}, {1, 5, 12}})->Apply(repeated);
+BENCHMARK(alertWithFreshHostIcon)->Apply(repeated);
+BENCHMARK(alertWhoseIconIsMade)->Apply(repeated);
 BENCHMARK(nativeMessageWithoutFilter)->Apply(repeated);
 BENCHMARK(nativeMessageThroughDokksFilter)->Apply(repeated);
 BENCHMARK(loadAndAttachDokk)->Apply(repeatedInMicroseconds);
@@ -674,9 +822,11 @@ public:
             const double ns = run.GetAdjustedRealTime() * unitToNanoseconds(run.time_unit);
             const std::string name =
                 run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 nanoseconds[name] = ns;
-            else if (run.run_type == Run::RT_Iteration)
+                for (const auto& counter : run.counters)
+                    counters[name + ":" + counter.first] = counter.second.value;
+            } else if (run.run_type == Run::RT_Iteration)
                 nanoseconds.emplace(name, ns);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -706,7 +856,7 @@ public:
                 std::printf("  %-46s %8.0f ns  %3.0f %%\n", what, x, 100 * x / y);
         };
         std::printf("\nRatios from this run (medians of %d repetitions):\n", kRepetitions);
-        ratio("repeated alert / its honest floor (icon kept)", "alertEndToEnd", "alertHonestFloorKept",
+        ratio("repeated alert / its floor (icon and text kept)", "alertEndToEnd", "alertFloorKept",
               "goal: at most 1.3");
         ratio("repeated alert / the floor of an icon made anew", "alertEndToEnd", "alertHonestFloorMadeAnew",
               "");
@@ -717,9 +867,36 @@ public:
         ratio("alert with 1,000 tabs pending / with 1", "newTabAlertWithPending/1000",
               "newTabAlertWithPending/1", "goal: at most 1.2");
         ratio("load and attach / load a trivial Qt plugin", "loadAndAttachDokk", "loadTrivialPlugin", "");
+        ratio("counted alert and read, 3 windows: 3000 tabs / 3", "alertAndRead/1/3/3000",
+              "alertAndRead/1/3/3", "goal: at most 1.5");
+        ratio("  3 windows / 1 window, 3 tabs", "alertAndRead/1/3/3", "alertAndRead/1/1/3",
+              "(the shell calls)");
+        for (const char* tabs : {"1", "5", "12"}) {
+            const std::string what = std::string("repeated alert, counted / plain, ") + tabs + " tab(s)";
+            const std::string counted = std::string("repeatedAlertWithTabs/1/") + tabs;
+            const std::string plain = std::string("repeatedAlertWithTabs/0/") + tabs;
+            ratio(what.c_str(), counted.c_str(), plain.c_str(), "goal: at most 1.2");
+        }
+        ratio("fresh host icon of the same picture / icon made", "alertWithFreshHostIcon",
+              "alertWhoseIconIsMade", "");
+        const auto made = counters.find("alertWithFreshHostIcon:icons_made_per_alert");
+        if (made != counters.end())
+            std::printf("  %-46s %8.3f     goal: 0\n", "native icons made per alert, fresh host icon",
+                        made->second);
+        std::printf("An alert and its reading (ns), buttons combined; tabs alerted by windows:\n");
+        std::printf("  %-8s %-7s %10s %10s %10s\n", "", "tabs", "1 window", "2 windows", "3 windows");
+        for (const char* form : {"0", "1"})
+            for (const char* tabs : {"1", "100", "10000"}) {
+                std::printf("  %-8s %-7s", *form == '1' ? "counted" : "plain", tabs);
+                for (const char* windows : {"1", "2", "3"}) {
+                    const std::string name = std::string("alertAndRead/") + form + "/" + windows + "/" + tabs;
+                    std::printf(" %10.0f", figure(name.c_str()));
+                }
+                std::printf("\n");
+            }
         std::printf("Absolute, on this machine:\n");
         absolute("an alert end to end", "alertEndToEnd", "");
-        absolute("its honest floor (icon kept)", "alertHonestFloorKept", "");
+        absolute("its floor (icon and text kept)", "alertFloorKept", "");
         absolute("the floor of an icon made anew", "alertHonestFloorMadeAnew", "");
         absolute("the badge drawn again after a DPI change", "badgeAfterDpiChange", "");
         absolute("activation of a tab never alerted", "activationOfUnalertedTab", "goal: at most 100 ns");
@@ -755,6 +932,7 @@ private:
         }
     }
     std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> counters; // "benchmark:counter", medians
 };
 
 } // namespace

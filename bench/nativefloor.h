@@ -44,10 +44,11 @@ inline void badgeFromBuffers(ITaskbarList3* taskbar, HWND window, int size, cons
     DestroyIcon(icon);
 }
 
-// What a badge costs the system when its native icon is kept: the icon handed
-// to the shell again with its text for screen readers.
-inline void badgeWithKeptIcon(ITaskbarList3* taskbar, HWND window, HICON icon)
+// What a repeated alert cannot do without: the kept icon handed to the shell
+// again with its text for screen readers, both made before (the shell keeps
+// its own copy of an overlay, and the text changes only with the language and
+// the count).
+inline void badgeWithKeptIcon(ITaskbarList3* taskbar, HWND window, HICON icon, const wchar_t* text)
 {
-    BadgeDescription description;
-    taskbar->SetOverlayIcon(window, icon, description.get());
+    taskbar->SetOverlayIcon(window, icon, text);
 }

@@ -102,6 +102,10 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
             if (controller)
                 controller->forgetSystemOverlaySizes();
         };
+        handlers.shownChanged = [this](HWND handle, bool shown) {
+            if (controller)
+                controller->windowShown(handle, shown);
+        };
         shellFilter = new ShellMessageFilter(controller->buttonCreatedMessage(), std::move(handlers));
         application->installNativeEventFilter(shellFilter);
     }
@@ -184,7 +188,9 @@ QWidget* dokklayer::createSettingsPage()
     // The page speaks the host's language whether dokk is attached or not.
     if (!catalogue)
         catalogue = std::make_unique<HostLanguageCatalogue>();
-    settingsPage = new dokksettings(profileName, TaskbarSettings::read().hidesBadges());
+    // Read as the running Windows reads its settings.
+    const unsigned long build = controller ? controller->windowsBuild() : dokkWindowsBuild();
+    settingsPage = new dokksettings(profileName, TaskbarSettings::read(build).hidesBadges());
     return settingsPage.data();
 }
 

@@ -55,7 +55,8 @@ std::unique_ptr<dokktaskbar> dokktaskbar::connect()
 
 dokktaskbar::dokktaskbar(ITaskbarList3* taskbarList)
     : taskbarList(taskbarList), overlaySizer(OverlaySizer::lookUp()),
-      buttonCreated(RegisterWindowMessageW(L"TaskbarButtonCreated")), settings(TaskbarSettings::read())
+      buttonCreated(RegisterWindowMessageW(L"TaskbarButtonCreated")), build(dokkWindowsBuild()),
+      settings(TaskbarSettings::read(build))
 {
 }
 
@@ -83,10 +84,19 @@ void dokktaskbar::setWindow(HWND handle, int kind)
     books.setWindow(kind, handle);
     if (kind == ContactListWindow && handle != old)
         contactListButtonShown = true; // a new window has its button
+    // A window made hidden, or hidden to the tray before dokk heard of it,
+    // has no button until it is shown.
+    if (handle && old != handle) {
+        if (IsWindowVisible(handle))
+            hidden.remove(handle);
+        else
+            hidden.insert(handle);
+    }
     // A window that is gone carries nothing any more, unless another kind
     // still has it; its handle Windows may give another window.
     if (old && old != handle && !books.knows(old)) {
         applied.remove(old);
+        hidden.remove(old);
         resend.remove(old);
         overlaySizes.remove(old);
     }
@@ -100,12 +110,23 @@ void dokktaskbar::restoreBadge(HWND handle)
     ++changes;
     // A button made anew carries no overlay, and an Explorer that starts
     // reads the taskbar settings as the registry holds them then.
-    settings = TaskbarSettings::read();
+    settings = TaskbarSettings::read(build);
     if (applied.remove(handle))
         qCDebug(dokkLog) << "the taskbar button of window" << handle
                          << "was made anew: its badge goes back on";
     if (handle == books.window(ContactListWindow))
         contactListButtonShown = true; // the shell gives every window its button back
+    hidden.remove(handle);             // it has a button: it is shown
+    reconcile();
+}
+
+void dokktaskbar::windowShown(HWND handle, bool shown)
+{
+    if (!handle || !books.knows(handle) || shown)
+        return; // a window shown hears of its button later
+    ++changes;
+    hidden.insert(handle);
+    applied.remove(handle); // its overlay went with its button
     reconcile();
 }
 
@@ -131,7 +152,7 @@ void dokktaskbar::taskbarSettingsChanged(HWND handle)
     // says. Every top-level window hears of the change, so each puts back
     // its own badge.
     ++changes;
-    settings = TaskbarSettings::read();
+    settings = TaskbarSettings::read(build);
     forgetSystemOverlaySizes();
     if (handle && applied.remove(handle))
         qCDebug(dokkLog) << "the taskbar settings changed: the badge of window" << handle << "goes back on";
@@ -141,7 +162,7 @@ void dokktaskbar::taskbarSettingsChanged(HWND handle)
 void dokktaskbar::readTaskbarSettings()
 {
     ++changes;
-    settings = TaskbarSettings::read();
+    settings = TaskbarSettings::read(build);
     reconcile();
 }
 
@@ -220,7 +241,7 @@ void dokktaskbar::forgetSystemOverlaySizes()
 
 bool dokktaskbar::hasButton(HWND handle) const
 {
-    return handle != books.window(ContactListWindow) || contactListButtonShown;
+    return !hidden.contains(handle) && (handle != books.window(ContactListWindow) || contactListButtonShown);
 }
 
 int dokktaskbar::overlaySizeOf(HWND handle)

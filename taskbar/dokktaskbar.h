@@ -45,6 +45,12 @@ public:
     // The window's button was made anew (Explorer restarted, or the window
     // was shown): it has no overlay, and Explorer may have read new settings.
     void restoreBadge(HWND handle);
+    // WM_SHOWWINDOW: the window is about to be shown or hidden. A hidden
+    // window's button goes, and its overlay with it: on combined buttons
+    // another window carries the group's badge. A shown one has its button
+    // once "TaskbarButtonCreated" says so (restoreBadge): calls before then
+    // go nowhere.
+    void windowShown(HWND handle, bool shown);
     // The window has another scaling (WM_DPICHANGED): its overlay's size is
     // asked anew, and a badge it carries drawn again at that size.
     void scaleChanged(HWND handle);
@@ -82,6 +88,8 @@ public:
     UINT buttonCreatedMessage() const { return buttonCreated; }
     // The user's taskbar settings as dokk last read them.
     const TaskbarSettings& taskbarSettings() const { return settings; }
+    // The Windows build, as read when the controller was made.
+    unsigned long windowsBuild() const { return build; }
 
 private:
     explicit dokktaskbar(ITaskbarList3* taskbarList);
@@ -108,11 +116,13 @@ private:
     ITaskbarList3* const taskbarList; // never null: one reference, released at the end
     const OverlaySizer overlaySizer;
     const UINT buttonCreated;
-    TaskbarSettings settings; // as last read
+    const unsigned long build; // the running Windows', which decides how its settings read
+    TaskbarSettings settings;  // as last read
     BadgeBooks books;
     bool countShown = false;
     std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
     bool contactListButtonShown = true;      // Windows gives every window a button
+    QSet<HWND> hidden;                       // windows not shown, which have no button
     HWND carrier = nullptr;                  // the window that carries a combined button's badge
     HWND alertedWindow = nullptr;            // the window of the last alert, whose badge goes on again
     QHash<HWND, Applied> applied;            // what each window carries of dokk's

@@ -28,6 +28,12 @@ bool ShellMessageFilter::nativeEventFilter(const QByteArray& eventType, void* me
     const auto* msg = static_cast<const MSG*>(message);
     const std::function<void(HWND)>* handler = nullptr;
     switch (msg->message) {
+    case WM_SHOWWINDOW:
+        // lParam 0: ShowWindow's own; otherwise an owner's minimising or
+        // restoring, which leaves the window's visibility as it is.
+        if (msg->lParam == 0 && handlers.shownChanged)
+            handlers.shownChanged(msg->hwnd, msg->wParam != 0);
+        return false;
     case WM_DPICHANGED:
         handler = &handlers.dpiChanged;
         break;

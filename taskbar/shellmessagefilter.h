@@ -16,7 +16,9 @@
 // - WM_DPICHANGED: the window moved to a monitor of another scaling, or its
 //   monitor's scaling changed;
 // - WM_SETTINGCHANGE: a setting changed, the taskbar's among them;
-// - WM_DISPLAYCHANGE: the display's resolution changed.
+// - WM_DISPLAYCHANGE: the display's resolution changed;
+// - WM_SHOWWINDOW: ShowWindow is about to show or hide the window (to the
+//   tray, say), which takes its button away or brings a new one.
 class ShellMessageFilter : public QAbstractNativeEventFilter
 {
 public:
@@ -26,6 +28,7 @@ public:
         std::function<void(HWND)> dpiChanged;
         std::function<void(HWND)> settingChanged;
         std::function<void(HWND)> displayChanged;
+        std::function<void(HWND, bool shown)> shownChanged;
     };
 
     ShellMessageFilter(UINT buttonCreatedMessage, Handlers handlers);

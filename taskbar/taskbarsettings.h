@@ -4,20 +4,26 @@
 
 // The user's taskbar settings that change what dokk's badges must say, as
 // Explorer keeps them in the user's registry, in the key
-// Software\Microsoft\Windows\CurrentVersion\Explorer\Advanced.
-// Explorer broadcasts WM_SETTINGCHANGE when they change.
+// Software\Microsoft\Windows\CurrentVersion\Explorer\Advanced, and as the
+// running Windows reads them. Explorer broadcasts WM_SETTINGCHANGE when the
+// user changes them, and reads them anew when it starts.
 struct TaskbarSettings
 {
     // TaskbarGlomLevel 0 or absent (the default from Windows 7 to 11):
     // always combine; 1: when the taskbar is full; 2: never. dokk cannot tell
     // when the taskbar is full, and then each window keeps its own count.
+    // Windows 11 before 23H2 has no such choice: always combined.
     bool combined = true;
-    bool smallButtons = false; // TaskbarSmallIcons 1: overlays are ignored
-    bool badgesOff = false;    // TaskbarBadges 0 (Windows 10 and 11)
+    // TaskbarSmallIcons 1: overlays are ignored (Windows 7 to 10; Windows 11's
+    // taskbar does not read it, and its own smaller buttons show overlays).
+    bool smallButtons = false;
+    bool badgesOff = false; // TaskbarBadges 0 (Windows 10 and 11; none before)
 
-    // What the registry says now; a value of another type, or a number
-    // Windows does not know, is Windows' default.
-    static TaskbarSettings read();
+    // What the registry says now, as the Windows of that build reads it (the
+    // build tells the version: 7601 Windows 7, 9200 8, 9600 8.1, from 10240
+    // 10, from 22000 11). A value of another type, or a number Windows does
+    // not know, is Windows' default.
+    static TaskbarSettings read(unsigned long windowsBuild);
 
     bool hidesBadges() const { return smallButtons || badgesOff; }
 };

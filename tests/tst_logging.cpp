@@ -236,7 +236,9 @@ void tst_logging::refusedShellCallIsWarned()
     QFETCH(QString, call);
     const auto taskbar = dokktaskbar::connect();
     QVERIFY(taskbar);
+    winsim::createWindow(kChats, "Chats");
     taskbar->setWindow(kChats, call == QLatin1String("SetOverlayIcon") ? ChatsWindow : ContactListWindow);
+    winsim::destroyWindow(kChats);
     const CapturedMessages captured;
     if (call == QLatin1String("SetOverlayIcon"))
         taskbar->tabAlerted(chat("ann"));

@@ -148,7 +148,8 @@ QHash<int, HWND>& windowsOfKinds()
 // (the same, untold), "settings" (WM_SETTINGCHANGE), "display"
 // (WM_DISPLAYCHANGE), and, as Windows and Explorer would tell the host's
 // windows: "hidden HANDLE" (a window made, not yet shown), "show HANDLE"
-// (first shown: its button made and "TaskbarButtonCreated" sent), "move
+// (shown: WM_SHOWWINDOW, its button made and "TaskbarButtonCreated" sent),
+// "hide HANDLE" (to the tray: its button gone, WM_SHOWWINDOW sent), "move
 // HANDLE PERCENT" (to a monitor of that scaling, with WM_DPICHANGED),
 // "combine always|full|never", "small on|off", "badges on|off" (the user's
 // taskbar settings, with WM_SETTINGCHANGE to every window), "regedit
@@ -191,8 +192,14 @@ void play(dokktaskbar& taskbar, const QString& steps)
         else if (words.first() == QLatin1String("hidden"))
             winsim::createWindow(handleIn(words.at(1)), "hidden", false);
         else if (words.first() == QLatin1String("show")) {
-            if (winsim::showWindow(handleIn(words.at(1))).reached)
+            const winsim::ButtonMade made = winsim::showWindow(handleIn(words.at(1)));
+            if (made.showMessageSent)
+                taskbar.windowShown(handleIn(words.at(1)), true);
+            if (made.reached)
                 taskbar.restoreBadge(handleIn(words.at(1)));
+        } else if (words.first() == QLatin1String("hide")) {
+            if (winsim::hideWindow(handleIn(words.at(1))))
+                taskbar.windowShown(handleIn(words.at(1)), false);
         } else if (words.first() == QLatin1String("move")) {
             bool changed = false;
             if (winsim::moveWindow(handleIn(words.at(1)), words.at(2).toInt(), &changed) && changed)
@@ -323,6 +330,8 @@ private slots:
     void clearBadgesTakesOffWhatAlertsPutOn();
     void taskbarSettingsAreReadAsWindowsReadsThem_data();
     void taskbarSettingsAreReadAsWindowsReadsThem();
+    void taskbarSettingsAreReadAsEachVersionReadsThem_data();
+    void taskbarSettingsAreReadAsEachVersionReadsThem();
     void whatUsersSee_data();
     void whatUsersSee();
     void overlaySizeFollowsTheWindowsDpi_data();
@@ -940,8 +949,8 @@ void tst_taskbar::contactListButton()
     taskbar.showContactListButton(ContactListWindow, false);
     taskbar.showContactListButton(ContactListWindow, true);
     QVERIFY(winsim::hasButton(contactList));
-    QCOMPARE(calledFunctions(),
-             (QStringList{"ChangeWindowMessageFilterEx", "DeleteTab", "DeleteTab", "AddTab"}));
+    QCOMPARE(calledFunctions(), (QStringList{"ChangeWindowMessageFilterEx", "IsWindowVisible", "DeleteTab",
+                                             "DeleteTab", "AddTab"}));
 }
 
 void tst_taskbar::destructionOnlyReleases()
@@ -1005,9 +1014,72 @@ void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem()
         else
             winsim::setRegistryDword(winsim::kTaskbarSettingsKey, name, data.toUInt());
     }
-    const TaskbarSettings settings = TaskbarSettings::read();
+    const TaskbarSettings settings = TaskbarSettings::read(dokkWindowsBuild());
     QCOMPARE(settings.combined, combined);
     QCOMPARE(settings.hidesBadges(), hidesBadges);
+}
+
+void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<DWORD>("build");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<bool>("hidesBadges");
+    QTest::newRow("7: small buttons") << 0x90 << 7601u << QStringList{"TaskbarSmallIcons=1"} << true << true;
+    QTest::newRow("7 has no badges setting")
+        << 0x90 << 7601u << QStringList{"TaskbarBadges=0"} << true << false;
+    QTest::newRow("8.1: never combine")
+        << 0xb0 << 9600u << QStringList{"TaskbarGlomLevel=2"} << false << false;
+    QTest::newRow("10 22H2: small buttons")
+        << 0xc0 << 19045u << QStringList{"TaskbarSmallIcons=1"} << true << true;
+    QTest::newRow("10 22H2: badges off") << 0xc0 << 19045u << QStringList{"TaskbarBadges=0"} << true << true;
+    QTest::newRow("11 24H2: a TaskbarSmallIcons left from 10 changes nothing")
+        << 0xc0 << 26100u << QStringList{"TaskbarSmallIcons=1"} << true << false;
+    QTest::newRow("11 24H2: its own smaller buttons show badges")
+        << 0xc0 << 26100u << QStringList{"IconSizePreference=0", "IconSizePreference=1"} << true << false;
+    QTest::newRow("11 24H2: badges off") << 0xc0 << 26100u << QStringList{"TaskbarBadges=0"} << true << true;
+    QTest::newRow("11 24H2: never combine")
+        << 0xc0 << 26100u << QStringList{"TaskbarGlomLevel=2"} << false << false;
+    QTest::newRow("11 23H2: when full")
+        << 0xc0 << 22631u << QStringList{"TaskbarGlomLevel=1"} << false << false;
+    QTest::newRow("11 22H2 always combines")
+        << 0xc0 << 22621u << QStringList{"TaskbarGlomLevel=2"} << true << false;
+    QTest::newRow("11 21H2 always combines")
+        << 0xc0 << 22000u << QStringList{"TaskbarGlomLevel=1"} << true << false;
+}
+
+void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem()
+{
+    QFETCH(int, version);
+    QFETCH(DWORD, build);
+    QFETCH(QStringList, values);
+    QFETCH(bool, combined);
+    QFETCH(bool, hidesBadges);
+    winsim::setWindowsVersion(version, build);
+    for (const QString& value : values)
+        winsim::setRegistryDword(winsim::kTaskbarSettingsKey,
+                                 value.section(QLatin1Char('='), 0, 0).toStdWString(),
+                                 value.section(QLatin1Char('='), 1).toUInt());
+    // The controller reads the build from Windows' own answer.
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    QCOMPARE(connected->windowsBuild(), static_cast<unsigned long>(build));
+    QCOMPARE(connected->taskbarSettings().combined, combined);
+    QCOMPARE(connected->taskbarSettings().hidesBadges(), hidesBadges);
+    // And what it reads is what the user sees: two windows, one alerted.
+    winsim::applyTaskbarSettings();
+    const HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20)),
+               confs = reinterpret_cast<HWND>(std::uintptr_t(0x30));
+    winsim::createWindow(chats, "Chats");
+    winsim::createWindow(confs, "Conferences");
+    connected->setWindow(chats, ChatsWindow);
+    connected->setWindow(confs, ConfsWindow);
+    connected->readTaskbarSettings();
+    connected->tabAlerted(tabFrom({"alert", "chat", "ann", "me", "jabber"}));
+    QCOMPARE(winsim::taskbarButtons().size(), std::size_t(combined ? 1 : 2));
+    QCOMPARE(winsim::shownOverlay(chats).has_value(), !hidesBadges);
+    QCOMPARE(winsim::shownOverlay(confs).has_value(), combined && !hidesBadges);
 }
 
 void tst_taskbar::whatUsersSee_data()
@@ -1097,15 +1169,64 @@ void tst_taskbar::whatUsersSee_data()
                                                    << "badges on"
                                                    << "count 1"
                                                    << "count 1" << 1;
-    QTest::newRow("first shown after its alert: the badge comes with the button")
+    QTest::newRow("first shown after its alert: the shown one carried it meanwhile")
         << "hidden 20; " + icons + "alert chat a b c"
         << "show 20"
         << "message"
-        << "message" << 1;
-    QTest::newRow("not yet shown: no button, nothing shows")
+        << "message" << 0;
+    QTest::newRow("not yet shown: no button, nothing shows, nothing asked")
         << "hidden 20; hidden 30; " + icons << "alert chat a b c"
         << "none"
+        << "none" << 0;
+    QTest::newRow("combined: the carrier hidden, another window carries the badge")
+        << icons + "alert chat a b c"
+        << "hide 20"
+        << "none"
+        << "message" << 1;
+    QTest::newRow("combined, counted: a hidden window's tabs still count")
+        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
+        << "hide 20"
+        << "none"
+        << "count 3" << 1;
+    QTest::newRow("combined, counted: a tab read in a hidden window")
+        << counting + "alert chat a b c; alert conf r o m; hide 20"
+        << "read chat a b c"
+        << "none"
+        << "count 1" << 1;
+    QTest::newRow("combined: shown again, the badge stays where it is") << icons + "alert chat a b c; hide 20"
+                                                                        << "show 20"
+                                                                        << "message"
+                                                                        << "message" << 0;
+    QTest::newRow("combined: all hidden, nothing shows and nothing is asked")
+        << icons + "alert chat a b c; hide 30"
+        << "hide 20"
+        << "none"
+        << "none" << 0;
+    QTest::newRow("combined: all hidden, the badge comes with the first button")
+        << counting + "alert chat a b c; alert conf r o m; hide 30; hide 20"
+        << "show 20"
+        << "count 2"
         << "none" << 1;
+    QTest::newRow("hidden and shown three times: the badge back each time")
+        << "combine never; " + icons + "alert chat a b c; hide 20; show 20; hide 20; show 20; hide 20"
+        << "show 20"
+        << "message"
+        << "none" << 1;
+    QTest::newRow("separate: the hidden one's badge goes with its button, the other keeps its own")
+        << "combine never; " + counting + "alert chat a b c; alert conf r o m"
+        << "hide 20"
+        << "none"
+        << "count 1" << 0;
+    QTest::newRow("separate: shown again, its badge back")
+        << "combine never; " + counting + "alert chat a b c; alert chat d e f; hide 20"
+        << "show 20"
+        << "count 2"
+        << "none" << 1;
+    QTest::newRow("the first button of the group brings the badge")
+        << "hidden 20; hidden 30; " + icons + "alert chat a b c"
+        << "show 30"
+        << "none"
+        << "message" << 1;
 }
 
 void tst_taskbar::whatUsersSee()

@@ -63,8 +63,9 @@ void tst_plugin_events::windowEvents()
 
     winsim::clearCalls();
     QCOMPARE(host.raise(created, {&first.widget}), 1);
-    // Only its own window is touched: the shell's message is let through to it.
-    QCOMPARE(calledFunctions(), QStringList{"ChangeWindowMessageFilterEx"});
+    // Only its own window is touched: the shell's message is let through to
+    // it, and whether it is shown asked.
+    QCOMPARE(calledFunctions(), (QStringList{"ChangeWindowMessageFilterEx", "IsWindowVisible"}));
     QCOMPARE(touched(), QSet<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(first.handle)});
 
     // A second window of the kind replaces the first.
@@ -135,7 +136,7 @@ void tst_plugin_events::contactListNeedsLoadedAndApplied()
     winsim::clearCalls();
 
     host.raise(hostevents::ContactListLoaded, {contactList.handle}); // before the layers: recorded only
-    QCOMPARE(calledFunctions(), QStringList{"ChangeWindowMessageFilterEx"});
+    QCOMPARE(calledFunctions(), (QStringList{"ChangeWindowMessageFilterEx", "IsWindowVisible"}));
     winsim::clearCalls();
 
     host.raise(hostevents::LayersInitialized);

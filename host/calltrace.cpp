@@ -122,6 +122,25 @@ QString CallTrace::format(const winsim::Call& call)
     if (f == "GetModuleHandleW")
         return QStringLiteral("GetModuleHandleW(%1) -> %2")
             .arg(quotedText(call.text), call.result ? QStringLiteral("found") : QStringLiteral("null"));
+    if (f == "LoadLibraryExW")
+        return QStringLiteral("LoadLibraryExW(%1) -> %2")
+            .arg(quotedText(call.text), call.result ? QStringLiteral("loaded") : QStringLiteral("null"));
+    if (f == "FreeLibrary")
+        return QStringLiteral("FreeLibrary(a library) -> %1").arg(ok(call.result));
+    if (f == "MonitorFromWindow")
+        return QStringLiteral("MonitorFromWindow(%1) -> %2")
+            .arg(windowName(a.at(0)), call.result ? QStringLiteral("its monitor") : QStringLiteral("null"));
+    if (f == "GetDpiForMonitor")
+        return QStringLiteral("GetDpiForMonitor(its monitor) -> %1").arg(resultName(hr));
+    if (f == "GetDC")
+        return QStringLiteral("GetDC(the screen) -> %1")
+            .arg(call.result ? QStringLiteral("its device context") : QStringLiteral("null"));
+    if (f == "ReleaseDC")
+        return QStringLiteral("ReleaseDC(the screen's) -> %1").arg(ok(call.result));
+    if (f == "GetDeviceCaps")
+        return QStringLiteral("GetDeviceCaps(%1) -> %2")
+            .arg(a.at(1) == 88 ? QStringLiteral("LOGPIXELSX") : QString::number(a.at(1)))
+            .arg(call.result);
     if (f == "GetProcAddress")
         return QStringLiteral("GetProcAddress(%1) -> %2")
             .arg(quotedText(call.text), call.result ? QStringLiteral("found") : QStringLiteral("null"));

@@ -400,9 +400,18 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         // leaves none.
         const int bitmaps = winsim::liveBitmaps(), icons = winsim::liveIcons();
         const int kept = host.isAttached() ? 32 : 0;
-        *found = bitmaps || icons > kept
-                     ? QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons)
-                     : QStringLiteral("leaks none");
+        // Nor does a screen's device context outlive its use; shcore.dll,
+        // loaded on Windows 8.1 for the monitors' DPI, is freed at detach.
+        const int contexts = winsim::liveScreenContexts(), libraries = winsim::loadedLibraries();
+        const int keptLibraries = host.isAttached() ? 1 : 0;
+        if (bitmaps || icons > kept)
+            *found = QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons);
+        else if (contexts || libraries > keptLibraries)
+            *found = QStringLiteral("%1 screen device context(s) and %2 library load(s) alive")
+                         .arg(contexts)
+                         .arg(libraries);
+        else
+            *found = QStringLiteral("leaks none");
         break;
     }
     case A::None:

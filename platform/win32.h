@@ -11,7 +11,8 @@
 #endif
 #include <windows.h>
 
-#include <shobjidl.h> // after windows.h, on which it builds
+#include <shellscalingapi.h> // after windows.h, on which they build
+#include <shobjidl.h>
 #define DOKK_PLATFORM_API
 #else
 #include "platform/sim/api.h"

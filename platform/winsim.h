@@ -88,6 +88,8 @@ DOKK_PLATFORM_API bool parseWindowsVersion(const std::string& text, int* version
 DOKK_PLATFORM_API int liveBitmaps();
 DOKK_PLATFORM_API int liveIcons();
 DOKK_PLATFORM_API int liveTaskbarObjects();
+DOKK_PLATFORM_API int loadedLibraries();    // loaded by LoadLibraryExW and not yet freed
+DOKK_PLATFORM_API int liveScreenContexts(); // got by GetDC and not yet released
 // Calls that named a bitmap, icon or taskbar object after it had been freed.
 DOKK_PLATFORM_API int staleHandleUses();
 
@@ -177,6 +179,8 @@ DOKK_PLATFORM_API std::optional<std::wstring> shownOverlayDescription(HWND handl
 // is also where a new window appears. Windows 7 and 8 have no per-monitor
 // DPI and no WM_DPICHANGED: there the system's setting is all there is, a
 // move changes no window's scaling, and a new scaling is told to nobody.
+// MonitorFromWindow gives the window's monitor, one for each scaling, whose
+// DPI shcore's GetDpiForMonitor answers from Windows 8.1.
 DOKK_PLATFORM_API bool isDisplayScale(int percent);
 // The primary monitor and every window take this scaling. `changed`: the
 // windows whose scaling changed, each of which Windows sends WM_DPICHANGED

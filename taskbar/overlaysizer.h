@@ -4,25 +4,34 @@
 
 #include "platform/handles.h"
 
+#include <memory>
+
 // Answers the size in pixels at which the shell draws an overlay on a window's
-// button: the small-icon size at the window's DPI (16 at 100 % scaling, 20 at 125 %,
-// 24 at 150 %, 32 at 200 %). Windows before 10 have no per-window DPI; there it
-// is the system's small-icon size.
+// button: the small-icon size at the DPI of the window's monitor (the sizes at
+// each scaling are in platform/displayscales.h). Windows 10 (1607) answers it
+// for the window itself; from Windows 8.1 each monitor has its DPI, and the
+// system's small icon is brought to it; before 8.1 there is one DPI, and the
+// size is the system's small icon.
 class OverlaySizer
 {
 public:
-    // Finds the per-window functions of Windows 10, when the system has them.
+    // Finds the functions that Windows may lack: those of Windows 10 (1607)
+    // in user32.dll, or else shcore.dll's of Windows 8.1.
     static OverlaySizer lookUp();
+    OverlaySizer(OverlaySizer&&) noexcept;
+    OverlaySizer& operator=(OverlaySizer&&) noexcept;
+    ~OverlaySizer();
 
+    // Asked when the window's badge is drawn: it follows the window to the
+    // monitor it is on now.
     int forWindow(HWND window) const;
-    // Whether the size is the window's own (Windows 10), not the system's.
-    bool perWindow() const { return dpiForWindow != nullptr; }
+    // Whether the size follows nothing but the window's DPI (Windows 10
+    // 1607): otherwise the system's small icon counts too, and a change of
+    // the system's settings or displays changes every window's.
+    bool perWindow() const;
 
 private:
-    // GetDpiForWindow and GetSystemMetricsForDpi, as GetProcAddress hands
-    // them out; overlaysizer.cpp knows their types.
-    using FoundFunction = void (*)();
-
-    FoundFunction dpiForWindow = nullptr;
-    FoundFunction metricsForDpi = nullptr;
+    struct Functions; // overlaysizer.cpp: each found function by its own type
+    OverlaySizer();
+    std::unique_ptr<Functions> found;
 };

@@ -51,6 +51,8 @@ private slots:
         QCOMPARE(winsim::liveBitmaps(), 0);
         QCOMPARE(winsim::liveIcons(), 0);
     }
+    void monitorsHaveTheirDpiFromWindows81_data();
+    void monitorsHaveTheirDpiFromWindows81();
 
     void argbBitmapKeepsStraightAlpha();
     void iconCopiesItsBitmapsAndHandsOutCopies();
@@ -761,6 +763,69 @@ void tst_winsim::monitorsHaveScalingsOfTheirOwn()
     QVERIFY(winsim::moveWindow(first, 100, &changed));
     QVERIFY(!changed);
     QCOMPARE(winsim::windowScale(first), 200);
+}
+
+// Each window is on a monitor of its scaling; shcore.dll, and its DPI of a
+// monitor, came with Windows 8.1. The system's DPI is the primary's.
+void tst_winsim::monitorsHaveTheirDpiFromWindows81_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("shcore");
+    QTest::addColumn<UINT>("dpi"); // of the window moved to a monitor at 150 %
+    QTest::newRow("10") << 0xc0 << true << 144u;
+    QTest::newRow("8.1") << 0xb0 << true << 144u;
+    QTest::newRow("8: one DPI for every monitor") << 0xa0 << false << 0u;
+    QTest::newRow("7") << 0x90 << false << 0u;
+}
+
+void tst_winsim::monitorsHaveTheirDpiFromWindows81()
+{
+    QFETCH(int, version);
+    QFETCH(bool, shcore);
+    QFETCH(UINT, dpi);
+    winsim::setWindowsVersion(version);
+    const HWND window = fakeWindow(0x40), other = fakeWindow(0x44);
+    winsim::createWindow(window, "moved");
+    winsim::createWindow(other, "stays");
+    QVERIFY(winsim::moveWindow(window, 150));
+    const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    QVERIFY(monitor);
+    // Before 8.1 a move keeps the system's scaling: the same monitor.
+    QCOMPARE(monitor == MonitorFromWindow(other, MONITOR_DEFAULTTONEAREST), !shcore);
+    QVERIFY(!MonitorFromWindow(fakeWindow(0x999), MONITOR_DEFAULTTONEAREST)); // no window, no monitor
+    HMODULE library =
+        LoadLibraryExW(L"SHCORE.DLL", nullptr, version >= 0xa0 ? LOAD_LIBRARY_SEARCH_SYSTEM32 : 0);
+    QCOMPARE(library != nullptr, shcore);
+    QCOMPARE(winsim::loadedLibraries(), shcore ? 1 : 0);
+    if (library) {
+        QCOMPARE(GetModuleHandleW(L"shcore.dll"), library);
+        using DpiForMonitor = HRESULT (*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+        auto dpiForMonitor = reinterpret_cast<DpiForMonitor>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "GetDpiForMonitor")));
+        QVERIFY(dpiForMonitor);
+        UINT x = 0, y = 0;
+        QCOMPARE(dpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y), S_OK);
+        QCOMPARE(x, dpi);
+        QCOMPARE(y, dpi);
+        QCOMPARE(dpiForMonitor(MonitorFromWindow(other, MONITOR_DEFAULTTONEAREST), MDT_EFFECTIVE_DPI, &x, &y),
+                 S_OK);
+        QCOMPARE(x, 96u);
+        QCOMPARE(dpiForMonitor(nullptr, MDT_EFFECTIVE_DPI, &x, &y), E_INVALIDARG);
+        QVERIFY(FreeLibrary(library));
+        QVERIFY(!FreeLibrary(library)); // freed as often as loaded
+        QVERIFY(!GetModuleHandleW(L"shcore.dll"));
+    }
+    QCOMPARE(winsim::loadedLibraries(), 0);
+    // The system's DPI follows the primary monitor, not a window's.
+    QVERIFY(winsim::setDisplayScale(125));
+    HDC screen = GetDC(nullptr);
+    QVERIFY(screen);
+    QCOMPARE(winsim::liveScreenContexts(), 1);
+    QCOMPARE(GetDeviceCaps(screen, LOGPIXELSX), 120);
+    QCOMPARE(ReleaseDC(nullptr, screen), 1);
+    QCOMPARE(ReleaseDC(nullptr, screen), 0);
+    QCOMPARE(GetDeviceCaps(screen, LOGPIXELSX), 0); // released
+    QCOMPARE(winsim::liveScreenContexts(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_winsim)

@@ -30,6 +30,11 @@ typedef const char* LPCSTR;
 
 struct HINSTANCE__;
 typedef HINSTANCE__* HMODULE;
+typedef void* HANDLE;
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+struct HDC__;
+typedef HDC__* HDC;
 typedef std::intptr_t (*FARPROC)();
 
 #define TRUE 1
@@ -195,6 +200,20 @@ struct OSVERSIONINFOW
 };
 #define VER_PLATFORM_WIN32_NT 2
 
+// Monitors and their DPI (Windows 8.1 and later).
+#define MONITOR_DEFAULTTONULL 0x00000000
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001
+#define MONITOR_DEFAULTTONEAREST 0x00000002
+typedef enum MONITOR_DPI_TYPE {
+    MDT_EFFECTIVE_DPI = 0,
+    MDT_ANGULAR_DPI = 1,
+    MDT_RAW_DPI = 2,
+    MDT_DEFAULT = MDT_EFFECTIVE_DPI
+} MONITOR_DPI_TYPE;
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 #define USER_DEFAULT_SCREEN_DPI 96
@@ -204,7 +223,8 @@ struct OSVERSIONINFOW
 
 extern "C" {
 // user32. GetDpiForWindow and GetSystemMetricsForDpi came with Windows 10
-// (1607): GetProcAddress finds them only when the machine is Windows 10 or 11.
+// (1607): GetProcAddress finds them only when the machine is Windows 10 of
+// build 14393 or later, or Windows 11.
 DOKK_PLATFORM_API UINT RegisterWindowMessageW(LPCWSTR lpString);
 DOKK_PLATFORM_API BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action,
                                                    PCHANGEFILTERSTRUCT pChangeFilterStruct);
@@ -216,10 +236,23 @@ DOKK_PLATFORM_API int GetSystemMetricsForDpi(int nIndex, UINT dpi);
 DOKK_PLATFORM_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
 DOKK_PLATFORM_API BOOL IsWindowVisible(HWND hWnd);
 DOKK_PLATFORM_API BOOL IsIconic(HWND hWnd);
-// kernel32: only user32.dll and ntdll.dll are loaded in the simulated
-// process. ntdll's RtlGetVersion is found with GetProcAddress only, as its
-// header is the driver kit's.
+// The monitor a window is on (every Windows dokk runs on), and the screen's
+// device context, whose LOGPIXELSX is the system's DPI.
+DOKK_PLATFORM_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+DOKK_PLATFORM_API HDC GetDC(HWND hWnd);
+DOKK_PLATFORM_API int ReleaseDC(HWND hWnd, HDC hDC);
+DOKK_PLATFORM_API int GetDeviceCaps(HDC hdc, int index);
+// shcore.dll, from Windows 8.1: LoadLibraryExW loads it and GetProcAddress
+// finds this there only then.
+DOKK_PLATFORM_API HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX,
+                                           UINT* dpiY);
+// kernel32: user32.dll and ntdll.dll are loaded in the simulated process;
+// shcore.dll is there once loaded, on a Windows that has it. ntdll's
+// RtlGetVersion is found with GetProcAddress only, as its header is the
+// driver kit's.
 DOKK_PLATFORM_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+DOKK_PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
+DOKK_PLATFORM_API BOOL FreeLibrary(HMODULE hLibModule);
 DOKK_PLATFORM_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // The system's text of the errors the simulated Windows returns, into the
 // caller's buffer (FORMAT_MESSAGE_FROM_SYSTEM); 0 for a code it has none for.

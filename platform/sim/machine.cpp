@@ -118,6 +118,8 @@ void reset()
     m.scalePercent = 100;
     m.elevated = false;
     m.hiddenFunctions.clear();
+    m.shcoreLoads = 0;
+    m.screenContexts.clear();
     std::fill(std::begin(m.pendingFailures), std::end(m.pendingFailures), 0);
     std::fill(std::begin(m.permanentFailures), std::end(m.permanentFailures), false);
     std::fill(std::begin(m.failuresMade), std::end(m.failuresMade), 0);
@@ -222,6 +224,16 @@ int liveIcons()
 {
     return static_cast<int>(machine().icons.size());
 }
+int loadedLibraries()
+{
+    return machine().shcoreLoads;
+}
+
+int liveScreenContexts()
+{
+    return int(machine().screenContexts.size());
+}
+
 int liveTaskbarObjects()
 {
     return static_cast<int>(machine().taskbarObjects.size());

@@ -101,6 +101,9 @@ struct Machine
     int scalePercent = 100;                       // the primary monitor's
     bool elevated = false;
     std::set<std::string> hiddenFunctions;
+    int shcoreLoads = 0;                     // LoadLibraryExW's not yet freed
+    std::set<std::uintptr_t> screenContexts; // GetDC's not yet released
+    std::uintptr_t screenContextsMade = 0;
 
     Window* window(HWND handle)
     {

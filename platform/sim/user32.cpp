@@ -2,8 +2,9 @@
 
 // The simulated Windows' window messages, display scaling and the shell's
 // restart: registered messages, the message filter of an elevated process,
-// per-window DPI and small-icon metrics, windows shown and hidden, finding
-// user32's newer functions, and ntdll's answer of the version.
+// per-window and per-monitor DPI and small-icon metrics, windows shown and
+// hidden, finding user32's and shcore's newer functions, and ntdll's answer
+// of the version.
 
 #include "platform/sim/machine.h"
 
@@ -18,6 +19,12 @@ constexpr int kWindows81 = 0xb0;
 constexpr int kWindows10 = 0xc0;
 const HMODULE kUser32 = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff00000));
 const HMODULE kNtdll = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff10000));
+const HMODULE kShcore = reinterpret_cast<HMODULE>(std::uintptr_t(0x7fe00000));
+// A monitor for each scaling: its handle holds its percentage.
+constexpr std::uintptr_t kFirstMonitor = 0x7d000000;
+constexpr std::uintptr_t kFirstScreenContext = 0x7c000000;
+// GetDpiForWindow and GetSystemMetricsForDpi came with Windows 10 1607.
+constexpr DWORD kWindows10Build1607 = 14393;
 
 // Major and minor version of a QSysInfo::WinVersion code.
 std::pair<DWORD, DWORD> versionNumbers(int version)
@@ -52,6 +59,21 @@ int dpiOfScale(int percent)
 int smallIconAt(int dpi)
 {
     return (16 * dpi + USER_DEFAULT_SCREEN_DPI / 2) / USER_DEFAULT_SCREEN_DPI;
+}
+
+HMONITOR monitorOf(int percent)
+{
+    return reinterpret_cast<HMONITOR>(kFirstMonitor + std::uintptr_t(percent));
+}
+
+// The scaling of the monitor, or 0 for a handle that is none.
+int scaleOfMonitor(HMONITOR monitor)
+{
+    const auto value = reinterpret_cast<std::uintptr_t>(monitor);
+    if (value < kFirstMonitor)
+        return 0;
+    const int percent = int(value - kFirstMonitor);
+    return displayScaleOf(percent) ? percent : 0;
 }
 
 bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
@@ -251,6 +273,94 @@ BOOL IsIconic(HWND hWnd)
         machine().record("IsIconic", {reinterpret_cast<std::uintptr_t>(hWnd)}, isMinimized(hWnd)));
 }
 
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags)
+{
+    Machine& m = machine();
+    // The MonitorFromWindow page says what a window off every monitor gets,
+    // not what a handle that is no window gets: here, no monitor.
+    const Window* window = m.window(hwnd);
+    const HMONITOR monitor = window ? monitorOf(window->scalePercent) : nullptr;
+    return reinterpret_cast<HMONITOR>(m.record("MonitorFromWindow",
+                                               {reinterpret_cast<std::uintptr_t>(hwnd), dwFlags},
+                                               reinterpret_cast<std::intptr_t>(monitor)));
+}
+
+HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX, UINT* dpiY)
+{
+    Machine& m = machine();
+    // The GetDpiForMonitor page: the same value on both axes, for a process
+    // aware of each monitor's DPI the monitor's own (Qt 5 makes it so).
+    // Raw DPI, the panel's physical one, is not modelled: the effective one.
+    const int percent = scaleOfMonitor(hmonitor);
+    const bool known = dpiType == MDT_EFFECTIVE_DPI || dpiType == MDT_ANGULAR_DPI || dpiType == MDT_RAW_DPI;
+    HRESULT result = E_INVALIDARG;
+    if (percent && known && dpiX && dpiY) {
+        *dpiX = *dpiY = static_cast<UINT>(dpiOfScale(percent));
+        result = S_OK;
+    }
+    return static_cast<HRESULT>(m.record(
+        "GetDpiForMonitor", {reinterpret_cast<std::uintptr_t>(hmonitor), std::uintptr_t(dpiType)}, result));
+}
+
+HDC GetDC(HWND hWnd)
+{
+    Machine& m = machine();
+    // Only the screen's, which is all dokk asks for.
+    HDC context = nullptr;
+    if (!hWnd) {
+        context = reinterpret_cast<HDC>(kFirstScreenContext + 4 * ++m.screenContextsMade);
+        m.screenContexts.insert(reinterpret_cast<std::uintptr_t>(context));
+    }
+    return reinterpret_cast<HDC>(m.record("GetDC", {reinterpret_cast<std::uintptr_t>(hWnd)},
+                                          reinterpret_cast<std::intptr_t>(context)));
+}
+
+int ReleaseDC(HWND hWnd, HDC hDC)
+{
+    Machine& m = machine();
+    const bool released = !hWnd && m.screenContexts.erase(reinterpret_cast<std::uintptr_t>(hDC)) == 1;
+    return static_cast<int>(m.record("ReleaseDC", {reinterpret_cast<std::uintptr_t>(hDC)}, released ? 1 : 0));
+}
+
+int GetDeviceCaps(HDC hdc, int index)
+{
+    Machine& m = machine();
+    // LOGPIXELSX and LOGPIXELSY: the system's DPI, the same for every
+    // monitor (the GetDeviceCaps page), which GetSystemMetrics answers at.
+    const bool live = m.screenContexts.count(reinterpret_cast<std::uintptr_t>(hdc)) == 1;
+    const int value = live && (index == LOGPIXELSX || index == LOGPIXELSY) ? dpiOfScale(m.scalePercent) : 0;
+    return static_cast<int>(
+        m.record("GetDeviceCaps", {reinterpret_cast<std::uintptr_t>(hdc), std::uintptr_t(index)}, value));
+}
+
+HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
+{
+    Machine& m = machine();
+    // shcore.dll came with Windows 8.1; LOAD_LIBRARY_SEARCH_SYSTEM32 with 8
+    // (on 7 only with an update): harder for dokk, 7 refuses it.
+    const bool shcore = lpLibFileName && (sameNameIgnoringCase(L"shcore.dll", lpLibFileName) ||
+                                          sameNameIgnoringCase(L"shcore", lpLibFileName));
+    const bool flagsKnown =
+        (dwFlags & ~DWORD(LOAD_LIBRARY_SEARCH_SYSTEM32)) == 0 && (dwFlags == 0 || m.version >= 0xa0);
+    HMODULE module = nullptr;
+    if (shcore && !hFile && flagsKnown && m.version >= kWindows81) {
+        module = kShcore;
+        ++m.shcoreLoads;
+    }
+    return reinterpret_cast<HMODULE>(m.record(
+        "LoadLibraryExW", {dwFlags}, reinterpret_cast<std::intptr_t>(module), narrow(lpLibFileName)));
+}
+
+BOOL FreeLibrary(HMODULE hLibModule)
+{
+    Machine& m = machine();
+    const bool freed = hLibModule == kShcore && m.shcoreLoads > 0;
+    if (freed)
+        --m.shcoreLoads;
+    return static_cast<BOOL>(
+        m.record("FreeLibrary", {reinterpret_cast<std::uintptr_t>(hLibModule)}, freed ? TRUE : FALSE));
+}
+
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName)
 {
     Machine& m = machine();
@@ -258,9 +368,10 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName)
         return lpModuleName &&
                (sameNameIgnoringCase(file, lpModuleName) || sameNameIgnoringCase(module, lpModuleName));
     };
-    const HMODULE found = named(L"user32", L"user32.dll") ? kUser32
-                          : named(L"ntdll", L"ntdll.dll") ? kNtdll
-                                                          : nullptr;
+    const HMODULE found = named(L"user32", L"user32.dll")                        ? kUser32
+                          : named(L"ntdll", L"ntdll.dll")                        ? kNtdll
+                          : named(L"shcore", L"shcore.dll") && m.shcoreLoads > 0 ? kShcore
+                                                                                 : nullptr;
     return reinterpret_cast<HMODULE>(
         m.record("GetModuleHandleW", {}, reinterpret_cast<std::intptr_t>(found), narrow(lpModuleName)));
 }
@@ -270,12 +381,17 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
     Machine& m = machine();
     FARPROC found = nullptr;
     const std::string name = lpProcName ? lpProcName : "";
-    if (hModule == kUser32 && m.version >= kWindows10 && !m.hiddenFunctions.count(name)) {
+    const bool since1607 =
+        m.version > kWindows10 || (m.version == kWindows10 && m.build >= kWindows10Build1607);
+    if (hModule == kUser32 && since1607 && !m.hiddenFunctions.count(name)) {
         if (name == "GetDpiForWindow")
             found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetDpiForWindow));
         else if (name == "GetSystemMetricsForDpi")
             found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetSystemMetricsForDpi));
     }
+    if (hModule == kShcore && m.shcoreLoads > 0 && !m.hiddenFunctions.count(name) &&
+        name == "GetDpiForMonitor")
+        found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetDpiForMonitor));
     if (hModule == kNtdll && name == "RtlGetVersion" && !m.hiddenFunctions.count(name))
         found = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&rtlGetVersion));
     m.record("GetProcAddress", {reinterpret_cast<std::uintptr_t>(hModule)},

@@ -425,6 +425,40 @@ void versionAnswer()
                 static_cast<unsigned long>(info.dwBuildNumber));
 }
 
+// What the overlay's size falls back on where Windows has no DPI of a
+// window's own (8.1, and 10 before 1607): shcore's DPI of the window's
+// monitor, and the system's DPI, at which GetSystemMetrics answers.
+void monitorDpi()
+{
+    std::printf("monitors: LoadLibraryExW, GetDpiForMonitor, MonitorFromWindow, GetDC, GetDeviceCaps, "
+                "ReleaseDC, FreeLibrary\n");
+    HWND window = makeTopLevelWindow();
+    CHECK(window != nullptr);
+    const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    CHECK(monitor != nullptr);
+    HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    CHECK(shcore != nullptr); // Windows 10 has it
+    using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+    auto dpiForMonitor = shcore ? reinterpret_cast<DpiForMonitor>(reinterpret_cast<void (*)()>(
+                                      GetProcAddress(shcore, "GetDpiForMonitor")))
+                                : nullptr;
+    CHECK(dpiForMonitor != nullptr);
+    if (dpiForMonitor && monitor) {
+        // A fresh session at 100 % scaling: 96 on both axes.
+        UINT x = 0, y = 0;
+        CHECK(dpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y) == S_OK);
+        CHECK(x == 96 && y == 96);
+    }
+    HDC screen = GetDC(nullptr);
+    CHECK(screen != nullptr);
+    CHECK(GetDeviceCaps(screen, LOGPIXELSX) == 96);
+    CHECK(GetDeviceCaps(screen, LOGPIXELSY) == 96);
+    CHECK(ReleaseDC(nullptr, screen) == 1);
+    if (shcore)
+        CHECK(FreeLibrary(shcore));
+    destroyTopLevelWindow(window);
+}
+
 // One DWORD read as dokk reads the taskbar settings, with the type and size
 // that RegGetValueW told of the value.
 struct DwordRead
@@ -514,6 +548,7 @@ int main()
     windowMessagesAndMetrics();
     showingAndHiding();
     versionAnswer();
+    monitorDpi();
     registryReads();
     errorTexts();
     stopCom();

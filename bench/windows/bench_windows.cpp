@@ -176,6 +176,7 @@ int main(int argc, char** argv)
 
     // The kept icon of the new floor, made once as dokk makes it.
     const HICON keptIcon = iconToHicon(host.iconByName(QStringLiteral("message")), size, size);
+    BadgeDescription keptText; // made once: the language and the count stay
     // A burst on one window, as in a busy group chat: ten tabs alerted in turn.
     std::vector<TabItem> burstTabs(10, item);
     std::vector<HostEvent> burstAlerts;
@@ -210,7 +211,8 @@ int main(int argc, char** argv)
         timed(into, kPerRound, [&](int) { floor.badge(window); });
     };
     auto timeKeptFloor = [&](std::vector<double>* into) {
-        timed(into, kPerRound, [&](int) { badgeWithKeptIcon(floor.taskbar, window, keptIcon); });
+        timed(into, kPerRound,
+              [&](int) { badgeWithKeptIcon(floor.taskbar, window, keptIcon, keptText.get()); });
     };
     // Which goes first alternates: none gains from another's leftovers.
     auto alertAndFloors = [&](int round, std::vector<double>* alertTimes, std::vector<double>* keptTimes) {
@@ -300,6 +302,43 @@ int main(int argc, char** argv)
             handler->handleEvent(burstAlerts[std::size_t(i) % burstAlerts.size()]);
         bursts.push_back(double(timer.nsecsElapsed()));
     }
+    // A host that hands a new QIcon of the same picture at every request,
+    // beside an alert whose icon is made, in turns.
+    std::vector<double> freshAlerts, madeInTurn;
+    int freshCount = 0, freshMade = 0;
+    {
+        const QPixmap decoded = otherIcons[0].pixmap(size, size);
+        for (int round = 0; round < rounds; ++round) {
+            auto timeFresh = [&] {
+                // Its icon made again first, untimed: the alerts in turn
+                // dropped it from the kept ones.
+                host.setMessageIcon(QIcon(decoded));
+                handler->handleEvent(alert);
+                const int made = nativeobjects::counts().userMade;
+                timed(&freshAlerts, kPerRound, [&](int) {
+                    host.setMessageIcon(QIcon(decoded));
+                    handler->handleEvent(alert);
+                });
+                freshMade += nativeobjects::counts().userMade - made;
+                freshCount += kPerRound;
+            };
+            auto timeMade = [&] {
+                timed(&madeInTurn, kPerRound, [&](int) {
+                    host.setMessageIcon(otherIcons[1 + std::size_t(nextIcon++) % (otherIcons.size() - 1)]);
+                    handler->handleEvent(alert);
+                });
+            };
+            if (round % 2) {
+                timeMade();
+                timeFresh();
+            } else {
+                timeFresh();
+                timeMade();
+            }
+        }
+        host.setMessageIcon(QIcon(), false);
+        handler->handleEvent(alert);
+    }
     // The alert with the count shown (the settings page's second box), against
     // the same floors: the same native calls, on dokk's picture of the count.
     std::vector<double> countedAlerts, countedKeptFloors;
@@ -340,6 +379,15 @@ int main(int argc, char** argv)
     std::printf("  an alert whose icon is made          %9.1f us (a new host icon each time)\n", made / 1000);
     std::printf("  alert whose icon is made / floor made anew %5.3f (timed in turns)\n",
                 made / median(madeFloors));
+    std::printf("  alert with a fresh host icon of the same picture %5.2f us\n", median(freshAlerts) / 1000);
+    std::printf(
+        "  fresh host icon of the same picture / alert whose icon is made %6.4f    goal: at most 0.05\n",
+        median(freshAlerts) / median(madeInTurn));
+    std::printf(
+        "  bare SetOverlayIcon of a kept icon and text %6.2f us, beside the repeated alert %6.2f us\n",
+        k / 1000, a / 1000);
+    std::printf("  native icons made per alert with a fresh host icon of the same picture %.3f    goal: 0\n",
+                double(freshMade) / freshCount);
     std::printf("  made per repeated alert: GDI %.3f, USER %.3f objects    goal: 0 and 0\n",
                 double(afterRepeated.gdiMade - beforeRepeated.gdiMade) / kBurst,
                 double(afterRepeated.userMade - beforeRepeated.userMade) / kBurst);

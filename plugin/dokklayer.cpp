@@ -188,9 +188,12 @@ QWidget* dokklayer::createSettingsPage()
     // The page speaks the host's language whether dokk is attached or not.
     if (!catalogue)
         catalogue = std::make_unique<HostLanguageCatalogue>();
-    // Read as the running Windows reads its settings.
-    const unsigned long build = controller ? controller->windowsBuild() : dokkWindowsBuild();
-    settingsPage = new dokksettings(profileName, TaskbarSettings::read(build).hidesBadges());
+    // Attached, the settings as dokk last read them, when Explorer did too;
+    // else as the registry holds them now. Either way as the running Windows
+    // reads them.
+    const bool badgesHidden = controller ? controller->taskbarSettings().hidesBadges()
+                                         : TaskbarSettings::read(dokkWindowsBuild()).hidesBadges();
+    settingsPage = new dokksettings(profileName, badgesHidden);
     return settingsPage.data();
 }
 

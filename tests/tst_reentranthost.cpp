@@ -11,6 +11,7 @@
 #include "host/taskbarview.h"
 #include "platform/winsim.h"
 #include "sdk/hostevent.h"
+#include "tests/subscribedevents.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -191,12 +192,15 @@ void tst_reentranthost::fromASubscription()
     host->system().callBackFrom(Point::SubscribeEvent, this->action(action), callsBefore);
     QCOMPARE(host->attach(), attached);
     QVERIFY(!host->system().callBackPending());
-    // A whole attach subscribed the eleven events once; a broken one none.
-    QCOMPARE(host->system().subscriptions().size(), attached ? 11 : 0);
+    // A whole attach subscribed the host's events once; a broken one none.
+    if (attached)
+        DOKK_COMPARE_SUBSCRIBED(host->system().subscriptions().size());
+    else
+        QCOMPARE(host->system().subscriptions().size(), 0);
     if (!attached) {
         host->setProfile(QStringLiteral("evening"));
         QVERIFY(host->attach());
-        QCOMPARE(host->system().subscriptions().size(), 11);
+        DOKK_COMPARE_SUBSCRIBED(host->system().subscriptions().size());
     }
     if (action == QLatin1String("combine never")) {
         // Each window its own count: the chats window's 1, not the 2 of both.

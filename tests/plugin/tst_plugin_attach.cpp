@@ -5,6 +5,7 @@
 // attach, and what detach takes off and forgets.
 
 #include "tests/plugin/plugintest.h"
+#include "tests/subscribedevents.h"
 
 #include <QRegularExpression>
 
@@ -87,7 +88,7 @@ void tst_plugin_attach::attachSubscribesElevenEvents()
 
     module.plugin->detach();
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
-    QCOMPARE(host.subscriptions().size(), 11); // they stay until the object goes
+    DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size()); // they stay until the object goes
     delete module.instance;
     QCOMPARE(host.unsubscribed().size(), 1);
     QVERIFY(host.subscriptions().isEmpty());
@@ -115,7 +116,7 @@ void tst_plugin_attach::taskbarFailure()
     module.plugin->detach();
 
     QVERIFY(module.plugin->attach(&host));
-    QCOMPARE(host.subscriptions().size(), 11);
+    DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());
     QCOMPARE(winsim::liveTaskbarObjects(), 1);
     module.plugin->detach();
     // The host was recorded, so the handler's destruction goes to it.
@@ -133,7 +134,7 @@ void tst_plugin_attach::attachWithoutPluginSystem()
     QCOMPARE(calledFunctions(), kVersionQuery);
 
     QVERIFY(module.plugin->attach(&host));
-    QCOMPARE(host.subscriptions().size(), 11);
+    DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());
     module.plugin->detach();
 }
 
@@ -143,7 +144,7 @@ void tst_plugin_attach::secondAttach()
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
     QVERIFY(!module.plugin->attach(&host)); // the first stays in force
-    QCOMPARE(host.subscriptions().size(), 11);
+    DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());
     QCOMPARE(winsim::liveTaskbarObjects(), 1);
 
     // After a detach it attaches anew, without delivering anything twice,
@@ -152,7 +153,7 @@ void tst_plugin_attach::secondAttach()
     module.plugin->detach();
     QVERIFY(module.plugin->attach(&host));
     QCOMPARE(module.plugin->pluginIcon(), icon);
-    QCOMPARE(host.subscriptions().size(), 11);
+    DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());
     SimulatedWindow chats("Chats");
     host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
     TabItem item = tab(TabItem::ChatItem, "once");

@@ -5,6 +5,7 @@
 // table, the guarded instance, the verification data, its logo and its resource.
 
 #include "tests/plugin/plugintest.h"
+#include "tests/subscribedevents.h"
 
 class tst_plugin_module : public QObject
 {
@@ -64,7 +65,7 @@ void tst_plugin_module::castTable()
     QCOMPARE(QString(object->metaObject()->className()), QStringLiteral("dokklayer"));
 
     QVERIFY(module.plugin->attach(&host));
-    QCOMPARE(host.subscriptions().size(), 11);
+    DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());
     for (const auto& subscription : host.subscriptions())
         QCOMPARE(static_cast<void*>(subscription.handler), object->qt_metacast("EventHandler"));
     module.plugin->detach();

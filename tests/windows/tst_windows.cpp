@@ -6,6 +6,7 @@
 
 #include "tests/hostfixture.h"
 #include "tests/picturecompare.h"
+#include "tests/subscribedevents.h"
 #include "tests/windows/nativeobjects.h"
 #include "tests/windows/recorder.h"
 
@@ -319,7 +320,7 @@ void tst_windows::versionAndAttach()
     const bool attached = module.plugin->attach(&host);
     QCOMPARE(attached, expected >= 0x90);
     if (attached) {
-        QCOMPARE(host.subscriptions().size(), 11);
+        DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());
         QCOMPARE(recorder.functions(), (QStringList{"HrInit"}));
         module.plugin->detach();
     } else {
@@ -354,7 +355,7 @@ void tst_windows::castTableAndIdentity()
         QCOMPARE(subscription.priority, 4096);
         QCOMPARE(static_cast<void*>(subscription.handler), object->qt_metacast("EventHandler"));
     }
-    QCOMPARE(names.size(), 11);
+    DOKK_COMPARE_SUBSCRIBED(names.size());
     QCOMPARE(names.first(), QLatin1String(hostevents::name(hostevents::LayersInitialized)));
     QCOMPARE(names.last(), QLatin1String(hostevents::name(hostevents::ContactListLoaded)));
     module.plugin->detach();
@@ -605,7 +606,7 @@ void tst_windows::hostLetsGoOfDokkInsideItsOwnCall()
     QVERIFY(host.subscriptions().isEmpty());
     QCOMPARE(recorder.liveObjects(), 0);
     QVERIFY(module.plugin->attach(&host)); // and a whole attach after it
-    QCOMPARE(host.subscriptions().size(), 11);
+    DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());
 }
 
 void tst_windows::argbBitmapReadsBack()

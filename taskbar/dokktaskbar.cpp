@@ -79,8 +79,12 @@ void dokktaskbar::setWindow(HWND handle, int kind)
 {
     ++changes;
     const HWND old = books.window(kind);
-    if (handle && old != handle)
+    if (handle && old != handle) {
         allowButtonCreated(handle);
+        // Its button may have come before dokk heard of the window, and with
+        // it an Explorer that read settings dokk has not seen.
+        settings = TaskbarSettings::read(build);
+    }
     books.setWindow(kind, handle);
     if (kind == ContactListWindow && handle != old)
         contactListButtonShown = true; // a new window has its button
@@ -111,9 +115,13 @@ void dokktaskbar::restoreBadge(HWND handle)
     // A button made anew carries no overlay, and an Explorer that starts
     // reads the taskbar settings as the registry holds them then.
     settings = TaskbarSettings::read(build);
-    if (applied.remove(handle))
+    // What dokk set stays in its books until it is set again: should that
+    // fail, a detach still clears what a spurious message left in place.
+    if (applied.contains(handle)) {
         qCDebug(dokkLog) << "the taskbar button of window" << handle
                          << "was made anew: its badge goes back on";
+        resend.insert(handle);
+    }
     if (handle == books.window(ContactListWindow))
         contactListButtonShown = true; // the shell gives every window its button back
     hidden.remove(handle);             // it has a button: it is shown
@@ -154,8 +162,10 @@ void dokktaskbar::taskbarSettingsChanged(HWND handle)
     ++changes;
     settings = TaskbarSettings::read(build);
     forgetSystemOverlaySizes();
-    if (handle && applied.remove(handle))
+    if (handle && applied.contains(handle)) {
         qCDebug(dokkLog) << "the taskbar settings changed: the badge of window" << handle << "goes back on";
+        resend.insert(handle);
+    }
     reconcile();
 }
 

@@ -949,8 +949,8 @@ void tst_taskbar::contactListButton()
     taskbar.showContactListButton(ContactListWindow, false);
     taskbar.showContactListButton(ContactListWindow, true);
     QVERIFY(winsim::hasButton(contactList));
-    QCOMPARE(calledFunctions(), (QStringList{"ChangeWindowMessageFilterEx", "IsWindowVisible", "DeleteTab",
-                                             "DeleteTab", "AddTab"}));
+    QCOMPARE(calledFunctions().filter(QRegularExpression(QStringLiteral("Tab$"))),
+             (QStringList{"DeleteTab", "DeleteTab", "AddTab"}));
 }
 
 void tst_taskbar::destructionOnlyReleases()

@@ -6,6 +6,8 @@
 
 #include "tests/plugin/plugintest.h"
 
+#include <QRegularExpression>
+
 class tst_plugin_events : public QObject
 {
     Q_OBJECT
@@ -54,18 +56,24 @@ void tst_plugin_events::windowEvents()
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
     SimulatedWindow first("first"), second("second"), third("third");
+    // The windows the calls named (the registry's reads name none).
     auto touched = [] {
         QSet<std::uintptr_t> windows;
         for (const auto& call : winsim::calls())
-            windows.insert(call.args.at(0));
+            if (call.function != "RegGetValueW" && !call.args.empty())
+                windows.insert(call.args.at(0));
         return windows;
     };
 
     winsim::clearCalls();
     QCOMPARE(host.raise(created, {&first.widget}), 1);
     // Only its own window is touched: the shell's message is let through to
-    // it, and whether it is shown asked.
-    QCOMPARE(calledFunctions(), (QStringList{"ChangeWindowMessageFilterEx", "IsWindowVisible"}));
+    // it, and no button is changed.
+    const UINT buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    QCOMPARE(winsim::messageFilter(first.handle, buttonCreated), DWORD(MSGFLT_ALLOW));
+    QVERIFY(calledFunctions()
+                .filter(QRegularExpression(QStringLiteral("^(SetOverlayIcon|AddTab|DeleteTab)$")))
+                .isEmpty());
     QCOMPARE(touched(), QSet<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(first.handle)});
 
     // A second window of the kind replaces the first.
@@ -136,7 +144,8 @@ void tst_plugin_events::contactListNeedsLoadedAndApplied()
     winsim::clearCalls();
 
     host.raise(hostevents::ContactListLoaded, {contactList.handle}); // before the layers: recorded only
-    QCOMPARE(calledFunctions(), (QStringList{"ChangeWindowMessageFilterEx", "IsWindowVisible"}));
+    QVERIFY(calledFunctions().filter(QRegularExpression(QStringLiteral("Tab$"))).isEmpty());
+    QVERIFY(winsim::hasButton(contactList.handle));
     winsim::clearCalls();
 
     host.raise(hostevents::LayersInitialized);

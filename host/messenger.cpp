@@ -5,6 +5,7 @@
 #include "host/taskbarsettings.h"
 #include "sdk/eventnames.h"
 
+#include "platform/displayscales.h"
 #include "platform/winsim.h"
 #include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
@@ -369,7 +370,7 @@ std::optional<bool> Messenger::pageHintShown()
 void Messenger::dpiChanged(HWND window, int oldPercent)
 {
     const int percent = winsim::windowScale(window);
-    const UINT dpi = UINT(USER_DEFAULT_SCREEN_DPI * percent / 100);
+    const UINT dpi = UINT(dpiAtPercent(percent));
     RECT suggested{0, 0, 0, 0};
     for (QWidget* widget : qAsConst(windows))
         if (reinterpret_cast<HWND>(widget->winId()) == window) {

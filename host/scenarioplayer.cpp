@@ -7,6 +7,8 @@
 #include "host/taskbarview.h"
 #include "host/terminaltext.h"
 
+#include "platform/displayscales.h"
+
 ScenarioPlayer::ScenarioPlayer(Messenger& host, QTextStream& out, QTextStream& err, const QString& fileName,
                                bool quiet)
     : host(host), out(out), err(err), fileName(fileName), quiet(quiet),
@@ -24,16 +26,6 @@ QString ScenarioPlayer::windowName(std::uintptr_t handle) const
     const std::string title = winsim::windowTitle(reinterpret_cast<HWND>(handle));
     return title.empty() ? QStringLiteral("a window that is gone") : QString::fromStdString(title);
 }
-
-namespace {
-
-// The DPI of a display scaling: 96 at 100 %.
-int dpiOf(const QString& percent)
-{
-    return USER_DEFAULT_SCREEN_DPI * percent.toInt() / 100;
-}
-
-} // namespace
 
 void ScenarioPlayer::told(const QString& what, const QList<HWND>& windows)
 {
@@ -293,7 +285,7 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         lineNote = QStringLiteral("written without a broadcast: Explorer reads it when it restarts");
         return true;
     case A::Scale:
-        told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiOf(args.at(0))),
+        told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiAtPercent(args.at(0).toInt())),
              host.setDisplayScale(args.at(0).toInt()));
         return true;
     case A::Move:
@@ -302,7 +294,7 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
             lineNote = QStringLiteral("no %1 window is open, so none moves").arg(args.at(0));
             return true;
         }
-        told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiOf(args.at(1))),
+        told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiAtPercent(args.at(1).toInt())),
              host.moveWindow(window, args.at(1).toInt()) ? QList<HWND>{host.windowHandle(window)}
                                                          : QList<HWND>{});
         return true;

@@ -11,6 +11,7 @@
 #include "host/scenarioreader.h"
 #include "host/taskbarview.h"
 #include "host/terminaltext.h"
+#include "platform/displayscales.h"
 #include "platform/win32.h"
 #include "platform/winsim.h"
 #include "taskbar/iconconversion.h"
@@ -141,6 +142,8 @@ private slots:
     void builtInExamplePasses();
     void localeIsTheHostsLanguage();
     void everyFormIsCheckedPlayedAndShown();
+    void everyDisplayScaleHasItsPictures_data();
+    void everyDisplayScaleHasItsPictures();
     void fuzzerDictionaryHasEveryKeyword();
     void pictureIsWrittenWholeOrNotAtAll();
     void hostileSettingsFolderIsRefused_data();
@@ -1261,6 +1264,40 @@ void tst_dokkhost::everyFormIsCheckedPlayedAndShown()
 
 // The fuzzer steers by its dictionary: every verb and every choice of the
 // scenario language must be in it, as a word of an entry.
+// A display scaling is its row in platform/displayscales.h, the host's
+// "message" icon drawn at its small-icon size, and the counted badges'
+// reference pictures at that size; without them the host's icon comes at the
+// nearest size it has, a 32 px icon in a 40 px place, and nothing else says so.
+void tst_dokkhost::everyDisplayScaleHasItsPictures_data()
+{
+    QTest::addColumn<int>("size");
+    for (const DisplayScale& scale : displayScales)
+        QTest::addRow("%d %%", scale.percent) << scale.smallIcon;
+}
+
+void tst_dokkhost::everyDisplayScaleHasItsPictures()
+{
+    QFETCH(int, size);
+    const QString icon = size == 16 ? QStringLiteral("host/icons/message.png")
+                                    : QStringLiteral("host/icons/message-%1.png").arg(size);
+    QVERIFY2(HostPluginSystem::messagePicture(size).size() == QSize(size, size),
+             qPrintable(QStringLiteral("the scaling needs the host's message icon drawn at %1x%1 px in %2")
+                            .arg(size)
+                            .arg(icon)));
+    const QIcon hostIcon = HostPluginSystem().iconByName(QStringLiteral("message"));
+    QCOMPARE(hostIcon.pixmap(size, size).size(), QSize(size, size));
+    for (int count = 1; count <= 10; ++count) {
+        const QString form = count > 9 ? QStringLiteral("9plus") : QString::number(count);
+        QVERIFY2(
+            countedBadgePicture(count, size).size() == QSize(size, size),
+            qPrintable(QStringLiteral("the scaling needs the counted badges' reference pictures at %1 px, "
+                                      "tests/data/badges/count-%2-%1.png and the others: run "
+                                      "dokk-drawbadges tests/data/badges docs/badges.png")
+                           .arg(size)
+                           .arg(form)));
+    }
+}
+
 void tst_dokkhost::fuzzerDictionaryHasEveryKeyword()
 {
     QFile file(QStringLiteral(DOKK_FUZZ_DICTIONARY));

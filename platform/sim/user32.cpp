@@ -50,17 +50,6 @@ LONG WINAPI rtlGetVersion(OSVERSIONINFOW* info)
     return static_cast<LONG>(m.record("RtlGetVersion", {}, 0));
 }
 
-int dpiOfScale(int percent)
-{
-    return USER_DEFAULT_SCREEN_DPI * percent / 100;
-}
-
-// MulDiv's rounding: the small icon is 16 px at 96 dpi.
-int smallIconAt(int dpi)
-{
-    return (16 * dpi + USER_DEFAULT_SCREEN_DPI / 2) / USER_DEFAULT_SCREEN_DPI;
-}
-
 HMONITOR monitorOf(int percent)
 {
     return reinterpret_cast<HMONITOR>(kFirstMonitor + std::uintptr_t(percent));
@@ -226,7 +215,7 @@ int GetSystemMetrics(int nIndex)
     Machine& m = machine();
     // The system's DPI: the primary monitor's (the process is DPI aware).
     const int value =
-        nIndex == SM_CXSMICON || nIndex == SM_CYSMICON ? smallIconAt(dpiOfScale(m.scalePercent)) : 0;
+        nIndex == SM_CXSMICON || nIndex == SM_CYSMICON ? smallIconAtDpi(dpiAtPercent(m.scalePercent)) : 0;
     return static_cast<int>(m.record("GetSystemMetrics", {static_cast<std::uintptr_t>(nIndex)}, value));
 }
 
@@ -236,7 +225,7 @@ UINT GetDpiForWindow(HWND hwnd)
     // The window's own monitor (the GetDpiForWindow page, for a process that
     // is aware of each monitor's DPI, as Qt 5 makes it).
     const Window* window = m.window(hwnd);
-    const UINT dpi = window ? static_cast<UINT>(dpiOfScale(window->scalePercent)) : 0;
+    const UINT dpi = window ? static_cast<UINT>(dpiAtPercent(window->scalePercent)) : 0;
     return static_cast<UINT>(m.record("GetDpiForWindow", {reinterpret_cast<std::uintptr_t>(hwnd)}, dpi));
 }
 
@@ -244,7 +233,7 @@ int GetSystemMetricsForDpi(int nIndex, UINT dpi)
 {
     Machine& m = machine();
     const int value =
-        (nIndex == SM_CXSMICON || nIndex == SM_CYSMICON) && dpi ? smallIconAt(static_cast<int>(dpi)) : 0;
+        (nIndex == SM_CXSMICON || nIndex == SM_CYSMICON) && dpi ? smallIconAtDpi(static_cast<int>(dpi)) : 0;
     return static_cast<int>(
         m.record("GetSystemMetricsForDpi", {static_cast<std::uintptr_t>(nIndex), dpi}, value));
 }
@@ -295,7 +284,7 @@ HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX
     const bool known = dpiType == MDT_EFFECTIVE_DPI || dpiType == MDT_ANGULAR_DPI || dpiType == MDT_RAW_DPI;
     HRESULT result = E_INVALIDARG;
     if (percent && known && dpiX && dpiY) {
-        *dpiX = *dpiY = static_cast<UINT>(dpiOfScale(percent));
+        *dpiX = *dpiY = static_cast<UINT>(dpiAtPercent(percent));
         result = S_OK;
     }
     return static_cast<HRESULT>(m.record(
@@ -328,7 +317,7 @@ int GetDeviceCaps(HDC hdc, int index)
     // LOGPIXELSX and LOGPIXELSY: the system's DPI, the same for every
     // monitor (the GetDeviceCaps page), which GetSystemMetrics answers at.
     const bool live = m.screenContexts.count(reinterpret_cast<std::uintptr_t>(hdc)) == 1;
-    const int value = live && (index == LOGPIXELSX || index == LOGPIXELSY) ? dpiOfScale(m.scalePercent) : 0;
+    const int value = live && (index == LOGPIXELSX || index == LOGPIXELSY) ? dpiAtPercent(m.scalePercent) : 0;
     return static_cast<int>(
         m.record("GetDeviceCaps", {reinterpret_cast<std::uintptr_t>(hdc), std::uintptr_t(index)}, value));
 }

@@ -5,13 +5,15 @@
 // modules with runtimes of their own.
 #pragma once
 
+#include "platform/displayscales.h"
+
 #include <windows.h>
 
 #include <cstdint>
 
-// The largest picture a call keeps: the overlay at 200 % scaling. A larger
-// one is recorded with its size and no pixels, and reading it fails.
-constexpr int kRecordedSide = 32;
+// The largest picture a call keeps: the overlay at the largest scaling. A
+// larger one is recorded with its size and no pixels, and reading it fails.
+constexpr int kRecordedSide = largestSmallIcon;
 
 struct RecordedCall
 {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -41,11 +42,13 @@ Page drawPage(const QString& language, QString* error)
     if (!host.load(QStringLiteral(DOKK_PLUGIN_FILE), error))
         return {};
     host.setProfile(QStringLiteral("picture"));
+    // Small buttons from before kavor starts: dokk reads them as it attaches
+    // (a change later reaches it through a window, and this host has none).
+    host.changeTaskbarSetting(QStringLiteral("buttons"), QStringLiteral("small"));
     if (!host.attach()) {
         *error = QStringLiteral("the plugin did not attach");
         return {};
     }
-    host.changeTaskbarSetting(QStringLiteral("buttons"), QStringLiteral("small"));
     QWidget* page = host.pluginInterface()->createSettingsPage();
     if (!page) {
         *error = QStringLiteral("the plugin made no settings page");
@@ -54,6 +57,14 @@ Page drawPage(const QString& language, QString* error)
     page->resize(page->width(), page->heightForWidth(page->width()));
     page->show();
     QApplication::processEvents();
+    // The picture is there to show the line: without it, it would mislead.
+    bool lineShown = false;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        lineShown = lineShown || label->isVisible();
+    if (!lineShown) {
+        *error = QStringLiteral("the page shows no line on why Windows hides badges");
+        return {};
+    }
     const Page drawn{page->grab().toImage(), page->windowTitle()};
     host.pluginInterface()->destroySettingsPage();
     host.detach();

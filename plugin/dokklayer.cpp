@@ -65,8 +65,12 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     if (!controller)
         return false;
 
-    if (!catalogue)
-        catalogue = std::make_unique<HostLanguageCatalogue>();
+    // dokk's texts are needed at the first badge and the first page, not
+    // before: the catalogue comes then.
+    controller->prepareTextsWhenNeeded([this] {
+        if (!catalogue)
+            catalogue = std::make_unique<HostLanguageCatalogue>();
+    });
     controller->readCountShownWhenNeeded([this] { return settingsstore::readShowCount(profileName); });
 
     // A host may call back into dokk from inside subscribeEvent, as a nested

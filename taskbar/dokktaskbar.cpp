@@ -55,8 +55,7 @@ std::unique_ptr<dokktaskbar> dokktaskbar::connect()
 
 dokktaskbar::dokktaskbar(ITaskbarList3* taskbarList)
     : taskbarList(taskbarList), overlaySizer(OverlaySizer::lookUp()),
-      buttonCreated(RegisterWindowMessageW(L"TaskbarButtonCreated")), build(dokkWindowsBuild()),
-      settings(TaskbarSettings::read(build))
+      buttonCreated(RegisterWindowMessageW(L"TaskbarButtonCreated")), build(dokkWindowsBuild())
 {
 }
 
@@ -203,6 +202,8 @@ void dokktaskbar::tabAlerted(const TabItem& item)
     // Every badge comes after an alert: its form is known from here on.
     if (pendingCountShown)
         countShown = std::exchange(pendingCountShown, nullptr)();
+    if (pendingTexts)
+        std::exchange(pendingTexts, nullptr)();
     alertedWindow = books.window(kind);
     reconcile();
 }
@@ -212,6 +213,18 @@ void dokktaskbar::tabSeenOrClosed(const TabItem& item)
     ++changes;
     if (books.seenOrClosed(item))
         reconcile();
+}
+
+void dokktaskbar::prepareTextsWhenNeeded(std::function<void()> prepare)
+{
+    pendingTexts = std::move(prepare);
+}
+
+const TaskbarSettings& dokktaskbar::taskbarSettings()
+{
+    if (!settings)
+        settings = TaskbarSettings::read(build);
+    return *settings;
 }
 
 void dokktaskbar::readCountShownWhenNeeded(std::function<bool()> read)
@@ -262,11 +275,16 @@ int dokktaskbar::overlaySizeOf(HWND handle)
 
 void dokktaskbar::reconcile()
 {
+    // No tab alerted and no badge set: nothing to plan, nothing to read.
+    if (books.total() == 0 && applied.isEmpty()) {
+        resend.clear();
+        return;
+    }
     for (int pass = 0; pass < kMostPasses; ++pass) {
         const quint64 booksBefore = changes;
         BadgeRules rules;
         rules.countShown = countShown;
-        rules.combined = settings.combined;
+        rules.combined = taskbarSettings().combined;
         rules.hasButton = [this](HWND handle) { return hasButton(handle); };
         QVarLengthArray<PlannedBadge, 8> work;
         for (const PlannedBadge& planned : planBadges(books, rules, &carrier))

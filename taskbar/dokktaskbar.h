@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavor_sdk_0_2 {
 struct TabItem;
@@ -86,8 +87,13 @@ public:
 
     // The shell's "TaskbarButtonCreated" message.
     UINT buttonCreatedMessage() const { return buttonCreated; }
-    // The user's taskbar settings as dokk last read them.
-    const TaskbarSettings& taskbarSettings() const { return settings; }
+    // The user's taskbar settings as dokk last read them (read now if
+    // nothing has needed them yet).
+    const TaskbarSettings& taskbarSettings();
+    // What must be done before the first text for screen readers is made
+    // (dokk's catalogue installed): at the first alert, not at attach, where
+    // it was most of attach's cost.
+    void prepareTextsWhenNeeded(std::function<void()> prepare);
     // The Windows build, as read when the controller was made.
     unsigned long windowsBuild() const { return build; }
 
@@ -116,11 +122,12 @@ private:
     ITaskbarList3* const taskbarList; // never null: one reference, released at the end
     const OverlaySizer overlaySizer;
     const UINT buttonCreated;
-    const unsigned long build; // the running Windows', which decides how its settings read
-    TaskbarSettings settings;  // as last read
+    const unsigned long build;               // the running Windows', which decides how its settings read
+    std::optional<TaskbarSettings> settings; // as last read; none until first needed
     BadgeBooks books;
     bool countShown = false;
     std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
+    std::function<void()> pendingTexts;      // what the texts need, until an alert needs them
     bool contactListButtonShown = true;      // Windows gives every window a button
     QSet<HWND> hidden;                       // windows not shown, which have no button
     HWND carrier = nullptr;                  // the window that carries a combined button's badge

@@ -515,10 +515,13 @@ void tst_translations::catalogueLeavesAtDetachAndWithTheModule()
     {
         HostInLanguage host(QStringLiteral("fr"), QStringLiteral("leave"), false);
         QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        host.alert(1); // the first badge brings the catalogue
         QCOMPARE(QCoreApplication::translate("dokk", text), languages().at("fr").unreadMessages);
         host.host.detach();
         QCOMPARE(QCoreApplication::translate("dokk", text), QString::fromLatin1(text));
         host.host.attach(); // and back
+        host.host.openWindow(HostWindowName::Chats);
+        host.alert(2);
         QCOMPARE(QCoreApplication::translate("dokk", text), languages().at("fr").unreadMessages);
     } // the host unloads the module without a detach of its own
     QCOMPARE(QCoreApplication::translate("dokk", text), QString::fromLatin1(text));

@@ -317,9 +317,16 @@ public:
         const QString word = command.args.value(0);
         switch (command.action) {
         case A::Windows:
-            winsim::parseWindowsVersion(word.toStdString(), &windowsVersion);
-            shell.setWindowsVersion(windowsVersion);
+        case A::WindowsBuild: {
+            // "windows 10|11 BUILD" names the build; a version alone is its own.
+            DWORD build = 0;
+            winsim::parseWindowsVersion(word.toStdString(), &windowsVersion, &build);
+            if (command.action == A::WindowsBuild)
+                build = command.args.value(1).toUInt();
+            shell.versionChanged(windowsVersion, build, written("TaskbarGlomLevel"),
+                                 written("TaskbarSmallIcons"), written("TaskbarBadges"));
             break;
+        }
         case A::Open:
         case A::OpenHidden:
         case A::ContactList:
@@ -342,6 +349,13 @@ public:
                     if (word == QLatin1String(row.word) && choice.word &&
                         command.args.value(1) == QLatin1String(choice.word))
                         registryWritten[QString::fromWCharArray(row.name)] = long(choice.value);
+            break;
+        case A::Regedit:
+            // Written without a broadcast: Explorer reads it at its next start.
+            if (command.args.value(1) == QLatin1String("absent"))
+                registryWritten.erase(word);
+            else
+                registryWritten[word] = long(command.args.value(1).toUInt());
             break;
         case A::Fail:
             pendingTaskbarFailures += word == QLatin1String("taskbar");
@@ -430,6 +444,15 @@ public:
         // not know) changes nothing. No tab that no open window holds and no
         // contact list without a window asks for a call on no window.
         const auto& calls = winsim::calls();
+        // DOKK_FUZZ_TRACE follows a finding call by call too.
+        static const bool traced = qEnvironmentVariableIsSet("DOKK_FUZZ_TRACE");
+        for (std::size_t i = std::min(lineMark, calls.size()); traced && i < calls.size(); ++i) {
+            std::fprintf(stderr, "  call %s", calls[i].function.c_str());
+            for (std::uintptr_t arg : calls[i].args)
+                std::fprintf(stderr, " 0x%llx", static_cast<unsigned long long>(arg));
+            std::fprintf(stderr, " -> %lld %s\n", static_cast<long long>(calls[i].result),
+                         calls[i].text.c_str());
+        }
         for (std::size_t i = std::min(lineMark, calls.size()); i < calls.size(); ++i) {
             const auto& call = calls[i];
             const bool overlay = call.function == "SetOverlayIcon";
@@ -724,9 +747,16 @@ private:
             break;
         case A::Explorer:
             // Nothing here runs elevated: the shell's message reaches every window.
-            shell.explorerRestarted();
+            restartExplorer();
             remade = true;
             break;
+        case A::Hide: {
+            HostWindowName name;
+            parseWindowName(command.args.value(0), &name);
+            if (const HWND handle = host.windowHandle(name))
+                shell.hide(handle);
+            break;
+        }
         case A::Open:
         case A::ContactList:
         case A::Show:
@@ -755,16 +785,27 @@ private:
         }
     }
 
+    // What the input wrote of one of Explorer's values; -1 where it wrote none.
+    long written(const char* name) const
+    {
+        auto found = registryWritten.find(QLatin1String(name));
+        return found == registryWritten.end() ? -1L : found->second;
+    }
+
     // Explorer applies the values the input wrote, and WM_SETTINGCHANGE
     // reaches every window, in the order they were made.
     void applyRegistry()
     {
-        auto written = [&](const char* name) {
-            auto found = registryWritten.find(QLatin1String(name));
-            return found == registryWritten.end() ? -1L : found->second;
-        };
         shell.applySettings(written("TaskbarGlomLevel"), written("TaskbarSmallIcons"),
                             written("TaskbarBadges"));
+    }
+
+    // Explorer starts again and reads the values, those written without a
+    // broadcast included.
+    void restartExplorer()
+    {
+        shell.explorerRestarted(written("TaskbarGlomLevel"), written("TaskbarSmallIcons"),
+                                written("TaskbarBadges"));
     }
 
     // The texts every state must answer with, and the icon once attached.

@@ -31,6 +31,15 @@ bool ShellModel::show(HWND window)
     return true;
 }
 
+void ShellModel::hide(HWND window)
+{
+    auto found = state.find(window);
+    if (found == state.end())
+        return;
+    found->second.shown = found->second.button = false;
+    drop(window);
+}
+
 bool ShellModel::isShown(HWND window) const
 {
     auto found = state.find(window);
@@ -66,8 +75,9 @@ void ShellModel::setButton(HWND window, bool present)
         drop(window);
 }
 
-void ShellModel::explorerRestarted()
+void ShellModel::explorerRestarted(long glomLevel, long smallIcons, long badges)
 {
+    applySettings(glomLevel, smallIcons, badges);
     for (auto& [window, each] : state) {
         each.button = each.shown;
         each.entry = false;
@@ -77,15 +87,29 @@ void ShellModel::explorerRestarted()
 
 void ShellModel::applySettings(long glomLevel, long smallIcons, long badges)
 {
-    // Level 1 combines only when the taskbar is full, which it never is here;
-    // a level Explorer does not know is its default, always.
     const bool hidingBefore = overlaysHidden();
-    combinedNow = glomLevel != 1 && glomLevel != 2;
-    smallButtons = smallIcons == 1;
-    badgesOff = badges == 0;
+    read(glomLevel, smallIcons, badges);
     if (overlaysHidden() && !hidingBefore)
         for (HWND window : order)
             drop(window);
+}
+
+void ShellModel::versionChanged(int version, unsigned long build, long glomLevel, long smallIcons,
+                                long badges)
+{
+    setWindowsVersion(version, build);
+    read(glomLevel, smallIcons, badges);
+}
+
+void ShellModel::read(long glomLevel, long smallIcons, long badges)
+{
+    // Level 1 combines only when the taskbar is full, which it never is here;
+    // a level Explorer does not know is its default, always.
+    const bool windows10 = windowsVersion >= 0xc0;
+    const bool windows11 = windows10 && windowsBuild >= 22000;
+    combinedNow = (windows11 && windowsBuild < 22631) || (glomLevel != 1 && glomLevel != 2);
+    smallButtons = !windows11 && smallIcons == 1;
+    badgesOff = windows10 && badges == 0;
 }
 
 std::vector<HWND> ShellModel::setDisplayScale(int percent)

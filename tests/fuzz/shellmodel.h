@@ -5,8 +5,9 @@
 // it documents nothing, the harder case the simulated Windows takes; never
 // from the simulation's code, which it is held against.
 //
-// - A window's taskbar button is made when the window is first shown; calls
-//   for a window without one are ignored.
+// - A window's taskbar button is made when the window is shown, anew at
+//   every show; hiding it takes the button and its overlay away. Calls for a
+//   window without one are ignored.
 // - All windows of the process form one group. While Explorer combines
 //   buttons the group is one button showing the top of the group's stack:
 //   each window holds at most one entry, setting one puts it on top, clearing
@@ -14,7 +15,10 @@
 //   each window with a button has its own.
 // - While small buttons are on or badges are off no overlay shows and calls
 //   are ignored; switching either on drops every entry (undocumented: the
-//   harder case).
+//   harder case). Explorer reads its values when it starts and when a change
+//   is broadcast, as its version reads them: Windows 11 (build 22000 on)
+//   ignores TaskbarSmallIcons and combines always before 23H2 (22631);
+//   TaskbarBadges came with Windows 10.
 // - Each window is on a monitor of some scaling; new ones on the primary.
 //   WM_DPICHANGED came with Windows 8.1: before it every monitor has the
 //   system's one scaling, and a new one is told to no window.
@@ -34,25 +38,35 @@ public:
     // Windows the host made (shown or not) or destroyed.
     void windowMade(HWND window, bool shown);
     void windowDestroyed(HWND window);
-    // The window is shown for the first time: true when its button is made now.
+    // The window is shown: true when its button is made now (it was hidden).
     bool show(HWND window);
+    void hide(HWND window);
     bool isShown(HWND window) const;
 
     // What the program asked of the taskbar: an overlay set or cleared,
     // AddTab or DeleteTab. Which picture it was is the rules oracle's to judge.
     void setOverlay(HWND window, bool set);
     void setButton(HWND window, bool present);
-    void explorerRestarted();
+    // Explorer starts again: it reads the registry (as applySettings) and
+    // makes every shown window's button anew, without its overlay.
+    void explorerRestarted(long glomLevel, long smallIcons, long badges);
 
     // Explorer applies what the registry says (TaskbarGlomLevel,
     // TaskbarSmallIcons, TaskbarBadges; absent: -1); every window is then
     // told, in the order they were made.
     void applySettings(long glomLevel, long smallIcons, long badges);
+    // The machine's Windows is another version: its Explorer reads the same
+    // values as that version does, from the start, and drops nothing.
+    void versionChanged(int version, unsigned long build, long glomLevel, long smallIcons, long badges);
     bool combined() const { return combinedNow; }
     bool overlaysHidden() const { return smallButtons || badgesOff; }
     std::vector<HWND> windows() const { return order; }
 
-    void setWindowsVersion(int version) { windowsVersion = version; }
+    void setWindowsVersion(int version, unsigned long build)
+    {
+        windowsVersion = version;
+        windowsBuild = build;
+    }
     // Monitors: the windows whose scaling changed, each told WM_DPICHANGED.
     std::vector<HWND> setDisplayScale(int percent);
     bool moveWindow(HWND window, int percent); // whether its scaling changed
@@ -80,6 +94,7 @@ private:
         int scale = 100;
     };
     void drop(HWND window);
+    void read(long glomLevel, long smallIcons, long badges);
 
     std::map<HWND, Window> state;
     std::vector<HWND> order; // as made
@@ -89,4 +104,5 @@ private:
     bool badgesOff = false;
     int primary = 100;
     int windowsVersion = 0xc0;
+    unsigned long windowsBuild = 19045;
 };

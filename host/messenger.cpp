@@ -2,7 +2,9 @@
 
 #include "host/messenger.h"
 
-#include "host/taskbarsettings.h"
+#include "host/settingspath.h"
+
+#include "host/explorersettings.h"
 #include "sdk/eventnames.h"
 
 #include "platform/displayscales.h"
@@ -453,15 +455,15 @@ QString Messenger::windowTitle(HostWindowName window) const
 
 QString Messenger::settingsFile() const
 {
-    return QSettings(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + pluginProfile,
-                     "dokksettings")
+    return QSettings(QSettings::defaultFormat(), QSettings::UserScope, settingsOrganisation(pluginProfile),
+                     settingsApplication())
         .fileName();
 }
 
 bool Messenger::stored(const QString& profile, const char* key, bool byDefault)
 {
-    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, "kavor/kavor." + profile,
-                    "dokksettings");
+    QSettings store(QSettings::defaultFormat(), QSettings::UserScope, settingsOrganisation(profile),
+                    settingsApplication());
     return store.value(QLatin1String(key), byDefault).toBool();
 }
 

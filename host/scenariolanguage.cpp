@@ -2,8 +2,10 @@
 
 #include "host/scenariolanguage.h"
 
+#include "host/settingspath.h"
+
+#include "host/explorersettings.h"
 #include "host/scenario.h"
-#include "host/taskbarsettings.h"
 #include "host/terminaltext.h"
 #include "platform/displayscales.h"
 #include "platform/winsim.h"
@@ -158,8 +160,7 @@ QString quoted(const QString& word)
 // have the play write elsewhere on this machine.
 QString checkProfileName(const QString& name)
 {
-    const QString relative =
-        QDir::cleanPath(QStringLiteral("kavor/kavor.") + name + QStringLiteral("/dokksettings.conf"));
+    const QString relative = QDir::cleanPath(settingsStorePath(name));
     if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) ||
         QDir::isAbsolutePath(relative) || name.contains(QChar(0)))
         return QStringLiteral("profile %1 would keep its settings outside the settings folder")

@@ -29,10 +29,25 @@ bool holdsALock(const QByteArray& path)
 
 } // namespace
 
+QString settingsOrganisation(const QString& profile)
+{
+    return QStringLiteral("kavor/kavor.") + profile;
+}
+
+QString settingsApplication()
+{
+    return QStringLiteral("dokksettings");
+}
+
+QString settingsStorePath(const QString& profile)
+{
+    return settingsOrganisation(profile) + QLatin1Char('/') + settingsApplication() + QStringLiteral(".conf");
+}
+
 QString settingsStoreFile(const QString& settingsFolder, const QString& profile)
 {
-    return QDir::cleanPath(QFileInfo(settingsFolder).absoluteFilePath() + QStringLiteral("/kavor/kavor.") +
-                           profile + QStringLiteral("/dokksettings.conf"));
+    return QDir::cleanPath(QFileInfo(settingsFolder).absoluteFilePath() + QLatin1Char('/') +
+                           settingsStorePath(profile));
 }
 
 QString checkSettingsStore(const QString& settingsFolder, const QString& profile)

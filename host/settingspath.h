@@ -4,9 +4,17 @@
 
 #include <QString>
 
-// Where the plugin keeps a profile's settings inside the settings folder,
-// as Qt's settings store names it: FOLDER/kavor/kavor.NAME/dokksettings.conf,
-// the path cleaned.
+// The organisation and application under which the plugin keeps a profile's
+// settings in Qt's store, as kavor names them: "kavor/kavor.NAME" and
+// "dokksettings". The one place the host spells them.
+QString settingsOrganisation(const QString& profile);
+QString settingsApplication();
+// The store's file below the settings folder, as Qt's store names it:
+// kavor/kavor.NAME/dokksettings.conf, not yet cleaned.
+QString settingsStorePath(const QString& profile);
+
+// Where the plugin keeps a profile's settings inside the settings folder:
+// FOLDER/kavor/kavor.NAME/dokksettings.conf, the path cleaned.
 QString settingsStoreFile(const QString& settingsFolder, const QString& profile);
 
 // Why that store must not be opened, or nothing. Every step below the

@@ -5,7 +5,7 @@
 #include "sdk/pluginsysteminterface.h"
 #include "sdk/systemscity.h"
 
-#include <QtDebug>
+#include "logging/dokklog.h"
 
 namespace kavor_sdk_0_2 {
 
@@ -17,7 +17,7 @@ EventHandler::~EventHandler()
     if (city.pluginSystem)
         city.pluginSystem->unsubscribeHandler(this);
     else
-        qWarning("EventHandler: SystemsCity has no pointer to PluginSystemInterface");
+        qCWarning(dokkLog, "EventHandler: SystemsCity has no pointer to PluginSystemInterface");
 }
 
 } // namespace kavor_sdk_0_2

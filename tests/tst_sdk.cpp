@@ -75,10 +75,12 @@ private slots:
 };
 
 static QStringList capturedWarnings;
-static void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+// Each warning with its category: what dokk says is said in "dokk".
+static void captureWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg)
-        capturedWarnings << message;
+        capturedWarnings << QString::fromLatin1(context.category ? context.category : "none") +
+                                QStringLiteral(": ") + message;
 }
 
 void tst_sdk::handlerDestroyedBeforeAnyAttachWarnsOnce()
@@ -88,7 +90,7 @@ void tst_sdk::handlerDestroyedBeforeAnyAttachWarnsOnce()
     QtMessageHandler previous = qInstallMessageHandler(captureWarning);
     delete new EventHandler;
     qInstallMessageHandler(previous);
-    QCOMPARE(capturedWarnings, QStringList{QString::fromLatin1(kNoSystemWarning)});
+    QCOMPARE(capturedWarnings, QStringList{QStringLiteral("dokk: ") + QString::fromLatin1(kNoSystemWarning)});
     QCOMPARE(SystemsCity::instance().pluginSystem, nullptr);
 }
 

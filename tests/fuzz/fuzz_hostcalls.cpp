@@ -30,8 +30,8 @@
 #include "sdk/hostevent.h"
 #include "sdk/plugininterface.h"
 
+#include "host/explorersettings.h"
 #include "host/hostpluginsystem.h"
-#include "host/taskbarsettings.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -43,13 +43,29 @@ run_as() { # VERSION EXPECTED [TEST FUNCTION ...]
 }
 overlay_checks="alertSetsTheMessageIconAndReadingClearsIt buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi
     countedBadgeIsTheReferencePicture badgeRemadeOnDpiChange badgePutBackOnSettingChange"
-run_as win10 0xc0
+DOKK_EXPECT_BUILD=18362 run_as win10 0xc0
 # A host with Qt's high-DPI scaling on, at 96 dpi with Qt scaling by 1.5:
 # the overlay stays 16 px.
 DOKK_QT_SCALING=1.5 run_as win10 0xc0 $overlay_checks
 for version in vista:0x80 win7:0x90 win8:0xa0 win81:0xb0; do
     run_as "${version%%:*}" "${version##*:}" versionAndAttach
 done
+# Windows 11 22H2, which Wine 8.0 does not name: no Version of Wine's own,
+# and the machine's registry says it, as Windows keeps it.
+run_as_registry_build() { # BUILD [TEST FUNCTION ...]
+    local build=$1 status=0
+    shift
+    wine_step "wine reg delete AppDefaults" 120 "$wine" reg delete "HKCU\\Software\\Wine\\AppDefaults\\$name" /f || true
+    wine_windows_build "$build"
+    echo "== as Windows 10.0 build $build, from the registry"
+    rm -f "$results"
+    DOKK_EXPECT_WINVER=0xc0 DOKK_EXPECT_BUILD=$build timeout 600 "$wine" "$suite" -o "$(winpath "$results"),txt" \
+        "$@" >/dev/null 2>&1 || status=$?
+    [ -f "$results" ] && cat "$results"
+    return $status
+}
+run_as_registry_build 22621 versionAndAttach settingsReadAsTheRunningWindowsReadsThem
+run_as_registry_build 26100 versionAndAttach settingsReadAsTheRunningWindowsReadsThem
 # 150 % display scaling: the overlay must come at 24 px.
 wine_reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
 wine_restart

@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QPixmap>
 #include <QPluginLoader>
@@ -281,6 +282,9 @@ private slots:
     void glomLevelFromTheRegistry_data();
     void glomLevelFromTheRegistry();
     void buttonCreatedRestoresWhatDokkSet();
+    void windowHiddenAndShownGetsItsBadgeBack();
+    void contactListButtonStaysOffAcrossHideAndShow();
+    void settingsReadAsTheRunningWindowsReadsThem();
     void overlayFollowsTheDpi();
     void countedBadgeIsTheReferencePicture();
     void russianHostHearsTheCountInRussian();
@@ -313,6 +317,11 @@ void tst_windows::versionAndAttach()
     const int expected = qEnvironmentVariable("DOKK_EXPECT_WINVER", QStringLiteral("0xc0")).toInt(&ok, 16);
     QVERIFY(ok);
     QCOMPARE(dokkWindowsVersion(), expected);
+    // The build from the same answer: Wine's own for the version it is told
+    // (18362 for its Windows 10), or what the prefix's registry says.
+    if (!qEnvironmentVariableIsEmpty("DOKK_EXPECT_BUILD"))
+        QCOMPARE(static_cast<qulonglong>(dokkWindowsBuild()),
+                 qEnvironmentVariable("DOKK_EXPECT_BUILD").toULongLong());
 
     HostPluginSystem host;
     LoadedModule module;
@@ -1045,6 +1054,132 @@ void tst_windows::buttonCreatedRestoresWhatDokkSet()
     recorder.reset();
     SendMessageW(chats.handle, created, 0, 0);
     QCOMPARE(recorder.count(), 0); // the filter left with detach
+}
+
+// The host hides a window to the tray and shows it again, as Qt does it
+// (ShowWindow, which sends WM_SHOWWINDOW through Qt's window procedure to the
+// native filters); the suite then sends "TaskbarButtonCreated", as Explorer
+// does once the new button is in place.
+void tst_windows::windowHiddenAndShownGetsItsBadgeBack()
+{
+    ExplorerSetting glom(L"TaskbarGlomLevel");
+    glom.remove();
+    ChatsAndConferences dokk(QStringLiteral("wine-tray"));
+    QVERIFY(dokk.attached);
+    QVERIFY(IsWindowVisible(dokk.chats.handle));
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
+    QVERIFY(recorder.lastOverlayOn(dokk.chats.handle));
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+
+    // Combined: the chats window to the tray, and the group's badge goes on
+    // the window that still has a button.
+    recorder.reset();
+    dokk.chats.widget.hide();
+    QVERIFY(!IsWindowVisible(dokk.chats.handle));
+    const RecordedCall* moved = recorder.lastOverlayOn(dokk.confs.handle);
+    QVERIFY(moved && moved->icon);
+    QCOMPARE(QString::fromWCharArray(moved->description), QStringLiteral("Unread messages"));
+    QVERIFY(!recorder.lastOverlayOn(dokk.chats.handle)); // nothing asked of a hidden window
+
+    // Separate buttons: each window its own. Hidden, the chats window gets
+    // nothing; shown, it has its badge back at "TaskbarButtonCreated", each
+    // time.
+    QVERIFY(glom.set(2));
+    sendTraySettings(dokk.chats.handle);
+    sendTraySettings(dokk.confs.handle);
+    for (int time = 0; time < 2; ++time) {
+        recorder.reset();
+        dokk.chats.widget.show();
+        QVERIFY(IsWindowVisible(dokk.chats.handle));
+        SendMessageW(dokk.chats.handle, created, 0, 0);
+        const RecordedCall* back = recorder.lastOverlayOn(dokk.chats.handle);
+        QVERIFY(back && back->icon);
+        QCOMPARE(QString::fromWCharArray(back->description), QStringLiteral("Unread messages"));
+        recorder.reset();
+        dokk.chats.widget.hide();
+        TabItem carol = tab(TabItem::ChatItem, time ? "dan@example.org" : "carol@example.org");
+        dokk.host.raise("Core/ChatWindow/TabAlert", {&carol}); // in the hidden window
+        QVERIFY(!recorder.lastOverlayOn(dokk.chats.handle));
+    }
+    dokk.chats.widget.show();
+    dokk.module.plugin->detach();
+}
+
+void tst_windows::contactListButtonStaysOffAcrossHideAndShow()
+{
+    storeOption(QStringLiteral("wine-tray-contacts"), "main/showcl", false);
+    HostPluginSystem host;
+    HostWindow contactList("kavor");
+    LoadedModule module;
+    module.plugin->setProfile(QStringLiteral("wine-tray-contacts"));
+    QVERIFY(module.plugin->attach(&host));
+    host.raise(hostevents::ContactListLoaded, {contactList.handle});
+    host.raise(hostevents::LayersInitialized);
+    QCOMPARE(recorder.functions().filter("Tab"), QStringList{"DeleteTab"});
+    const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    for (int time = 0; time < 3; ++time) {
+        recorder.reset();
+        contactList.widget.hide();
+        contactList.widget.show();
+        // Windows makes it a new button; dokk takes it away again.
+        SendMessageW(contactList.handle, created, 0, 0);
+        QCOMPARE(recorder.functions().filter("Tab"), QStringList{"DeleteTab"});
+        QCOMPARE(recorder.last("DeleteTab")->window, contactList.handle);
+    }
+    module.plugin->detach();
+}
+
+// As Windows 10 (Wine's build 18362) and as Windows 11 (the prefix's
+// registry told 22621, 22H2): TaskbarSmallIcons hides badges and the page
+// says so on 10 only; TaskbarGlomLevel 2 gives each window its own badge
+// except on Windows 11 before 23H2 (22631), which always combines.
+void tst_windows::settingsReadAsTheRunningWindowsReadsThem()
+{
+    const qulonglong build = qEnvironmentVariable("DOKK_EXPECT_BUILD", QStringLiteral("18362")).toULongLong();
+    QCOMPARE(static_cast<qulonglong>(dokkWindowsBuild()), build);
+    const bool windows11 = build >= 22000;
+    const bool alwaysCombined = windows11 && build < 22631;
+
+    ExplorerSetting small(L"TaskbarSmallIcons"), glom(L"TaskbarGlomLevel");
+    QVERIFY(small.set(1));
+    glom.remove();
+    {
+        ChatsAndConferences dokk(QStringLiteral("wine-eleven"));
+        QVERIFY(dokk.attached);
+        QWidget* page = dokk.module.plugin->createSettingsPage();
+        const QLabel* line = page->findChild<QLabel*>(QStringLiteral("badgesHiddenLabel"));
+        QVERIFY(line);
+        QCOMPARE(line->isVisibleTo(page), !windows11);
+        dokk.module.plugin->destroySettingsPage();
+        dokk.module.plugin->detach();
+    }
+    small.remove();
+    QVERIFY(glom.set(2));
+    storeOption(QStringLiteral("wine-eleven-count"), "main/showcount", true);
+    ChatsAndConferences dokk(QStringLiteral("wine-eleven-count"));
+    QVERIFY(dokk.attached);
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&room});
+    const int size = overlaySizeAt(dpiSet());
+    const RecordedCall* chats = recorder.lastOverlayOn(dokk.chats.handle);
+    const RecordedCall* confs = recorder.lastOverlayOn(dokk.confs.handle);
+    QVERIFY(chats && chats->icon);
+    if (alwaysCombined) {
+        // One button: the window that carries it says both tabs, the other none.
+        const QString difference = countedBadgeDifference(*chats, 2, size);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(!confs || !confs->icon);
+    } else {
+        QVERIFY(confs && confs->icon);
+        QString difference = countedBadgeDifference(*chats, 1, size);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        difference = countedBadgeDifference(*confs, 1, size);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    dokk.module.plugin->detach();
 }
 
 void tst_windows::overlayFollowsTheDpi()

@@ -46,10 +46,14 @@ constexpr bool everyTabbedWindowIsNamed()
     }
     return true;
 }
+// UndefinedBehaviorSanitizer's null checks keep GCC from folding a pointer's
+// test against null, so the sanitized build leaves the check to the others.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(
     everyTabbedWindowIsNamed(),
     "every row of hostevents::tabbedWindows (sdk/eventnames.h) needs one row of its own in hostWindows "
     "(host/hostwindows.h): a HostWindowName, the word a scenario names it by, its title");
+#endif
 
 inline const HostWindow& hostWindow(HostWindowName name)
 {

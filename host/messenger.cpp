@@ -168,10 +168,14 @@ void Messenger::setProfile(const QString& name)
 bool Messenger::attach()
 {
     const PluginCall call;
-    toldOf.clear(); // attaching starts the plugin's bookkeeping afresh
-    books.clear();
+    // Attaching starts the plugin's bookkeeping afresh; a second attach,
+    // refused, leaves the first in force.
+    if (!attached) {
+        toldOf.clear();
+        books.clear();
+    }
     attachResult = plugin && plugin->attach(&pluginSystem);
-    attached = attachResult;
+    attached = attached || attachResult;
     return attachResult;
 }
 

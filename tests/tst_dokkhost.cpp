@@ -189,6 +189,8 @@ tst_dokkhost::Run tst_dokkhost::runBytes(const QByteArray& scenario, QStringList
         file.write(scenario);
         arguments.prepend(path);
     }
+    // Every run holds every button against the rules after every line.
+    arguments.append(QStringLiteral("--check-rules"));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config%1").arg(runs)));

@@ -397,10 +397,18 @@ QString scenarioHelp()
             help += QStringLiteral("   (%1)").arg(QLatin1String(form.help));
         help += QLatin1Char('\n');
     }
+    // The windows from the host's table of them.
+    QStringList windows, untabbed;
+    for (const HostWindow& window : hostWindows) {
+        windows << QLatin1String(window.word);
+        if (!window.tabbed)
+            untabbed << QLatin1String(window.word);
+    }
+    help += QStringLiteral("WINDOW is %1 (%2 not for open and close);\n")
+                .arg(listed(windows, "or"), listed(untabbed, "and"));
     help +=
-        QStringLiteral("WINDOW is common, chats, confs or contactlist (not for open and close); TYPE is\n"
-                       "chat, conf or a number from 0 to 255. Windows' defaults: Windows 10 22H2, buttons\n"
-                       "combined and large, badges on, one monitor at 100 %.");
+        QStringLiteral("TYPE is chat, conf or a number from 0 to 255. Windows' defaults: Windows 10 22H2,\n"
+                       "buttons combined and large, badges on, one monitor at 100 %.");
     return help;
 }
 

@@ -64,13 +64,16 @@ fi
 
 echo "== Fuzzing for ${seconds}s"
 mkdir -p build-fuzz/corpus build-fuzz/artifacts
+# The dictionary, made from the scenario language's tables.
+DOKK_FUZZ_WRITE_DICTIONARY=build-fuzz/fuzz.dict "$fuzzer" >/dev/null 2>&1 ||
+    { echo "error: the fuzzer could not write its dictionary" >&2; exit 1; }
 log=build-fuzz/fuzz.log
 # Leaks are the sanitized test suite's business: libFuzzer's own leak check
 # rescans the heap after most inputs and would slow the run forty-fold.
 parallel=()
 [ "$workers" -gt 1 ] && parallel=(-workers="$workers" -jobs="$workers")
 if ! (cd build-fuzz && "../$fuzzer" -max_total_time="$seconds" -timeout=30 -detect_leaks=0 \
-        -dict=../tests/fuzz/fuzz.dict -artifact_prefix=artifacts/ "${parallel[@]}" \
+        -dict=fuzz.dict -artifact_prefix=artifacts/ "${parallel[@]}" \
         corpus ../tests/fuzz/corpus ../examples) >"$log" 2>&1; then
     tail -60 "$log"
     [ "$workers" -gt 1 ] && tail -30 build-fuzz/fuzz-*.log

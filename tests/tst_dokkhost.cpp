@@ -3,7 +3,9 @@
 // dokk-host, the main program: its scenario language, exit statuses, messages
 // and picture.
 
+#include "host/explorersettings.h"
 #include "host/hostpluginsystem.h"
+#include "host/hostwindows.h"
 #include "host/interruption.h"
 #include "host/messenger.h"
 #include "host/scenario.h"
@@ -16,6 +18,7 @@
 #include "platform/winsim.h"
 #include "taskbar/iconconversion.h"
 #include "tests/fuzz/faultyverbs.h"
+#include "tests/fuzz/fuzzdictionary.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -230,6 +233,28 @@ void tst_dokkhost::splitsWords()
 
 void tst_dokkhost::badLineGivesExit2WithItsLine_data()
 {
+    // What an error lists from the tables (the scalings, the taskbar's
+    // settings and their values, Explorer's values), taken from them here, so
+    // that a new row changes no line of this test.
+    QStringList scalings, settings, allSettings, values;
+    for (const DisplayScale& scale : displayScales)
+        scalings << QString::number(scale.percent);
+    auto choicesOf = [](const char* word) {
+        QStringList choices;
+        for (const TaskbarSetting& setting : taskbarSettings)
+            if (qstrcmp(setting.word, word) == 0)
+                for (const TaskbarSettingChoice& choice : setting.choices)
+                    if (choice.word)
+                        choices << QLatin1String(choice.word);
+        return choices;
+    };
+    for (const TaskbarSetting& setting : taskbarSettings) {
+        settings << QLatin1String(setting.word);
+        allSettings << QLatin1String(setting.word) + QLatin1Char(' ') +
+                           choicesOf(setting.word).join(QLatin1Char('|'));
+    }
+    for (const char* value : explorerValues)
+        values << QLatin1String(value);
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason");
     QTest::newRow("unknown command") << "wave hello"
@@ -265,8 +290,7 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                                       << "Windows 11's builds start at 22000, found 19045";
     QTest::newRow("a value Explorer does not read")
         << "regedit TaskbarAl 0"
-        << "unknown Explorer value 'TaskbarAl' (one of: TaskbarGlomLevel, "
-           "TaskbarSmallIcons, TaskbarBadges, IconSizePreference)";
+        << "unknown Explorer value 'TaskbarAl' (one of: " + values.join(QLatin1String(", ")) + ")";
     QTest::newRow("a value not a DWORD") << "regedit TaskbarGlomLevel two"
                                          << "takes a number from 0 to 4294967295 or absent, found 'two'";
     QTest::newRow("a value past a DWORD") << "regedit TaskbarBadges 4294967296"
@@ -320,22 +344,24 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                << "unknown window 'kitchen'";
     QTest::newRow("taskbar setting nobody has")
         << "taskbar colour blue"
-        << "unknown taskbar setting 'colour' (one of: combine, buttons, badges)";
-    QTest::newRow("combine how")
-        << "taskbar combine sometimes"
-        << "unknown 'taskbar combine' value 'sometimes' (one of: always, full, never)";
+        << "unknown taskbar setting 'colour' (one of: " + settings.join(QLatin1String(", ")) + ")";
+    QTest::newRow("combine how") << "taskbar combine sometimes"
+                                 << "unknown 'taskbar combine' value 'sometimes' (one of: " +
+                                        choicesOf("combine").join(QLatin1String(", ")) + ")";
     QTest::newRow("a value of another setting")
         << "taskbar buttons on"
-        << "unknown 'taskbar buttons' value 'on' (one of: small, large)";
-    QTest::newRow("setting without its value") << "taskbar badges"
-                                               << "'taskbar' takes a setting and its value: combine "
-                                                  "always|full|never, buttons small|large, badges on|off";
+        << "unknown 'taskbar buttons' value 'on' (one of: " + choicesOf("buttons").join(QLatin1String(", ")) +
+               ")";
+    QTest::newRow("setting without its value")
+        << "taskbar badges"
+        << "'taskbar' takes a setting and its value: " + allSettings.join(QLatin1String(", "));
     QTest::newRow("setting with two values")
         << "taskbar buttons small large"
-        << "'taskbar' takes 2 word(s) after it (taskbar buttons small|large), found 3";
+        << "'taskbar' takes 2 word(s) after it (taskbar buttons " +
+               choicesOf("buttons").join(QLatin1Char('|')) + "), found 3";
     QTest::newRow("move without a scaling")
         << "move chats"
-        << "'move' takes 2 word(s) after it (move WINDOW 100|125|150|175|200), found 1";
+        << "'move' takes 2 word(s) after it (move WINDOW " + scalings.join(QLatin1Char('|')) + "), found 1";
     QTest::newRow("move to a scaling nobody has") << "move chats 110"
                                                   << "unknown display scaling '110'";
     QTest::newRow("move what") << "move kitchen 150"
@@ -1257,6 +1283,10 @@ void tst_dokkhost::everyFormIsCheckedPlayedAndShown()
             scenario += line + QLatin1Char('\n');
     }
     scenario += QStringLiteral("unload\n");
+    // And what WINDOW may be: every window of the host's, by its word.
+    const QString windows = help.section(QStringLiteral("WINDOW is "), 1).section(QLatin1Char(';'), 0, 0);
+    for (const HostWindow& window : hostWindows)
+        QVERIFY2(windows.contains(QLatin1String(window.word)), qPrintable(windows));
     // Expectations may fail here (exit 1); a line that cannot be played is an error (exit 2).
     const Run result = run(scenario);
     QVERIFY2(result.status == 0 || result.status == 1, qPrintable(result.err));
@@ -1264,8 +1294,6 @@ void tst_dokkhost::everyFormIsCheckedPlayedAndShown()
     QVERIFY2(!result.err.contains(QStringLiteral("nothing that can be checked")), qPrintable(result.err));
 }
 
-// The fuzzer steers by its dictionary: every verb and every choice of the
-// scenario language must be in it, as a word of an entry.
 // A display scaling is its row in platform/displayscales.h, the host's
 // "message" icon drawn at its small-icon size, and the counted badges'
 // reference pictures at that size; without them the host's icon comes at the
@@ -1300,18 +1328,33 @@ void tst_dokkhost::everyDisplayScaleHasItsPictures()
     }
 }
 
+// The fuzzer's dictionary, made from the tables: every line one entry as
+// libFuzzer reads it, and every verb and choice of the scenario language and
+// of the faulty host among its words.
 void tst_dokkhost::fuzzerDictionaryHasEveryKeyword()
 {
-    QFile file(QStringLiteral(DOKK_FUZZ_DICTIONARY));
-    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QSet<QString> words;
-    const QRegularExpression entry(QStringLiteral("^\"(.*)\"$"));
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (const auto match = entry.match(QString::fromUtf8(line).trimmed()); match.hasMatch())
-            for (const QString& word : match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                words.insert(word);
-    // The scenario language's words, and the faulty host's own.
-    QStringList keywords = scenarioKeywords();
+    bool lineFeed = false;
+    const QRegularExpression entry(
+        QStringLiteral("^\"((?:[\\x20-\\x21\\x23-\\x5b\\x5d-\\x7e]|\\\\[\\\\\"]|\\\\x[0-9a-f]{2})*)\"$"));
+    for (const QByteArray& line : fuzzDictionary().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const auto match = entry.match(QString::fromLatin1(line));
+        QVERIFY2(match.hasMatch(), line.constData());
+        const QString text = match.captured(1);
+        lineFeed = lineFeed || text == QLatin1String("\\x0a");
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            words.insert(word);
+    }
+    QVERIFY(lineFeed);
+    QStringList keywords;
+    for (const ScenarioForm& form : scenarioForms()) {
+        keywords << QString::fromLatin1(form.verb).split(QLatin1Char(' '));
+        for (const ScenarioWord& word : form.words)
+            if (word.kind == WordKind::Choice)
+                keywords << QString::fromLatin1(word.choices).split(QLatin1Char('|'));
+    }
     for (const faulty::Verb& verb : faulty::verbs) {
         keywords << QLatin1String(verb.verb);
         if (verb.words)
@@ -1319,9 +1362,11 @@ void tst_dokkhost::fuzzerDictionaryHasEveryKeyword()
     }
     QStringList missing;
     for (const QString& keyword : qAsConst(keywords))
-        if (!words.contains(keyword))
+        if (!words.contains(keyword) && !missing.contains(keyword))
             missing << keyword;
-    QVERIFY2(missing.isEmpty(), qPrintable("not in fuzz.dict: " + missing.join(QLatin1String(", "))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("not in the fuzzer's dictionary (tests/fuzz/fuzzdictionary.cpp): " +
+                        missing.join(QLatin1String(", "))));
 }
 
 void tst_dokkhost::pictureIsWrittenWholeOrNotAtAll()

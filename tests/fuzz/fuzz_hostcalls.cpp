@@ -14,6 +14,7 @@
 // shows what the rules oracle (host/rulesoracle.h) says it must.
 
 #include "tests/fuzz/faultyverbs.h"
+#include "tests/fuzz/fuzzdictionary.h"
 #include "tests/fuzz/modelevents.h"
 #include "tests/fuzz/shellmodel.h"
 
@@ -1238,6 +1239,14 @@ void requireNothingLeft(const QString& line, bool attached)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // scripts/fuzz.sh asks for the dictionary first, made from the tables.
+    if (const QByteArray path = qgetenv("DOKK_FUZZ_WRITE_DICTIONARY"); !path.isEmpty()) {
+        QFile file(QFile::decodeName(path));
+        const QByteArray dictionary = fuzzDictionary();
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                             file.write(dictionary) == dictionary.size() && file.flush();
+        std::exit(written ? 0 : 1);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: libFuzzer ends with exit(), after which Qt cannot tear
     // down widgets any more.

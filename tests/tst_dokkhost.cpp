@@ -135,6 +135,8 @@ private slots:
     void hostDeliversTaskbarSettings_data();
     void hostDeliversTaskbarSettings();
     void hostDeliversFirstShowAndScaling();
+    void registryEditIsReadAtExplorersRestart();
+    void pageHintIsThePagesLine();
     void countNeedsItsPictureAndItsText_data();
     void countNeedsItsPictureAndItsText();
     void unloadablePluginGivesExit2();
@@ -721,6 +723,58 @@ void tst_dokkhost::hostDeliversTaskbarSettings()
         QCOMPARE(recorder.delivered.at(i).wParam, WPARAM(0));
         QCOMPARE(recorder.delivered.at(i).text, QStringLiteral("TraySettings"));
     }
+}
+
+void tst_dokkhost::registryEditIsReadAtExplorersRestart()
+{
+    winsim::reset();
+    Messenger host;
+    host.openWindow(HostWindowName::Chats);
+    host.openWindow(HostWindowName::Confs);
+    const HWND chats = host.windowHandle(HostWindowName::Chats);
+    MessageRecorder recorder;
+    host.editRegistry(QStringLiteral("TaskbarGlomLevel"), 2u);
+    host.editRegistry(QStringLiteral("IconSizePreference"), 1u);
+    // Written, not broadcast: nobody hears, Explorer goes on combining.
+    QVERIFY(recorder.delivered.isEmpty());
+    QVERIFY(winsim::buttonsCombined());
+    QCOMPARE(winsim::registryDword(winsim::kTaskbarSettingsKey, L"TaskbarGlomLevel"),
+             std::optional<DWORD>(2));
+    QCOMPARE(host.taskbarChoice(QStringLiteral("combine")),
+             QStringLiteral("never")); // what the registry holds
+    // The restart reads it, and tells each window of its button, no more.
+    QCOMPARE(host.restartExplorer().size(), 2);
+    QVERIFY(!winsim::buttonsCombined());
+    QCOMPARE(recorder.delivered.size(), 2);
+    for (const Delivered& each : qAsConst(recorder.delivered))
+        QCOMPARE(each.message, RegisterWindowMessageW(L"TaskbarButtonCreated"));
+    QCOMPARE(recorder.delivered.at(0).window, chats);
+    host.editRegistry(QStringLiteral("TaskbarGlomLevel"), std::nullopt);
+    QCOMPARE(winsim::registryDword(winsim::kTaskbarSettingsKey, L"TaskbarGlomLevel"), std::nullopt);
+    QCOMPARE(host.taskbarChoice(QStringLiteral("combine")), QStringLiteral("always"));
+    host.editRegistry(QStringLiteral("TaskbarSmallIcons"), 7u);
+    QCOMPARE(host.taskbarChoice(QStringLiteral("buttons")), QStringLiteral("value 7"));
+}
+
+void tst_dokkhost::pageHintIsThePagesLine()
+{
+    // Windows 10: small buttons hide badges, and the page says so, as dokk
+    // hears of it through a window of kavor's; without a plugin there is no
+    // page to look at.
+    const Run shown = run(QStringLiteral("attach\nopen chats\ntaskbar buttons small\nexpect page-hint shown\n"
+                                         "taskbar buttons large\nexpect page-hint hidden\n"));
+    QCOMPARE(shown.status, 0);
+    const Run wrong =
+        run(QStringLiteral("attach\nexpect page-hint shown\nunload\nexpect page-hint hidden\n"));
+    QCOMPARE(wrong.status, 1);
+    QVERIFY2(wrong.err.contains(QStringLiteral(".scn:2: expected page-hint shown, found page-hint hidden")),
+             qPrintable(wrong.err));
+    QVERIFY2(wrong.err.contains(QStringLiteral(".scn:4: expected page-hint hidden, found no settings page")),
+             qPrintable(wrong.err));
+    // Made and destroyed, never stored: the options stay as they were.
+    const Run stored =
+        run(QStringLiteral("attach\nshowcl off\nexpect page-hint hidden\nexpect setting showcl false\n"));
+    QCOMPARE(stored.status, 0);
 }
 
 void tst_dokkhost::hostDeliversFirstShowAndScaling()

@@ -180,15 +180,17 @@ QStringList RulesOracle::check(const Host& host)
 {
     const readerwords::Language& words = readerwords::wordsFor(host.language);
     const int version = winsim::windowsVersion();
+    // Windows 11 is 10.0 too: its build tells it, and which of its settings count.
+    const std::pair<int, unsigned long> running{version, winsim::windowsBuild()};
     if (host.attached && !attachedBefore) {
         primaryScales.clear();
-        versionAtAttach = version;
+        versionAtAttach = running;
     }
     attachedBefore = host.attached;
     // A Windows version does not change under a running program: where a
     // scenario changes it while dokk is attached, the rules say nothing
     // until dokk attaches again.
-    if (host.attached && version != versionAtAttach) {
+    if (host.attached && running != versionAtAttach) {
         failuresBefore =
             winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
         return {};

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 // A tab as the host hands it over: its item type and its three texts, as given.
@@ -101,8 +102,8 @@ public:
         std::function<QImage(int size)> messagePicture;
         // A Windows 10 that lacks one of its per-window DPI functions.
         bool dpiFunctionMissing = false;
-        // The line made buttons anew or changed Explorer's settings: a badge
-        // that could not be made then leaves its button bare.
+        // The line made buttons anew, changed Explorer's settings or hid a
+        // window: a badge that could not be made then leaves its button bare.
         bool buttonsRemade = false;
         std::function<QString(HWND)> windowName; // as failures name a button's windows
     };
@@ -127,6 +128,6 @@ private:
     std::map<HWND, Seen> kept;                // what a button may keep until the next change
     std::set<int> primaryScales;              // the system's scalings since dokk attached
     bool attachedBefore = false;
-    int versionAtAttach = 0;
+    std::pair<int, unsigned long> versionAtAttach; // and its build
     int failuresBefore = 0;
 };

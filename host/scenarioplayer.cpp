@@ -150,7 +150,7 @@ QStringList ScenarioPlayer::checkRules(const ScenarioCommand& command)
     truth.messagePicture = [](int size) { return HostPluginSystem::messagePicture(size); };
     const A action = command.action;
     truth.buttonsRemade = action == A::Explorer || action == A::Taskbar || action == A::Show ||
-                          action == A::Open || action == A::ContactList;
+                          action == A::Hide || action == A::Open || action == A::ContactList;
     truth.windowName = [this](HWND window) { return windowName(reinterpret_cast<std::uintptr_t>(window)); };
     return oracle.check(truth);
 }

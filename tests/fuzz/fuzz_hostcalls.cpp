@@ -756,6 +756,7 @@ private:
             parseWindowName(command.args.value(0), &name);
             if (const HWND handle = host.windowHandle(name))
                 shell.hide(handle);
+            remade = true; // its overlay gone with its button
             break;
         }
         case A::Open:
@@ -1194,10 +1195,10 @@ private:
     RulesOracle oracle;       // what every button must show
     bool attachedNow = false; // attached, by the input alone
     HostIcon messageIcon = HostIcon::Own;
-    bool remade = false;                // the line made buttons anew or had Explorer apply its settings
-    QString pluginProfile;              // what the plugin object was told, which a reload forgets
-    QString hostProfile;                // what the host last named
-    std::map<QString, Options> options; // by storeFolder
+    bool remade = false;   // the line made buttons anew, had Explorer apply its settings or hid a window
+    QString pluginProfile; // what the plugin object was told, which a reload forgets
+    QString hostProfile;   // what the host last named
+    std::map<QString, Options> options;                     // by storeFolder
     std::optional<std::pair<QString, Options>> pageOptions; // the page held, its profile and boxes
     int windowsVersion = 0xc0;
     bool hiddenDpiFunction = false;          // lack dpi|metrics in this input

@@ -126,7 +126,11 @@ void alertEndToEndCounted(benchmark::State& state)
 // avoid. With its icon kept (a repeated alert): the kept icon handed to the
 // shell with the text for screen readers, both made before; nothing correct
 // does less, since the shell must be told again (the badge may have gone in
-// between) and what it is told is the icon and the text. With its icon made
+// between) and what it is told is the icon and the text. The same with the
+// host's picture asked: what the rules make every correct plugin do besides,
+// since a picture changed behind the same name and key shows at the next
+// alert: the host's icon asked for, its pixmap at the kept size taken and
+// its cacheKey compared with the kept one's. With its icon made
 // anew (the first alert at a size, or of a new host icon): the window's
 // small-icon size asked, the host's picture at that size taken, one direct
 // pass over the pixels into prepared buffers with the mask (1 where alpha is
@@ -197,12 +201,35 @@ struct Floor
 
     HICON keptIcon = nullptr;
     BadgeDescription keptText; // made once, as the language and the count stay
+    int keptSize = 0;          // the window's small-icon size, asked once
+    qint64 keptPictureKey = 0; // the host's pixmap the kept icon was made of
+    int pictureConversions = 0;
 
     // Kept: an icon and a text made before, handed over again.
     void alertKept(Messenger& host, HWND window, const TabItem&)
     {
         if (!keptIcon)
             keptIcon = iconToHicon(host.system().iconByName(QStringLiteral("message")), 16, 16);
+        badgeWithKeptIcon(taskbar, window, keptIcon, keptText.get());
+    }
+
+    // Kept, the host's picture asked: the host may change the picture behind
+    // the same name and QIcon key, and it must show at the next alert, so the
+    // icon is asked for through the host and its pixmap taken at the kept
+    // size; the pixmap's cacheKey says whether it is the one the kept icon was
+    // made of (a new one is converted; in the benchmark it never is).
+    void alertKeptPictureAsked(Messenger& host, HWND window, const TabItem&)
+    {
+        if (!keptSize)
+            keptSize = smallIconSize(window);
+        const QPixmap picture =
+            host.system().iconByName(QStringLiteral("message")).pixmap(keptSize, keptSize);
+        if (!keptIcon || picture.cacheKey() != keptPictureKey) {
+            DestroyIcon(keptIcon);
+            keptIcon = imageToHicon(iconPicture(picture, keptSize, keptSize));
+            keptPictureKey = picture.cacheKey();
+            ++pictureConversions;
+        }
         badgeWithKeptIcon(taskbar, window, keptIcon, keptText.get());
     }
 
@@ -220,8 +247,9 @@ struct Floor
     }
 };
 
-// A floor's alert, again and again, on the window of an attached plugin.
-void floorLoop(benchmark::State& state, void (Floor::*alert)(Messenger&, HWND, const TabItem&))
+// A floor's alert, again and again, on the window of an attached plugin;
+// returns the number of times it converted the host's picture.
+int floorLoop(benchmark::State& state, void (Floor::*alert)(Messenger&, HWND, const TabItem&))
 {
     AttachedPlugin plugin;
     Floor floor;
@@ -232,11 +260,22 @@ void floorLoop(benchmark::State& state, void (Floor::*alert)(Messenger&, HWND, c
         (floor.*alert)(plugin.host, window, item);
         trimCallLog(++i);
     }
+    return floor.pictureConversions;
 }
 
 void alertFloorKept(benchmark::State& state)
 {
     floorLoop(state, &Floor::alertKept);
+}
+
+void alertFloorPictureAsked(benchmark::State& state)
+{
+    // What is timed is a kept icon: the host's pixmap keeps its key, so the
+    // picture is converted at the first alert alone.
+    if (floorLoop(state, &Floor::alertKeptPictureAsked) != 1) {
+        std::fprintf(stderr, "alertFloorPictureAsked: the host's pixmap changed its key between alerts\n");
+        std::abort();
+    }
 }
 
 void alertHonestFloorMadeAnew(benchmark::State& state)
@@ -776,6 +815,7 @@ void repeatedInMicroseconds(benchmark::internal::Benchmark* b)
 BENCHMARK(alertEndToEnd)->Apply(repeated);
 BENCHMARK(alertEndToEndCounted)->Apply(repeated);
 BENCHMARK(alertFloorKept)->Apply(repeated);
+BENCHMARK(alertFloorPictureAsked)->Apply(repeated);
 BENCHMARK(alertHonestFloorMadeAnew)->Apply(repeated);
 // Each iteration attaches afresh: a fixed count keeps the run short.
 BENCHMARK(badgeAfterDpiChange)->UseManualTime()->Iterations(2000)->Apply(repeated);
@@ -840,49 +880,58 @@ public:
 
     void printRatios() const
     {
-        auto ratio = [&](const char* what, const char* a, const char* b, const char* goal) {
+        // A ratio with a note, or with the goal it is held to and whether
+        // this run met it.
+        auto ratioNoted = [&](const char* what, const char* a, const char* b, const char* note) {
             const double x = figure(a), y = figure(b);
             if (x >= 0 && y > 0)
-                std::printf("  %-46s %8.2f     %s\n", what, x / y, goal);
+                std::printf("  %-56s %8.2f%s%s\n", what, x / y, *note ? "     " : "", note);
+        };
+        auto ratio = [&](const char* what, const char* a, const char* b, double atMost) {
+            const double x = figure(a), y = figure(b);
+            if (x >= 0 && y > 0)
+                std::printf("  %-56s %8.2f     goal: at most %.1f: %s\n", what, x / y, atMost,
+                            x / y <= atMost ? "met" : "missed");
         };
         auto absolute = [&](const char* what, const char* name, const char* goal) {
             const double x = figure(name);
             if (x >= 0)
-                std::printf("  %-46s %8.1f ns  %s\n", what, x, goal);
+                std::printf("  %-56s %8.1f ns  %s\n", what, x, goal);
         };
         auto share = [&](const char* what, const char* part, const char* whole) {
             const double x = figure(part), y = figure(whole);
             if (x >= 0 && y > 0)
-                std::printf("  %-46s %8.0f ns  %3.0f %%\n", what, x, 100 * x / y);
+                std::printf("  %-56s %8.0f ns  %3.0f %%\n", what, x, 100 * x / y);
         };
         std::printf("\nRatios from this run (medians of %d repetitions):\n", kRepetitions);
-        ratio("repeated alert / its floor (icon and text kept)", "alertEndToEnd", "alertFloorKept",
-              "goal: at most 1.3");
-        ratio("repeated alert / the floor of an icon made anew", "alertEndToEnd", "alertHonestFloorMadeAnew",
-              "");
-        ratio("badge after a DPI change / the floor made anew", "badgeAfterDpiChange",
-              "alertHonestFloorMadeAnew", "(it makes one icon)");
-        ratio("alert with the count shown / without", "alertEndToEndCounted", "alertEndToEnd",
-              "goal: at most 1.5");
+        ratio("repeated alert / its floor (icon and text kept)", "alertEndToEnd", "alertFloorKept", 1.3);
+        ratioNoted("repeated alert / the floor with the host's picture asked", "alertEndToEnd",
+                   "alertFloorPictureAsked", "");
+        ratioNoted("repeated alert / the floor of an icon made anew", "alertEndToEnd",
+                   "alertHonestFloorMadeAnew", "");
+        ratioNoted("badge after a DPI change / the floor made anew", "badgeAfterDpiChange",
+                   "alertHonestFloorMadeAnew", "(it makes one icon)");
+        ratio("alert with the count shown / without", "alertEndToEndCounted", "alertEndToEnd", 1.5);
         ratio("alert with 1,000 tabs pending / with 1", "newTabAlertWithPending/1000",
-              "newTabAlertWithPending/1", "goal: at most 1.2");
-        ratio("load and attach / load a trivial Qt plugin", "loadAndAttachDokk", "loadTrivialPlugin", "");
+              "newTabAlertWithPending/1", 1.2);
+        ratioNoted("load and attach / load a trivial Qt plugin", "loadAndAttachDokk", "loadTrivialPlugin",
+                   "");
         ratio("counted alert and read, 3 windows: 3000 tabs / 3", "alertAndRead/1/3/3000",
-              "alertAndRead/1/3/3", "goal: at most 1.5");
-        ratio("  3 windows / 1 window, 3 tabs", "alertAndRead/1/3/3", "alertAndRead/1/1/3",
-              "(the shell calls)");
+              "alertAndRead/1/3/3", 1.5);
+        ratioNoted("  3 windows / 1 window, 3 tabs", "alertAndRead/1/3/3", "alertAndRead/1/1/3",
+                   "(the shell calls)");
         for (const char* tabs : {"1", "5", "12"}) {
             const std::string what = std::string("repeated alert, counted / plain, ") + tabs + " tab(s)";
             const std::string counted = std::string("repeatedAlertWithTabs/1/") + tabs;
             const std::string plain = std::string("repeatedAlertWithTabs/0/") + tabs;
-            ratio(what.c_str(), counted.c_str(), plain.c_str(), "goal: at most 1.2");
+            ratio(what.c_str(), counted.c_str(), plain.c_str(), 1.2);
         }
-        ratio("fresh host icon of the same picture / icon made", "alertWithFreshHostIcon",
-              "alertWhoseIconIsMade", "");
+        ratioNoted("fresh host icon of the same picture / icon made", "alertWithFreshHostIcon",
+                   "alertWhoseIconIsMade", "");
         const auto made = counters.find("alertWithFreshHostIcon:icons_made_per_alert");
         if (made != counters.end())
-            std::printf("  %-46s %8.3f     goal: 0\n", "native icons made per alert, fresh host icon",
-                        made->second);
+            std::printf("  %-56s %8.3f     goal: 0: %s\n", "native icons made per alert, fresh host icon",
+                        made->second, made->second == 0 ? "met" : "missed");
         std::printf("An alert and its reading (ns), buttons combined; tabs alerted by windows:\n");
         std::printf("  %-8s %-7s %10s %10s %10s\n", "", "tabs", "1 window", "2 windows", "3 windows");
         for (const char* form : {"0", "1"})
@@ -897,9 +946,12 @@ public:
         std::printf("Absolute, on this machine:\n");
         absolute("an alert end to end", "alertEndToEnd", "");
         absolute("its floor (icon and text kept)", "alertFloorKept", "");
+        absolute("the floor with the host's picture asked", "alertFloorPictureAsked", "");
         absolute("the floor of an icon made anew", "alertHonestFloorMadeAnew", "");
         absolute("the badge drawn again after a DPI change", "badgeAfterDpiChange", "");
-        absolute("activation of a tab never alerted", "activationOfUnalertedTab", "goal: at most 100 ns");
+        absolute("activation of a tab never alerted", "activationOfUnalertedTab",
+                 figure("activationOfUnalertedTab") <= 100 ? "goal: at most 100 ns: met"
+                                                           : "goal: at most 100 ns: missed");
         absolute("  a clear request alone, in Windows", "clearRequestOnly", "");
         absolute("an event of no subscription", "unknownEventId", "");
         absolute("a native message through dokk's filter", "nativeMessageThroughDokksFilter", "");

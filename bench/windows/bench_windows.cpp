@@ -3,7 +3,8 @@
 // The real dokk.dll on a real Win32 (here: Wine): a repeated alert end to end,
 // whose native icon dokk keeps, against the native floor of a badge made
 // anew (the icon made from prepared buffers, handed to the shell, destroyed)
-// and against the floor of a kept icon (handed to the shell again); a burst
+// against the floor of a kept icon (handed to the shell again), and against
+// that floor with the host's picture asked, as a correct plugin must; a burst
 // of alerts; an alert whose icon must be made; the GDI and USER objects an
 // alert makes. Side by side in one run, in alternating rounds; the figures
 // are medians of the rounds. The alerts go to Wine's own taskbar object,
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using kavor_sdk_0_2::EventHandler;
@@ -194,8 +196,8 @@ int main(int argc, char** argv)
         otherIcons.emplace_back(picture);
     }
 
-    std::vector<double> alerts, floors, keptFloors, bursts, madeAlerts, madeFloors, sizings, conversions,
-        qtSteps, qtConversions;
+    std::vector<double> alerts, floors, keptFloors, pictureFloors, bursts, madeAlerts, madeFloors, sizings,
+        conversions, qtSteps, qtConversions;
     QElapsedTimer timer;
     volatile int sink = 0;
     auto timed = [&](std::vector<double>* into, int times, auto&& work) {
@@ -214,15 +216,34 @@ int main(int argc, char** argv)
         timed(into, kPerRound,
               [&](int) { badgeWithKeptIcon(floor.taskbar, window, keptIcon, keptText.get()); });
     };
+    // The kept floor with the host's picture asked, as the rules make every
+    // correct plugin ask it (a picture changed behind the same name and key
+    // shows at the next alert): the host's icon, its pixmap at the size and
+    // its cacheKey against the kept one's; a pixmap of another key would be
+    // converted (here it never is).
+    const qint64 keptPictureKey = host.iconByName(QStringLiteral("message")).pixmap(size, size).cacheKey();
+    auto timePictureFloor = [&](std::vector<double>* into) {
+        timed(into, kPerRound, [&](int) {
+            const QPixmap picture = host.iconByName(QStringLiteral("message")).pixmap(size, size);
+            if (picture.cacheKey() != keptPictureKey) {
+                std::fprintf(stderr, "the host's picture changed under the floor\n");
+                std::exit(1);
+            }
+            badgeWithKeptIcon(floor.taskbar, window, keptIcon, keptText.get());
+        });
+    };
     // Which goes first alternates: none gains from another's leftovers.
-    auto alertAndFloors = [&](int round, std::vector<double>* alertTimes, std::vector<double>* keptTimes) {
+    auto alertAndFloors = [&](int round, std::vector<double>* alertTimes, std::vector<double>* keptTimes,
+                              std::vector<double>* pictureTimes) {
         if (round % 2) {
             timeFloor(&floors);
+            timePictureFloor(pictureTimes);
             timeKeptFloor(keptTimes);
             timeAlerts(alertTimes);
         } else {
             timeAlerts(alertTimes);
             timeKeptFloor(keptTimes);
+            timePictureFloor(pictureTimes);
             timeFloor(&floors);
         }
     };
@@ -236,7 +257,7 @@ int main(int argc, char** argv)
 
     int nextIcon = 0;
     for (int round = 0; round < rounds; ++round) {
-        alertAndFloors(round, &alerts, &keptFloors);
+        alertAndFloors(round, &alerts, &keptFloors, &pictureFloors);
         // An alert whose icon must be made (a new host icon every time),
         // beside the floor of an icon made anew, in turns.
         auto timeMadeAlerts = [&] {
@@ -341,7 +362,7 @@ int main(int argc, char** argv)
     }
     // The alert with the count shown (the settings page's second box), against
     // the same floors: the same native calls, on dokk's picture of the count.
-    std::vector<double> countedAlerts, countedKeptFloors;
+    std::vector<double> countedAlerts, countedKeptFloors, countedPictureFloors;
     {
         QWidget* page = plugin->createSettingsPage();
         auto* box = page ? page->findChild<QCheckBox*>(QStringLiteral("showCountBox")) : nullptr;
@@ -352,7 +373,7 @@ int main(int argc, char** argv)
         box->setChecked(true);
         plugin->storeSettings();
         for (int round = 0; round < rounds; ++round)
-            alertAndFloors(round, &countedAlerts, &countedKeptFloors);
+            alertAndFloors(round, &countedAlerts, &countedKeptFloors, &countedPictureFloors);
         box->setChecked(false);
         plugin->storeSettings();
         plugin->destroySettingsPage();
@@ -362,35 +383,43 @@ int main(int argc, char** argv)
     const nativeobjects::Counts afterDetach = nativeobjects::counts();
     DestroyIcon(keptIcon);
 
-    const double a = median(alerts), f = median(floors), k = median(keptFloors);
+    const double a = median(alerts), f = median(floors), k = median(keptFloors), p = median(pictureFloors);
+    auto verdict = [](bool met) { return met ? "met" : "missed"; };
     std::printf("The real module under Wine, %d px overlays, medians of %d rounds of %d:\n", size, rounds,
                 kPerRound);
     std::printf("  a repeated alert end to end          %9.2f us\n", a / 1000);
     std::printf("  the native floor, icon made anew     %9.1f us (made, handed over, destroyed)\n", f / 1000);
-    std::printf("  the native floor, icon kept          %9.2f us (handed over again)\n", k / 1000);
-    std::printf("  repeated alert / floor made anew     %9.4f    goal: at most 0.01\n", a / f);
+    std::printf(
+        "  the native floor, icon kept          %9.3f us (a bare SetOverlayIcon of a kept icon and text)\n",
+        k / 1000);
+    std::printf("  the floor with the host's picture asked %6.2f us\n", p / 1000);
+    std::printf("  repeated alert / floor made anew     %9.4f    goal: at most 0.01: %s\n", a / f,
+                verdict(a / f <= 0.01));
     std::printf("  repeated alert / floor kept          %9.2f\n", a / k);
+    std::printf("  repeated alert / the floor with the host's picture asked %5.2f\n", a / p);
     const double c = median(countedAlerts), ck = median(countedKeptFloors);
     std::printf("  a repeated alert with the count shown %8.2f us\n", c / 1000);
     std::printf("  alert with count / floor kept        %9.2f\n", c / ck);
-    std::printf("  a burst of %d alerts on one window %7.2f ms    goal: under 10 ms\n", kBurst,
-                median(bursts) / 1e6);
+    const double burst = median(bursts) / 1e6;
+    std::printf("  a burst of %d alerts on one window %7.2f ms    goal: under 10 ms: %s\n", kBurst, burst,
+                verdict(burst < 10));
     const double made = median(madeAlerts);
     std::printf("  an alert whose icon is made          %9.1f us (a new host icon each time)\n", made / 1000);
     std::printf("  alert whose icon is made / floor made anew %5.3f (timed in turns)\n",
                 made / median(madeFloors));
+    const double fresh = median(freshAlerts) / median(madeInTurn);
     std::printf("  alert with a fresh host icon of the same picture %5.2f us\n", median(freshAlerts) / 1000);
     std::printf(
-        "  fresh host icon of the same picture / alert whose icon is made %6.4f    goal: at most 0.05\n",
-        median(freshAlerts) / median(madeInTurn));
+        "  fresh host icon of the same picture / alert whose icon is made %6.4f    goal: at most 0.05: %s\n",
+        fresh, verdict(fresh <= 0.05));
+    const double freshPerAlert = double(freshMade) / freshCount;
     std::printf(
-        "  bare SetOverlayIcon of a kept icon and text %6.2f us, beside the repeated alert %6.2f us\n",
-        k / 1000, a / 1000);
-    std::printf("  native icons made per alert with a fresh host icon of the same picture %.3f    goal: 0\n",
-                double(freshMade) / freshCount);
-    std::printf("  made per repeated alert: GDI %.3f, USER %.3f objects    goal: 0 and 0\n",
-                double(afterRepeated.gdiMade - beforeRepeated.gdiMade) / kBurst,
-                double(afterRepeated.userMade - beforeRepeated.userMade) / kBurst);
+        "  native icons made per alert with a fresh host icon of the same picture %.3f    goal: 0: %s\n",
+        freshPerAlert, verdict(freshMade == 0));
+    const double gdi = double(afterRepeated.gdiMade - beforeRepeated.gdiMade) / kBurst,
+                 user = double(afterRepeated.userMade - beforeRepeated.userMade) / kBurst;
+    std::printf("  made per repeated alert: GDI %.3f, USER %.3f objects    goal: 0 and 0: %s\n", gdi, user,
+                verdict(gdi == 0 && user == 0));
     std::printf(
         "  kept while attached: %d icon(s), %d GDI object(s); after detach: %d and %d (freed: %d icons)\n",
         beforeDetach.userAlive() - atAttach.userAlive(), beforeDetach.gdiAlive() - atAttach.gdiAlive(),
@@ -401,8 +430,8 @@ int main(int argc, char** argv)
     const double dokkConversion = median(conversions), qtConversion = median(qtConversions);
     std::printf("  dokk's iconToHicon, made and destroyed %7.1f us\n", dokkConversion / 1000);
     std::printf("  Qt's qt_pixmapToWinHICON, the same    %8.1f us\n", qtConversion / 1000);
-    std::printf("  iconToHicon / qt_pixmapToWinHICON    %9.3f    goal: at most 1.0\n",
-                dokkConversion / qtConversion);
+    std::printf("  iconToHicon / qt_pixmapToWinHICON    %9.3f    goal: at most 1.0: %s\n",
+                dokkConversion / qtConversion, verdict(dokkConversion <= qtConversion));
     if (!sizings.empty())
         std::printf("  the sizing calls alone               %9.2f us\n", median(sizings) / 1000);
     std::fflush(stdout);

@@ -155,9 +155,11 @@ int main(int argc, char** argv)
     std::printf("  a trivial Qt plugin, loaded          %9.1f us\n", t / 1000);
     std::printf("  the same, linking what dokk links    %9.1f us\n", l / 1000);
     std::printf("  dokk / trivial                       %9.2f\n", d / t);
-    std::printf("  dokk / trivial linking the same      %9.2f    goal: at most 1.5\n", d / l);
+    std::printf("  dokk / trivial linking the same      %9.2f    goal: at most 1.5: %s\n", d / l,
+                d / l <= 1.5 ? "met" : "missed");
     std::printf("  the host's first request of dokk's icon %6.1f us (the logo decoded)\n",
                 median(dokk.icon) / 1000);
-    std::printf("  the first alert, which reads the count option %5.1f us\n", median(dokk.firstAlert) / 1000);
+    std::printf("  the first alert (the count option read, dokk's catalogue made) %5.1f us\n",
+                median(dokk.firstAlert) / 1000);
     return 0;
 }

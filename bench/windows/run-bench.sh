@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 
-# Runs the Windows benchmark on the real dokk.dll under Wine, headless, in a
-# private prefix that it makes and removes (Wine's own taskbar object).
-# Usage: run-bench.sh BUILD-WINDOWS-FOLDER [ROUNDS]
+# Runs the Windows benchmarks on the real dokk.dll under Wine, headless, in a
+# private prefix that it makes and removes (Wine's own taskbar object): the
+# alerts against their floors, then the first load of the dokk.dll in the zip
+# users get (stripped), each in a fresh process.
+# Usage: run-bench.sh BUILD-WINDOWS-FOLDER [ROUNDS [FIRST-LOAD-ROUNDS]]
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/wine-prefix.sh"
-build=$(cd "$1" && pwd) rounds=${2:-41}
+build=$(cd "$1" && pwd) rounds=${2:-41} load_rounds=${3:-21}
 # Where scripts/build-windows.sh keeps the Qt it built.
 qt=${DOKK_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/dokk/qt-5.15.8-win64}
 # 64-bit Wine: Debian's "wine" alone looks for a 32-bit part it may not have.
@@ -20,4 +22,16 @@ export QT_PLUGIN_PATH=$(winpath "$qt/plugins") QT_QPA_PLATFORM=windows
 output=$prefix/bench.txt
 timeout 900 "$wine" "$build/bench/windows/bench_windows.exe" "$(winpath "$build/plugins/dokk.dll")" "$rounds" \
     >"$output" 2>&1 || { cat "$output"; echo "error: the Windows benchmark failed" >&2; exit 1; }
+cat "$output"
+
+# The dll as users get it: out of the zip.
+zip=$(ls "$build"/dokk-*-win64.zip)
+mkdir -p "$prefix/package"
+(cd "$prefix/package" && cmake -E tar xf "$zip")
+dll=$(ls "$prefix"/package/*/dokk.dll)
+echo "  (first load: $(basename "$zip")'s dokk.dll, $(stat -c %s "$dll") bytes; the unstripped one $(stat -c %s "$build/plugins/dokk.dll"))"
+timeout 900 "$wine" "$build/bench/windows/bench_first_load_windows.exe" "$(winpath "$dll")" \
+    "$(winpath "$build/bench/windows/dokk-bench-trivial.dll")" \
+    "$(winpath "$build/bench/windows/dokk-bench-trivial-linked.dll")" "$load_rounds" >"$output" 2>&1 ||
+    { cat "$output"; echo "error: the Windows first-load benchmark failed" >&2; exit 1; }
 cat "$output"

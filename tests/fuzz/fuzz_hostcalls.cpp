@@ -487,9 +487,9 @@ public:
             std::abort();
         }
         compareTaskbar(line);
-        // What every button shows, by the rules. Until the controller keeps
-        // every rule, DOKK_FUZZ_RULES=1 asks for it (docs/fuzzing.md).
-        static const bool rulesChecked = qEnvironmentVariable("DOKK_FUZZ_RULES") == QLatin1String("1");
+        // What every button shows, by the rules; DOKK_FUZZ_RULES=0 leaves it
+        // out of a run that follows another fault (docs/fuzzing.md).
+        static const bool rulesChecked = qEnvironmentVariable("DOKK_FUZZ_RULES") != QLatin1String("0");
         if (!rulesChecked)
             return;
         RulesOracle::Host truth;

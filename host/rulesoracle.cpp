@@ -217,15 +217,19 @@ QStringList RulesOracle::check(const Host& host)
 
     // A change by the rules (a button that must show otherwise, an alert) is
     // where dokk tries again what Windows refused before.
+    // A button is known by a window it stood for before: one that joins a
+    // combined button changes nothing the button must show.
     bool changed = !alerted.empty();
     std::map<HWND, WantedBadge> wantedNow;
-    for (std::size_t i = 0; i < buttons.size(); ++i)
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        std::optional<WantedBadge> before;
         for (HWND window : buttons[i].windows) {
             wantedNow[window] = wanted[i];
-            auto before = wantedBefore.find(window);
-            changed |= before == wantedBefore.end() ? wanted[i].form != WantedBadge::Form::None
-                                                    : before->second != wanted[i];
+            if (auto found = wantedBefore.find(window); found != wantedBefore.end() && !before)
+                before = found->second;
         }
+        changed |= before ? *before != wanted[i] : wanted[i].form != WantedBadge::Form::None;
+    }
     if (changed && failures == 0)
         kept.clear();
 

@@ -98,6 +98,14 @@ void dokktaskbar::setWindow(HWND handle, int kind)
     // A window that is gone carries nothing any more, unless another kind
     // still has it; its handle Windows may give another window.
     if (old && old != handle && !books.knows(old)) {
+        // Told closed or replaced while Windows still has it (a host that
+        // hides a window rather than destroying it): dokk's badge comes off,
+        // as at detach. A window already destroyed needs no call.
+        if (applied.contains(old) && IsWindow(old)) {
+            const HRESULT result = taskbarList->SetOverlayIcon(old, nullptr, nullptr);
+            if (FAILED(result))
+                warnShellFailure("SetOverlayIcon", old, result);
+        }
         applied.remove(old);
         hidden.remove(old);
         resend.remove(old);

@@ -140,6 +140,7 @@ QHash<int, HWND>& windowsOfKinds()
 
 // Steps, separated by ";": "win KIND HANDLE" (the window made and shown if
 // it does not exist yet; handle 0: the kind's window told gone and destroyed),
+// "tell KIND HANDLE" (dokk told so, and no window made or destroyed),
 // "alert TYPE T1 T2 T3", "read TYPE T1 T2 T3", "count on|off", "restore
 // HANDLE" (its button made anew), "detach" (badges cleared), "failicon"
 // (Windows cannot make the next icon), "hosticon N" (the host's icon is
@@ -175,6 +176,8 @@ void play(dokktaskbar& taskbar, const QString& steps)
             windowsOfKinds().insert(kind, handle);
             if (old && old != handle && !windowsOfKinds().values().contains(old))
                 winsim::destroyWindow(old);
+        } else if (words.first() == QLatin1String("tell")) {
+            taskbar.setWindow(handleIn(words.at(2)), kindNamed(words.at(1)));
         } else if (words.first() == QLatin1String("count"))
             taskbar.setCountShown(words.at(1) == QLatin1String("on"));
         else if (words.first() == QLatin1String("restore"))
@@ -551,6 +554,14 @@ void tst_taskbar::countedBadges_data()
         << on + "alert chat a b c; alert conf r o m; regedit combine never; explorer"
         << "20 count 1, 30 count 1"
         << "20 count 1, 30 count 1";
+    QTest::newRow("a window told closed that stays, hidden to the tray: its badge comes off")
+        << on + "alert chat a b c; alert conf r o m; tell chats 0"
+        << "30 count 1"
+        << "20+30 count 1";
+    QTest::newRow("a window replaced by one not shown: the old one's badge comes off")
+        << "count on; win chats 20; alert chat a b c; hidden 21; tell chats 21"
+        << ""
+        << "20 none";
     QTest::newRow("restore puts the count back")
         << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
         << "20 count 2"
@@ -1108,7 +1119,7 @@ void tst_taskbar::whatUsersSee_data()
         << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
         << "win chats 0"
         << "none"
-        << "count 1" << 1;
+        << "count 1" << 2;
     QTest::newRow("never combined: each button its own count")
         << "combine never; " + counting +
                "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"

@@ -235,6 +235,8 @@ DOKK_PLATFORM_API int GetSystemMetricsForDpi(int nIndex, UINT dpi);
 // is not visible; a minimised one is, and is iconic.
 DOKK_PLATFORM_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
 DOKK_PLATFORM_API BOOL IsWindowVisible(HWND hWnd);
+// Whether the handle names a window that exists: false once it is destroyed.
+DOKK_PLATFORM_API BOOL IsWindow(HWND hWnd);
 DOKK_PLATFORM_API BOOL IsIconic(HWND hWnd);
 // The monitor a window is on (every Windows dokk runs on), and the screen's
 // device context, whose LOGPIXELSX is the system's DPI.

@@ -256,6 +256,12 @@ BOOL IsWindowVisible(HWND hWnd)
         machine().record("IsWindowVisible", {reinterpret_cast<std::uintptr_t>(hWnd)}, isShown(hWnd)));
 }
 
+BOOL IsWindow(HWND hWnd)
+{
+    return static_cast<BOOL>(
+        machine().record("IsWindow", {reinterpret_cast<std::uintptr_t>(hWnd)}, winsim::isWindow(hWnd)));
+}
+
 BOOL IsIconic(HWND hWnd)
 {
     return static_cast<BOOL>(

@@ -367,7 +367,8 @@ void windowMessagesAndMetrics()
 
 void showingAndHiding()
 {
-    std::printf("ShowWindow, IsWindowVisible, IsIconic: a window shown, hidden, shown again and minimised; "
+    std::printf("ShowWindow, IsWindowVisible, IsIconic, IsWindow: a window shown, hidden, shown again and "
+                "minimised, then destroyed; "
                 "WM_SHOWWINDOW each time its visibility changes\n");
     HWND window = makeTopLevelWindow();
     CHECK(window != nullptr);
@@ -390,7 +391,10 @@ void showingAndHiding()
     const std::vector<WPARAM> sent = showMessagesSince(window);
     CHECK(sent.size() == 4);
     CHECK(sent.size() == 4 && sent[0] && !sent[1] && sent[2] && !sent[3]);
+    // IsWindow: a window that exists, hidden or not, and none once destroyed.
+    CHECK(IsWindow(window));
     destroyTopLevelWindow(window);
+    CHECK(!IsWindow(window));
 }
 
 // The version query dokk makes: ntdll's RtlGetVersion, found by name, as the

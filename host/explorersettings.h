@@ -36,3 +36,27 @@ inline constexpr TaskbarSetting taskbarSettings[] = {
 // smaller buttons, IconSizePreference.
 inline constexpr const char* explorerValues[] = {"TaskbarGlomLevel", "TaskbarSmallIcons", "TaskbarBadges",
                                                  "IconSizePreference"};
+
+// A setting a scenario switches is one it may write by hand too.
+constexpr bool sameName(const wchar_t* wide, const char* narrow)
+{
+    for (; *wide && *narrow; ++wide, ++narrow)
+        if (*wide != wchar_t(*narrow))
+            return false;
+    return !*wide && !*narrow;
+}
+
+constexpr bool everySettingIsAnExplorerValue()
+{
+    for (const TaskbarSetting& setting : taskbarSettings) {
+        bool found = false;
+        for (const char* value : explorerValues)
+            found = found || sameName(setting.name, value);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(
+    everySettingIsAnExplorerValue(),
+    "every row of taskbarSettings needs its registry value in explorerValues (host/explorersettings.h)");

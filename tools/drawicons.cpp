@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 
 // Draws the project's pictures: the plugin's logo and the host stand-in's
-// "message" icon, at 16 px and at the sizes the shell asks for at higher
-// display scaling (MESSAGE-20.png ... MESSAGE-32.png beside MESSAGE.png).
+// "message" icon at the small-icon size of every display scaling
+// (platform/displayscales.h): MESSAGE.png at 16 px, MESSAGE-20.png and so on
+// beside it for the larger ones.
 // Run it from the source root when they should change:
 //   dokk-drawicons resources/icons/logo.png host/icons/message.png
+
+#include "platform/displayscales.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -70,11 +73,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString message = QString::fromLocal8Bit(argv[2]);
-    bool ok = drawLogo().save(QString::fromLocal8Bit(argv[1]), "PNG") && drawMessage(16).save(message, "PNG");
-    for (int size : {20, 24, 28, 32}) {
+    bool ok = drawLogo().save(QString::fromLocal8Bit(argv[1]), "PNG");
+    for (const DisplayScale& scale : displayScales) {
         QString name = message;
-        name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("-%1").arg(size));
-        ok = ok && drawMessage(size).save(name, "PNG");
+        if (scale.smallIcon != 16)
+            name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("-%1").arg(scale.smallIcon));
+        ok = ok && drawMessage(scale.smallIcon).save(name, "PNG");
     }
     return ok ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 #include "host/taskbarview.h"
 
 #include "host/hostpluginsystem.h"
+#include "host/readerwords.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QPair>
 #include <QRegularExpression>
@@ -95,18 +95,16 @@ QImage countedBadgePicture(int count, int size)
 namespace {
 
 // The count a counted badge's text for screen readers says: "1 unread chat",
-// "N unread chats" for more, in the host's language when dokk has a
-// catalogue for it (its translator is then the application's); 0 for any
-// other text.
+// "N unread chats" for more, in the host's language by that language's own
+// plural rule (host/readerwords.h), never through dokk's catalogue, which
+// would take a wrong form it holds for the right one; 0 for any other text.
 int countInText(const QString& text)
 {
     static const QRegularExpression leadingNumber(QStringLiteral("^[1-9][0-9]*"));
     const int count = leadingNumber.match(text).captured().toInt();
     if (count <= 0)
         return 0;
-    const QString said = count == 1 ? QCoreApplication::translate("dokk", "1 unread chat")
-                                    : QCoreApplication::translate("dokk", "%n unread chats", nullptr, count);
-    return text == said ? count : 0;
+    return text == readerwords::countedText(readerwords::wordsFor(QLocale()), count) ? count : 0;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 void TabBooks::windowOpened(HostWindowName window, HWND handle)
 {
     open[window] = handle;
+    told = true;
 }
 
 void TabBooks::windowClosed(HostWindowName window)
@@ -69,6 +70,11 @@ HWND TabBooks::contactList() const
 {
     const auto found = open.find(HostWindowName::ContactList);
     return found != open.end() ? found->second : nullptr;
+}
+
+bool TabBooks::takeWindowTold()
+{
+    return std::exchange(told, false);
 }
 
 std::set<HWND> TabBooks::takeAlerted()
@@ -182,7 +188,8 @@ QStringList RulesOracle::check(const Host& host)
     const int version = winsim::windowsVersion();
     // Windows 11 is 10.0 too: its build tells it, and which of its settings count.
     const std::pair<int, unsigned long> running{version, winsim::windowsBuild()};
-    if (host.attached && !attachedBefore) {
+    const bool justAttached = host.attached && !attachedBefore;
+    if (justAttached) {
         primaryScales.clear();
         versionAtAttach = running;
     }
@@ -191,6 +198,20 @@ QStringList RulesOracle::check(const Host& host)
     // scenario changes it while dokk is attached, the rules say nothing
     // until dokk attaches again.
     if (host.attached && running != versionAtAttach) {
+        failuresBefore =
+            winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
+        return {};
+    }
+    // An attach or a button made while a value written without a broadcast
+    // waits for Explorer: dokk reads the registry then, and cannot tell what
+    // Explorer has read. The rules say nothing until Explorer reads its
+    // settings.
+    if (host.explorerRead)
+        settingsUnsettled = false;
+    const bool readsNow = host.books->takeWindowTold() || host.buttonsRemade || justAttached;
+    if (readsNow && winsim::taskbarSettingsWaitForExplorer())
+        settingsUnsettled = true;
+    if (host.attached && settingsUnsettled) {
         failuresBefore =
             winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
         return {};

@@ -60,6 +60,8 @@ public:
     bool knows(HWND handle) const;               // a window dokk was told of and not told is gone
     // The windows that took an alert since the last look.
     std::set<HWND> takeAlerted();
+    // Whether dokk was told of a window since the last look.
+    bool takeWindowTold();
     bool layersSeen() const { return layers; }
     bool optionSettled() const { return profileSettled; }
     HWND contactList() const;
@@ -70,6 +72,7 @@ private:
     std::map<HostWindowName, HWND> open;
     std::map<HostWindowName, std::set<HostTab>> tabs;
     std::set<HWND> alerted;
+    bool told = false;
 };
 
 // What a button must show.
@@ -105,6 +108,9 @@ public:
         // The line made buttons anew, changed Explorer's settings or hid a
         // window: a badge that could not be made then leaves its button bare.
         bool buttonsRemade = false;
+        // The line had Explorer read its settings: it restarted, the user
+        // changed one (broadcast), or the Windows version changed.
+        bool explorerRead = false;
         std::function<QString(HWND)> windowName; // as failures name a button's windows
     };
 
@@ -130,4 +136,7 @@ private:
     bool attachedBefore = false;
     std::pair<int, unsigned long> versionAtAttach; // and its build
     int failuresBefore = 0;
+    // A button was made while the registry held values Explorer had not
+    // read: dokk may follow them, the taskbar does not, until Explorer reads.
+    bool settingsUnsettled = false;
 };

@@ -149,8 +149,12 @@ QStringList ScenarioPlayer::checkRules(const ScenarioCommand& command)
     truth.language = QLocale();
     truth.messagePicture = [](int size) { return HostPluginSystem::messagePicture(size); };
     const A action = command.action;
+    // A closed window, as a hidden one, takes its overlay with its button.
     truth.buttonsRemade = action == A::Explorer || action == A::Taskbar || action == A::Show ||
-                          action == A::Hide || action == A::Open || action == A::ContactList;
+                          action == A::Hide || action == A::Close || action == A::Open ||
+                          action == A::ContactList;
+    truth.explorerRead =
+        action == A::Explorer || action == A::Taskbar || action == A::Windows || action == A::WindowsBuild;
     truth.windowName = [this](HWND window) { return windowName(reinterpret_cast<std::uintptr_t>(window)); };
     return oracle.check(truth);
 }

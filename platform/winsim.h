@@ -225,6 +225,10 @@ extern DOKK_PLATFORM_API const wchar_t* const kTaskbarSettingsKey;
 DOKK_PLATFORM_API std::vector<HWND> applyTaskbarSettings();
 // Explorer's settings as it applied them last.
 DOKK_PLATFORM_API bool buttonsCombined();
+// The registry holds a taskbar value that would change what Explorer shows
+// and that it has not read: written without a broadcast, it waits for
+// Explorer's restart.
+DOKK_PLATFORM_API bool taskbarSettingsWaitForExplorer();
 DOKK_PLATFORM_API bool overlaysHidden(); // small buttons, or badges off
 // Windows 11's IconSizePreference as Explorer read it; none elsewhere or absent.
 DOKK_PLATFORM_API std::optional<DWORD> iconSizePreference();

@@ -102,6 +102,14 @@ std::optional<DWORD> registryDword(const std::wstring& key, const std::wstring& 
     return number;
 }
 
+bool taskbarSettingsWaitForExplorer()
+{
+    const ExplorerSettings written = explorerReads();
+    const ExplorerSettings& applied = machine().explorer;
+    return written.combined != applied.combined || written.smallButtons != applied.smallButtons ||
+           written.badgesOff != applied.badgesOff;
+}
+
 std::vector<HWND> applyTaskbarSettings()
 {
     Machine& m = machine();

@@ -287,7 +287,7 @@ public:
         command.args = words.mid(1);
         command.text = words.join(QLatin1Char(' '));
         lineMark = winsim::calls().size();
-        remade = false;
+        remade = explorerRead = false;
         madeShown = true;
         firstShown = nullptr;
         const faulty::Verb* own = faulty::find(command.verb);
@@ -326,6 +326,7 @@ public:
                 build = command.args.value(1).toUInt();
             shell.versionChanged(windowsVersion, build, written("TaskbarGlomLevel"),
                                  written("TaskbarSmallIcons"), written("TaskbarBadges"));
+            explorerRead = true;
             break;
         }
         case A::Open:
@@ -502,6 +503,7 @@ public:
         truth.messagePicture = [icon](int size) { return messagePicture(icon, size); };
         truth.dpiFunctionMissing = hiddenDpiFunction;
         truth.buttonsRemade = remade;
+        truth.explorerRead = explorerRead;
         const QStringList wrong = oracle.check(truth);
         if (wrong.isEmpty())
             return;
@@ -650,10 +652,13 @@ private:
             if (!now.count(window)) {
                 shell.windowDestroyed(window);
                 closedWindows.insert(window);
+                remade = true; // its overlay gone with its button
             }
         for (HWND window : winsim::windows()) // in the order made
-            if (!knownWindows.count(window))
+            if (!knownWindows.count(window)) {
                 shell.windowMade(window, madeShown);
+                remade |= madeShown; // a new button
+            }
         knownWindows = now;
     }
 
@@ -749,7 +754,7 @@ private:
         case A::Explorer:
             // Nothing here runs elevated: the shell's message reaches every window.
             restartExplorer();
-            remade = true;
+            remade = explorerRead = true;
             break;
         case A::Hide: {
             HostWindowName name;
@@ -769,7 +774,7 @@ private:
             break;
         case A::Taskbar:
             applyRegistry();
-            remade = true;
+            remade = explorerRead = true;
             break;
         case A::Scale:
             shell.setDisplayScale(command.args.value(0).toInt());
@@ -1044,7 +1049,7 @@ private:
                                                                         &result);
             }
             applyRegistry();
-            remade = true;
+            remade = explorerRead = true;
             return true;
         }
         case faulty::Action::NullAttach: {
@@ -1195,9 +1200,10 @@ private:
     RulesOracle oracle;       // what every button must show
     bool attachedNow = false; // attached, by the input alone
     HostIcon messageIcon = HostIcon::Own;
-    bool remade = false;   // the line made buttons anew, had Explorer apply its settings or hid a window
-    QString pluginProfile; // what the plugin object was told, which a reload forgets
-    QString hostProfile;   // what the host last named
+    bool remade = false;       // the line made buttons anew, had Explorer apply its settings or hid a window
+    bool explorerRead = false; // the line had Explorer read its settings
+    QString pluginProfile;     // what the plugin object was told, which a reload forgets
+    QString hostProfile;       // what the host last named
     std::map<QString, Options> options;                     // by storeFolder
     std::optional<std::pair<QString, Options>> pageOptions; // the page held, its profile and boxes
     int windowsVersion = 0xc0;

@@ -806,7 +806,9 @@ void tst_windows::combinedGroupFollowsItsBooks()
 
     recorder.reset();
     dokk.host.raise("Core/ChatWindow/TabbedChatsWindowDeleted");
-    QVERIFY(!recorder.lastOverlayOn(dokk.chats.handle)); // no call for a window that is gone
+    // Told closed while Windows still has it: dokk's badge comes off it.
+    const RecordedCall* cleared = recorder.lastOverlayOn(dokk.chats.handle);
+    QVERIFY(cleared && !cleared->icon);
     carried = recorder.lastOverlayOn(dokk.confs.handle);
     QVERIFY(carried);
     difference = countedBadgeDifference(*carried, 1, size);

@@ -392,22 +392,29 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     }
     case A::ExpectLeaks: {
         // No bitmap outlives the icon made of it. An attached dokk keeps the
-        // native icons of the badges it showed, at most 32; a detached one
+        // native icons of the badges it showed, at most 32, and no other: an
+        // icon never handed to the shell is one it lost. A detached dokk
         // leaves none.
         const int bitmaps = winsim::liveBitmaps(), icons = winsim::liveIcons();
-        const int kept = host.isAttached() ? 32 : 0;
+        const int badges = host.isAttached() ? winsim::liveIconsGivenToTheShell() : 0;
+        const int strays = icons - badges, badgesBeyond = badges - 32;
         // Nor does a screen's device context outlive its use; shcore.dll,
         // loaded on Windows 8.1 for the monitors' DPI, is freed at detach.
         const int contexts = winsim::liveScreenContexts(), libraries = winsim::loadedLibraries();
         const int keptLibraries = host.isAttached() ? 1 : 0;
-        if (bitmaps || icons > kept)
-            *found = QStringLiteral("%1 bitmap(s) and %2 icon(s) alive").arg(bitmaps).arg(icons);
-        else if (contexts || libraries > keptLibraries)
-            *found = QStringLiteral("%1 screen device context(s) and %2 library load(s) alive")
-                         .arg(contexts)
-                         .arg(libraries);
-        else
-            *found = QStringLiteral("leaks none");
+        QStringList leaked;
+        if (bitmaps)
+            leaked << QStringLiteral("%1 bitmap(s) alive").arg(bitmaps);
+        if (strays)
+            leaked << (host.isAttached() ? QStringLiteral("%1 icon(s) alive that no badge showed").arg(strays)
+                                         : QStringLiteral("%1 icon(s) alive after detach").arg(strays));
+        if (badgesBeyond > 0)
+            leaked << QStringLiteral("%1 badge icon(s) alive, 32 at most").arg(badges);
+        if (contexts)
+            leaked << QStringLiteral("%1 screen device context(s) alive").arg(contexts);
+        if (libraries > keptLibraries)
+            leaked << QStringLiteral("%1 library load(s) alive").arg(libraries);
+        *found = leaked.isEmpty() ? QStringLiteral("leaks none") : leaked.join(QLatin1String(", "));
         break;
     }
     case A::None:

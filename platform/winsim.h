@@ -87,6 +87,10 @@ DOKK_PLATFORM_API bool parseWindowsVersion(const std::string& text, int* version
 
 DOKK_PLATFORM_API int liveBitmaps();
 DOKK_PLATFORM_API int liveIcons();
+// Of those, the ones ever handed to SetOverlayIcon, whatever it answered: a
+// program's badges, which it may keep to hand over again. Any other live icon
+// is one no badge showed.
+DOKK_PLATFORM_API int liveIconsGivenToTheShell();
 DOKK_PLATFORM_API int liveTaskbarObjects();
 DOKK_PLATFORM_API int loadedLibraries();    // loaded by LoadLibraryExW and not yet freed
 DOKK_PLATFORM_API int liveScreenContexts(); // got by GetDC and not yet released

@@ -108,6 +108,7 @@ void reset()
         m.retire(m.taskbarObjects.back());
     m.bitmaps.clear();
     m.icons.clear();
+    m.iconsGivenToTheShell.clear();
     m.windows.clear();
     m.overlayOrder.clear();
     m.registry.clear();
@@ -223,6 +224,12 @@ int liveBitmaps()
 int liveIcons()
 {
     return static_cast<int>(machine().icons.size());
+}
+int liveIconsGivenToTheShell()
+{
+    const Machine& m = machine();
+    return static_cast<int>(std::count_if(m.iconsGivenToTheShell.begin(), m.iconsGivenToTheShell.end(),
+                                          [&m](std::uintptr_t icon) { return m.icons.count(icon) != 0; }));
 }
 int loadedLibraries()
 {

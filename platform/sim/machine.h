@@ -85,6 +85,9 @@ struct Machine
     std::uintptr_t nextHandle = kFirstHandle;
     std::map<std::uintptr_t, Bitmap> bitmaps;
     std::map<std::uintptr_t, IconImage> icons;
+    // Icons a program handed to SetOverlayIcon, whatever the shell answered:
+    // its badges, which it may keep to hand over again.
+    std::set<std::uintptr_t> iconsGivenToTheShell;
     std::vector<TaskbarList*> taskbarObjects;
     // Released objects are kept, never deleted, so that a late call is caught
     // and counted rather than undefined.

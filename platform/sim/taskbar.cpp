@@ -34,6 +34,8 @@ public:
         std::vector<std::uintptr_t> args{reinterpret_cast<std::uintptr_t>(hwnd),
                                          reinterpret_cast<std::uintptr_t>(hIcon),
                                          reinterpret_cast<std::uintptr_t>(description)};
+        if (m.icons.count(reinterpret_cast<std::uintptr_t>(hIcon)))
+            m.iconsGivenToTheShell.insert(reinterpret_cast<std::uintptr_t>(hIcon));
         if (!alive(m, "SetOverlayIcon"))
             return E_FAIL;
         Window* window = m.window(hwnd);

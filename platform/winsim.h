@@ -200,6 +200,10 @@ DOKK_PLATFORM_API int windowScale(HWND handle);
 DOKK_PLATFORM_API void setRegistryDword(const std::wstring& key, const std::wstring& name, DWORD value);
 DOKK_PLATFORM_API void setRegistryString(const std::wstring& key, const std::wstring& name,
                                          const std::wstring& value);
+// A value of any type with these bytes, as regedit or another program may
+// leave one: REG_BINARY 02 00 00 00 is no DWORD, whatever its bytes say.
+DOKK_PLATFORM_API void setRegistryValue(const std::wstring& key, const std::wstring& name, DWORD type,
+                                        const std::vector<std::uint8_t>& bytes);
 DOKK_PLATFORM_API void deleteRegistryValue(const std::wstring& key, const std::wstring& name);
 // The value when it is a DWORD, as the registry holds it now (no call made).
 DOKK_PLATFORM_API std::optional<DWORD> registryDword(const std::wstring& key, const std::wstring& name);

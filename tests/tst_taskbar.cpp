@@ -990,7 +990,8 @@ void tst_taskbar::destructionOnlyReleases()
 
 void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem_data()
 {
-    // "name=value" DWORDs, "name=\"text\"" strings; what dokk makes of them.
+    // "name=value" DWORDs, "name=\"text\"" strings, "name=TYPE:BYTES" values
+    // of another type in hexadecimal bytes; what dokk makes of them.
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<bool>("combined");
     QTest::addColumn<bool>("hidesBadges");
@@ -999,14 +1000,42 @@ void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem_data()
     QTest::newRow("combine when full") << QStringList{"TaskbarGlomLevel=1"} << false << false;
     QTest::newRow("never combine") << QStringList{"TaskbarGlomLevel=2"} << false << false;
     QTest::newRow("a level Windows does not know") << QStringList{"TaskbarGlomLevel=7"} << true << false;
-    QTest::newRow("a level of the wrong type") << QStringList{"TaskbarGlomLevel=\"2\""} << true << false;
     QTest::newRow("small buttons") << QStringList{"TaskbarSmallIcons=1"} << true << true;
     QTest::newRow("small buttons of an unknown number")
         << QStringList{"TaskbarSmallIcons=2"} << true << false;
-    QTest::newRow("small buttons as text") << QStringList{"TaskbarSmallIcons=\"1\""} << true << false;
     QTest::newRow("badges off") << QStringList{"TaskbarBadges=0"} << true << true;
     QTest::newRow("badges on") << QStringList{"TaskbarBadges=1"} << true << false;
-    QTest::newRow("badges off as text") << QStringList{"TaskbarBadges=\"0\""} << true << false;
+    // A value of another type is no setting: Windows' default, as if it
+    // were absent. Each one's bytes read as a DWORD would say otherwise than
+    // the default (an empty one leaves a buffer of 0 as it was), so a value
+    // misread tells from one refused.
+    QTest::newRow("never combine as REG_BINARY 02 00 00 00")
+        << QStringList{"TaskbarGlomLevel=REG_BINARY:02000000"} << true << false;
+    QTest::newRow("when full as REG_BINARY 01 00 00 00")
+        << QStringList{"TaskbarGlomLevel=REG_BINARY:01000000"} << true << false;
+    QTest::newRow("never combine as the text U+0002")
+        << QStringList{"TaskbarGlomLevel=REG_SZ:02000000"} << true << false;
+    QTest::newRow("never combine as REG_EXPAND_SZ U+0002")
+        << QStringList{"TaskbarGlomLevel=REG_EXPAND_SZ:02000000"} << true << false;
+    QTest::newRow("never combine as REG_QWORD 2")
+        << QStringList{"TaskbarGlomLevel=REG_QWORD:0200000000000000"} << true << false;
+    QTest::newRow("never combine as REG_DWORD_BIG_ENDIAN bytes 02 00 00 00")
+        << QStringList{"TaskbarGlomLevel=REG_DWORD_BIG_ENDIAN:02000000"} << true << false;
+    QTest::newRow("small buttons as REG_BINARY 01 00 00 00")
+        << QStringList{"TaskbarSmallIcons=REG_BINARY:01000000"} << true << false;
+    QTest::newRow("small buttons as the text U+0001")
+        << QStringList{"TaskbarSmallIcons=REG_SZ:01000000"} << true << false;
+    QTest::newRow("small buttons as REG_QWORD 1")
+        << QStringList{"TaskbarSmallIcons=REG_QWORD:0100000000000000"} << true << false;
+    QTest::newRow("badges off as an empty text") << QStringList{"TaskbarBadges=\"\""} << true << false;
+    QTest::newRow("badges off as REG_BINARY 00 00 00 00")
+        << QStringList{"TaskbarBadges=REG_BINARY:00000000"} << true << false;
+    QTest::newRow("badges off as an empty REG_BINARY")
+        << QStringList{"TaskbarBadges=REG_BINARY:"} << true << false;
+    QTest::newRow("badges off as REG_NONE 00 00 00 00")
+        << QStringList{"TaskbarBadges=REG_NONE:00000000"} << true << false;
+    QTest::newRow("badges off as REG_QWORD 0")
+        << QStringList{"TaskbarBadges=REG_QWORD:0000000000000000"} << true << false;
     QTest::newRow("names in another case")
         << QStringList{"taskbarglomlevel=2", "TASKBARBADGES=0"} << false << true;
 }
@@ -1016,14 +1045,27 @@ void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem()
     QFETCH(QStringList, values);
     QFETCH(bool, combined);
     QFETCH(bool, hidesBadges);
+    static const std::pair<const char*, DWORD> types[] = {
+        {"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
+        {"REG_BINARY", REG_BINARY}, {"REG_QWORD", REG_QWORD}, {"REG_DWORD_BIG_ENDIAN", REG_DWORD_BIG_ENDIAN}};
     for (const QString& value : values) {
         const std::wstring name = value.section(QLatin1Char('='), 0, 0).toStdWString();
         const QString data = value.section(QLatin1Char('='), 1);
-        if (data.startsWith(QLatin1Char('"')))
+        if (data.startsWith(QLatin1Char('"'))) {
             winsim::setRegistryString(winsim::kTaskbarSettingsKey, name,
                                       data.mid(1, data.size() - 2).toStdWString());
-        else
+        } else if (data.startsWith(QLatin1String("REG_"))) {
+            const QString typeName = data.section(QLatin1Char(':'), 0, 0);
+            const QByteArray bytes = QByteArray::fromHex(data.section(QLatin1Char(':'), 1).toLatin1());
+            const auto type = std::find_if(std::begin(types), std::end(types), [&](const auto& known) {
+                return typeName == QLatin1String(known.first);
+            });
+            QVERIFY2(type != std::end(types), qPrintable(typeName));
+            winsim::setRegistryValue(winsim::kTaskbarSettingsKey, name, type->second,
+                                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        } else {
             winsim::setRegistryDword(winsim::kTaskbarSettingsKey, name, data.toUInt());
+        }
     }
     const TaskbarSettings settings = TaskbarSettings::read(dokkWindowsBuild());
     QCOMPARE(settings.combined, combined);

@@ -649,6 +649,16 @@ void tst_winsim::explorerReadsItsSettingsAsItsVersion_data()
     QTest::newRow("11 21H2 always combines") << "11" << 22000u << "TaskbarGlomLevel=1" << true << false << -1;
     QTest::newRow("10 at its last build combines as asked")
         << "10" << 19045u << "TaskbarGlomLevel=2" << false << false << -1;
+    // A value of another type is Explorer's default, whatever its bytes
+    // would read as a DWORD.
+    QTest::newRow("10: never combine as REG_BINARY 02 00 00 00")
+        << "10" << 0u << "TaskbarGlomLevel=REG_BINARY:02000000" << true << false << -1;
+    QTest::newRow("10: small buttons as the text U+0001")
+        << "10" << 0u << "TaskbarSmallIcons=REG_SZ:01000000" << true << false << -1;
+    QTest::newRow("10: badges off as an empty REG_BINARY")
+        << "10" << 0u << "TaskbarBadges=REG_BINARY:" << true << false << -1;
+    QTest::newRow("11: smaller buttons as REG_QWORD 1")
+        << "11" << 0u << "IconSizePreference=REG_QWORD:0100000000000000" << true << false << -1;
 }
 
 void tst_winsim::explorerReadsItsSettingsAsItsVersion()
@@ -665,7 +675,18 @@ void tst_winsim::explorerReadsItsSettingsAsItsVersion()
     winsim::setWindowsVersion(parsed, build ? build : ownBuild);
     for (const QString& value : values.split(QLatin1String(", "))) {
         const QStringList parts = value.split(QLatin1Char('='));
-        winsim::setRegistryDword(winsim::kTaskbarSettingsKey, parts[0].toStdWString(), parts[1].toUInt());
+        const std::wstring name = parts[0].toStdWString();
+        if (!parts[1].startsWith(QLatin1String("REG_"))) {
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, name, parts[1].toUInt());
+            continue;
+        }
+        const QString type = parts[1].section(QLatin1Char(':'), 0, 0);
+        const QByteArray bytes = QByteArray::fromHex(parts[1].section(QLatin1Char(':'), 1).toLatin1());
+        const DWORD number = type == QLatin1String("REG_BINARY")  ? REG_BINARY
+                             : type == QLatin1String("REG_QWORD") ? REG_QWORD
+                                                                  : REG_SZ;
+        winsim::setRegistryValue(winsim::kTaskbarSettingsKey, name, number,
+                                 std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
     winsim::applyTaskbarSettings();
     QCOMPARE(winsim::buttonsCombined(), combined);

@@ -63,6 +63,12 @@ void setRegistryString(const std::wstring& key, const std::wstring& name, const 
     setValue(key, name, REG_SZ, units.data(), units.size() * sizeof(std::uint16_t));
 }
 
+void setRegistryValue(const std::wstring& key, const std::wstring& name, DWORD type,
+                      const std::vector<std::uint8_t>& bytes)
+{
+    setValue(key, name, type, bytes.data(), bytes.size());
+}
+
 void deleteRegistryValue(const std::wstring& key, const std::wstring& name)
 {
     Machine& m = machine();
@@ -164,11 +170,37 @@ LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags
         else if (pvData)
             std::memcpy(pvData, value->data.data(), size);
     }
-    // The RegGetValue page: a value of a type the flags do not allow is refused.
-    const DWORD allowed = value->type == REG_DWORD ? RRF_RT_REG_DWORD
-                          : value->type == REG_SZ  ? RRF_RT_REG_SZ
-                                                   : RRF_RT_REG_BINARY;
-    if (!(dwFlags & allowed))
+    // The RegGetValue page: a value of a type the flags do not allow is
+    // refused, whatever its bytes would read as; each type has its own flag,
+    // and RRF_RT_ANY lifts the restriction. RRF_RT_REG_DWORD takes REG_DWORD
+    // alone: not a REG_BINARY, REG_QWORD or REG_DWORD_BIG_ENDIAN.
+    DWORD allowed = 0;
+    switch (value->type) {
+    case REG_NONE:
+        allowed = RRF_RT_REG_NONE;
+        break;
+    case REG_SZ:
+        allowed = RRF_RT_REG_SZ;
+        break;
+    case REG_EXPAND_SZ:
+        allowed = RRF_RT_REG_EXPAND_SZ;
+        break;
+    case REG_BINARY:
+        allowed = RRF_RT_REG_BINARY;
+        break;
+    case REG_DWORD:
+        allowed = RRF_RT_REG_DWORD;
+        break;
+    case REG_MULTI_SZ:
+        allowed = RRF_RT_REG_MULTI_SZ;
+        break;
+    case REG_QWORD:
+        allowed = RRF_RT_REG_QWORD;
+        break;
+    default:
+        break;
+    }
+    if ((dwFlags & RRF_RT_ANY) != RRF_RT_ANY && !(dwFlags & allowed))
         status = ERROR_UNSUPPORTED_TYPE;
     return done(status);
 }

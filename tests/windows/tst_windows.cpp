@@ -170,6 +170,10 @@ public:
     {
         return write(REG_SZ, text, DWORD((std::wcslen(text) + 1) * sizeof(wchar_t)));
     }
+    bool setBytes(DWORD type, const QByteArray& bytes)
+    {
+        return write(type, bytes.constData(), DWORD(bytes.size()));
+    }
     void remove() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, name); }
 
 private:
@@ -850,8 +854,11 @@ void tst_windows::glomLevelFromTheRegistry_data()
     QTest::newRow("1: combined when full") << QStringLiteral("1") << false << QStringLiteral("0");
     QTest::newRow("2: never combined") << QStringLiteral("2") << false << QString();
     QTest::newRow("7: unknown, Windows' default") << QStringLiteral("7") << true << QStringLiteral("1");
-    QTest::newRow("text: not a DWORD, Windows' default")
+    // Of another type, Windows' default, though the bytes would read as 2.
+    QTest::newRow("the text U+0002: not a DWORD, Windows' default")
         << QStringLiteral("text") << true << QStringLiteral("2");
+    QTest::newRow("REG_BINARY 02 00 00 00: not a DWORD, Windows' default")
+        << QStringLiteral("binary") << true << QStringLiteral("2");
 }
 
 // Counting on, a chat window and a conference window with alerts in each:
@@ -869,7 +876,9 @@ void tst_windows::glomLevelFromTheRegistry()
         if (value.isEmpty())
             glom.remove();
         else if (value == QLatin1String("text"))
-            QVERIFY(glom.setText(L"0"));
+            QVERIFY(glom.setText(L"\x02"));
+        else if (value == QLatin1String("binary"))
+            QVERIFY(glom.setBytes(REG_BINARY, QByteArray("\x02\0\0\0", 4)));
         else
             QVERIFY(glom.set(value.toUInt()));
     };

@@ -108,6 +108,13 @@ bool writeRegistryString(const wchar_t* name, const wchar_t* value)
 {
     return runReg(L"add " + regValue(name) + L" /t REG_SZ /d " + value);
 }
+// Of another type, written as a program writes it: REG_QWORD is not one
+// that every reg.exe takes.
+bool writeRegistryValue(const wchar_t* name, DWORD type, const std::vector<unsigned char>& bytes)
+{
+    return RegSetKeyValueW(HKEY_CURRENT_USER, kTestKey, name, type, bytes.data(), DWORD(bytes.size())) ==
+           ERROR_SUCCESS;
+}
 bool deleteRegistryValue(const wchar_t* name)
 {
     return runReg(L"delete " + regValue(name));
@@ -152,6 +159,11 @@ bool writeRegistryDword(const wchar_t* name, DWORD value)
 bool writeRegistryString(const wchar_t* name, const wchar_t* value)
 {
     winsim::setRegistryString(kTestKey, name, value);
+    return true;
+}
+bool writeRegistryValue(const wchar_t* name, DWORD type, const std::vector<unsigned char>& bytes)
+{
+    winsim::setRegistryValue(kTestKey, name, type, bytes);
     return true;
 }
 bool deleteRegistryValue(const wchar_t* name)
@@ -483,7 +495,7 @@ DwordRead readDword(const wchar_t* key, const wchar_t* name, DWORD flags = RRF_R
 void registryReads()
 {
     std::printf("RegGetValueW of the current user: a DWORD written with reg add, an absent value and key, a "
-                "value of another type, a buffer too small\n");
+                "value of another type (text, bytes, a QWORD), a buffer too small\n");
     CHECK(readDword(kTestKey, L"TaskbarGlomLevel").status == ERROR_FILE_NOT_FOUND); // no key yet
 
     CHECK(writeRegistryDword(L"TaskbarGlomLevel", 2));
@@ -515,6 +527,32 @@ void registryReads()
         CHECK(read.type == REG_SZ && read.size == (std::wcslen(text) + 1) * 2);
     }
     CHECK(deleteRegistryValue(L"TaskbarBadges"));
+
+    // Values of another type whose bytes would read as 2 or 0: asked for a
+    // DWORD, each is refused with its type and size told; asked for any
+    // type, the bytes that fit are the value's.
+    struct OtherType
+    {
+        DWORD type;
+        std::vector<unsigned char> bytes;
+        LSTATUS readAsAny; // with room for a DWORD
+    };
+    const OtherType others[] = {
+        {REG_BINARY, {2, 0, 0, 0}, ERROR_SUCCESS},
+        {REG_QWORD, {2, 0, 0, 0, 0, 0, 0, 0}, ERROR_MORE_DATA},
+        {REG_SZ, {0, 0}, ERROR_SUCCESS}, // an empty text
+    };
+    for (const OtherType& other : others) {
+        CHECK(writeRegistryValue(L"TaskbarGlomLevel", other.type, other.bytes));
+        read = readDword(kTestKey, L"TaskbarGlomLevel");
+        CHECK(read.status == ERROR_UNSUPPORTED_TYPE);
+        CHECK(read.type == other.type && read.size == other.bytes.size());
+        read = readDword(kTestKey, L"TaskbarGlomLevel", RRF_RT_ANY);
+        CHECK(read.status == other.readAsAny && read.type == other.type && read.size == other.bytes.size());
+        if (other.readAsAny == ERROR_SUCCESS && other.bytes.size() == sizeof(DWORD))
+            CHECK(read.value == 2);
+    }
+    CHECK(deleteRegistryValue(L"TaskbarGlomLevel"));
     removeTestKey();
 }
 

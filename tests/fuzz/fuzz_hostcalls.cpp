@@ -1029,7 +1029,13 @@ private:
             bool number = false;
             const DWORD written = value.toUInt(&number, 0);
             if (value == QLatin1String("text")) {
-                winsim::setRegistryString(winsim::kTaskbarSettingsKey, wide, L"1");
+                // Text whose bytes, misread as a DWORD, would say otherwise
+                // than the default: U+0002 reads as 2, U+0001 as 1, an empty
+                // text as 0.
+                const wchar_t* text = name == QLatin1String("TaskbarGlomLevel")    ? L"\x02"
+                                      : name == QLatin1String("TaskbarSmallIcons") ? L"\x01"
+                                                                                   : L"";
+                winsim::setRegistryString(winsim::kTaskbarSettingsKey, wide, text);
                 registryWritten[name] = -1; // not a DWORD: Windows' default
             } else if (value == QLatin1String("delete")) {
                 winsim::deleteRegistryValue(winsim::kTaskbarSettingsKey, wide);

@@ -917,21 +917,25 @@ void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()
 
 void tst_taskbar::connectFailures_data()
 {
+    // What the host's log gets: the step that failed, with Windows' text of why.
     QTest::addColumn<int>("failure");
-    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("warning");
     QTest::newRow("taskbar object cannot be made")
-        << int(winsim::Failure::Taskbar) << QStringList{"CoCreateInstance", "FormatMessageW"};
+        << int(winsim::Failure::Taskbar)
+        << "cannot be made: CoCreateInstance failed with 0x80040154 \\(.+\\)$";
     QTest::newRow("HrInit fails") << int(winsim::Failure::HrInit)
-                                  << QStringList{"CoCreateInstance", "HrInit", "FormatMessageW", "Release"};
+                                  << "cannot be initialised: HrInit failed with 0x80004005 \\(.+\\)$";
 }
 
 void tst_taskbar::connectFailures()
 {
     QFETCH(int, failure);
-    QFETCH(QStringList, calls);
+    QFETCH(QString, warning);
     winsim::failNext(winsim::Failure(failure));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^the shell's taskbar object ") + warning));
     QVERIFY(!dokktaskbar::connect());
-    QCOMPARE(calledFunctions(), calls);
+    // Nothing of the shell is held: a taskbar object half made is released.
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
 
     // The next attempt starts again from creation.

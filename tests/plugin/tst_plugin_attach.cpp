@@ -11,8 +11,19 @@
 
 namespace {
 
-// What asking ntdll for the Windows version takes, all a refused attach may call.
-const QStringList kVersionQuery{"GetModuleHandleW", "GetProcAddress", "RtlGetVersion"};
+// A refused attach leaves Windows as it was: nothing of it held, and a
+// window of the host's keeps its button, with no overlay. How dokk asks for
+// the version is its own affair.
+void requireWindowsAsItWas(HWND window)
+{
+    QCOMPARE(winsim::liveTaskbarObjects(), 0);
+    QCOMPARE(winsim::liveIcons(), 0);
+    QCOMPARE(winsim::liveBitmaps(), 0);
+    QCOMPARE(winsim::loadedLibraries(), 0);
+    QCOMPARE(winsim::liveScreenContexts(), 0);
+    QVERIFY(winsim::hasButton(window));
+    QVERIFY(!winsim::overlay(window).has_value());
+}
 
 } // namespace
 
@@ -42,6 +53,7 @@ private:
 void tst_plugin_attach::vistaRefusesAndDestructionWarns()
 {
     HostPluginSystem host;
+    SimulatedWindow chats("Chats");
     LoadedModule module;
     QVERIFY(module.plugin);
     winsim::setWindowsVersion(0x80);
@@ -49,7 +61,7 @@ void tst_plugin_attach::vistaRefusesAndDestructionWarns()
     QVERIFY(host.subscriptions().isEmpty());
     QCOMPARE(host.hostServiceCalls(), 0);
     QCOMPARE(module.plugin->pluginIcon(), nullptr);
-    QCOMPARE(calledFunctions(), kVersionQuery);
+    requireWindowsAsItWas(chats.handle);
     QTest::ignoreMessage(QtWarningMsg, kNoSystemWarning);
     delete module.instance;
     QVERIFY(host.unsubscribed().isEmpty());
@@ -127,11 +139,11 @@ void tst_plugin_attach::taskbarFailure()
 void tst_plugin_attach::attachWithoutPluginSystem()
 {
     HostPluginSystem host;
+    SimulatedWindow chats("Chats");
     LoadedModule module;
     QVERIFY(!module.plugin->attach(nullptr));
     QCOMPARE(module.plugin->pluginIcon(), nullptr);
-    QCOMPARE(winsim::liveTaskbarObjects(), 0);
-    QCOMPARE(calledFunctions(), kVersionQuery);
+    requireWindowsAsItWas(chats.handle);
 
     QVERIFY(module.plugin->attach(&host));
     DOKK_COMPARE_SUBSCRIBED(host.subscriptions().size());

@@ -3,6 +3,7 @@
 // The taskbar controller: its bookkeeping of windows, alerted tabs and counts,
 // the overlay requests that follow from it, and its use of the shell.
 
+#include "host/explorersettings.h"
 #include "host/hostpluginsystem.h"
 #include "host/taskbarview.h"
 #include "platform/winsim.h"
@@ -335,6 +336,8 @@ private slots:
     void taskbarSettingsAreReadAsWindowsReadsThem();
     void taskbarSettingsAreReadAsEachVersionReadsThem_data();
     void taskbarSettingsAreReadAsEachVersionReadsThem();
+    void everyTaskbarChoiceIsReadAsExplorerReadsIt_data();
+    void everyTaskbarChoiceIsReadAsExplorerReadsIt();
     void whatUsersSee_data();
     void whatUsersSee();
     void overlaySizeFollowsTheWindowsDpi_data();
@@ -1137,6 +1140,84 @@ void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem()
     QCOMPARE(winsim::taskbarButtons().size(), std::size_t(combined ? 1 : 2));
     QCOMPARE(winsim::shownOverlay(chats).has_value(), !hidesBadges);
     QCOMPARE(winsim::shownOverlay(confs).has_value(), combined && !hidesBadges);
+}
+
+// Every choice of every setting a scenario switches (host/explorersettings.h),
+// on each Windows: what dokk makes of it is what the simulated Explorer does
+// with it. The rows come from the table, so a setting added there that one
+// side reads and the other does not fails here, naming both readings.
+void tst_taskbar::everyTaskbarChoiceIsReadAsExplorerReadsIt_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<DWORD>("build");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("dword"); // -1: absent
+    const struct
+    {
+        const char* name;
+        int version;
+        DWORD build;
+    } windows[] = {{"7", 0x90, 7601},        {"8.1", 0xb0, 9600},      {"10 22H2", 0xc0, 19045},
+                   {"11 21H2", 0xc0, 22000}, {"11 22H2", 0xc0, 22621}, {"11 23H2", 0xc0, 22631},
+                   {"11 24H2", 0xc0, 26100}};
+    for (const auto& each : windows)
+        for (const TaskbarSetting& setting : taskbarSettings) {
+            const QString value = QString::fromWCharArray(setting.name);
+            QTest::addRow("%s: %s absent", each.name, setting.word)
+                << each.version << each.build << value << -1;
+            for (const TaskbarSettingChoice& choice : setting.choices)
+                if (choice.word)
+                    QTest::addRow("%s: %s %s", each.name, setting.word, choice.word)
+                        << each.version << each.build << value << int(choice.value);
+        }
+}
+
+void tst_taskbar::everyTaskbarChoiceIsReadAsExplorerReadsIt()
+{
+    QFETCH(int, version);
+    QFETCH(DWORD, build);
+    QFETCH(QString, value);
+    QFETCH(int, dword);
+    winsim::setWindowsVersion(version, build);
+    if (dword >= 0)
+        winsim::setRegistryDword(winsim::kTaskbarSettingsKey, value.toStdWString(), DWORD(dword));
+    winsim::applyTaskbarSettings();
+    const TaskbarSettings dokk = TaskbarSettings::read(build);
+    QVERIFY2(dokk.combined == winsim::buttonsCombined() && dokk.hidesBadges() == winsim::overlaysHidden(),
+             qPrintable(QStringLiteral("dokk reads combined %1, badges hidden %2; the simulated Explorer "
+                                       "combines %3, hides overlays %4: taskbar/taskbarsettings.cpp "
+                                       "(TaskbarSettings::read) and platform/sim/registry.cpp "
+                                       "(explorerReads) must read %5 alike")
+                            .arg(dokk.combined)
+                            .arg(dokk.hidesBadges())
+                            .arg(winsim::buttonsCombined())
+                            .arg(winsim::overlaysHidden())
+                            .arg(value)));
+    // And Windows shows what it says it does: an alerted window's badge on
+    // its button unless overlays are hidden, one button for both when combined.
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    const HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20)),
+               confs = reinterpret_cast<HWND>(std::uintptr_t(0x30));
+    winsim::createWindow(chats, "Chats");
+    winsim::createWindow(confs, "Conferences");
+    connected->setWindow(chats, ChatsWindow);
+    connected->setWindow(confs, ConfsWindow);
+    connected->tabAlerted(tabFrom({"alert", "chat", "ann", "me", "jabber"}));
+    QCOMPARE(winsim::taskbarButtons().size(), std::size_t(winsim::buttonsCombined() ? 1 : 2));
+    // platform/sim/machine.cpp: shownOverlay and taskbarButtons ask what hides overlays too.
+    QCOMPARE(winsim::shownOverlay(chats).has_value(), !winsim::overlaysHidden());
+    QCOMPARE(winsim::taskbarButtons().front().overlay.has_value(), !winsim::overlaysHidden());
+    // Set while Windows hid overlays, the badge was ignored: the setting
+    // switched back, the button shows nothing until dokk sets it again.
+    if (winsim::overlaysHidden()) {
+        winsim::deleteRegistryValue(winsim::kTaskbarSettingsKey, value.toStdWString());
+        winsim::applyTaskbarSettings();
+        QVERIFY(!winsim::overlaysHidden());
+        QVERIFY2(!winsim::shownOverlay(chats),
+                 "an overlay set while Explorer hides them must be dropped (SetOverlayIcon in "
+                 "platform/sim/taskbar.cpp asks what hides them)");
+    }
 }
 
 void tst_taskbar::whatUsersSee_data()

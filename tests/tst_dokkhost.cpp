@@ -1647,7 +1647,11 @@ void tst_dokkhost::signalLeavesNothingBehind()
         // With the settings named, the run makes no folder of its own for them.
         QCOMPARE(made().isEmpty(), settingsNamed);
     }
-    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    // A run that ended early has no id: kill(0) would signal this test's own
+    // process group, and the ctest or script above it.
+    const pid_t pid = pid_t(process.processId());
+    QVERIFY2(pid > 0, "dokk-host ended before the signal");
+    QCOMPARE(::kill(pid, signal), 0);
     const bool finished = process.waitForFinished(20000);
     if (writer >= 0)
         ::close(writer);

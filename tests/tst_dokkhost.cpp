@@ -147,6 +147,8 @@ private slots:
     void builtInExamplePasses();
     void localeIsTheHostsLanguage();
     void everyFormIsCheckedPlayedAndShown();
+    void everyTabbedWindowTakesTheTabsTheRulesGiveIt_data();
+    void everyTabbedWindowTakesTheTabsTheRulesGiveIt();
     void everyDisplayScaleHasItsPictures_data();
     void everyDisplayScaleHasItsPictures();
     void fuzzerDictionaryHasEveryKeyword();
@@ -1346,6 +1348,32 @@ void tst_dokkhost::everyFormIsCheckedPlayedAndShown()
     QVERIFY2(result.status == 0 || result.status == 1, qPrintable(result.err));
     QVERIFY2(!result.err.contains(QStringLiteral("error:")), qPrintable(result.err));
     QVERIFY2(!result.err.contains(QStringLiteral("nothing that can be checked")), qPrintable(result.err));
+}
+
+// Each of the host's tabbed windows, open alone, alerted with a tab of every
+// type: the rules oracle gives each tab a window as dokk does, so a window
+// that one of them learnt to take tabs into and the other did not fails here.
+void tst_dokkhost::everyTabbedWindowTakesTheTabsTheRulesGiveIt_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const HostWindow& window : hostWindows)
+        if (window.tabbed)
+            QTest::newRow(window.word) << QString::fromLatin1(window.word);
+}
+
+void tst_dokkhost::everyTabbedWindowTakesTheTabsTheRulesGiveIt()
+{
+    QFETCH(QString, window);
+    QString scenario = QStringLiteral("attach\nopen %1\n").arg(window);
+    for (int type = 0; type <= 255; ++type)
+        scenario += QStringLiteral("alert %1 tab%1 me jabber\nactivate %1 tab%1 me jabber\n").arg(type);
+    const Run result = run(scenario);
+    QVERIFY2(result.status == 0,
+             qPrintable(QStringLiteral("the rules oracle (host/rulesoracle.cpp, TabBooks::alert) gives the "
+                                       "%1 window other tabs than dokk (taskbar/windowkind.h) does:\n%2")
+                            .arg(window, result.err.section(QLatin1Char('\n'), 0, 2))));
+    // Not a window that nothing takes a tab into, where both would agree.
+    QVERIFY2(result.out.contains(QStringLiteral("SetOverlayIcon(%1, icon").arg(window)), qPrintable(window));
 }
 
 // A display scaling is its row in platform/displayscales.h, the host's

@@ -4,6 +4,7 @@
 // drives it: attach and detach: the Windows version, the subscriptions, the shell's taskbar failing, a second
 // attach, and what detach takes off and forgets.
 
+#include "tests/fuzz/modelevents.h"
 #include "tests/plugin/plugintest.h"
 #include "tests/subscribedevents.h"
 
@@ -25,6 +26,25 @@ void requireWindowsAsItWas(HWND window)
     QVERIFY(!winsim::overlay(window).has_value());
 }
 
+// The events dokk subscribes at attach, in order, written out on purpose:
+// the tests' own promise (tests/subscribedevents.h counts them).
+QStringList promisedEvents()
+{
+    return {
+        "Core/Layers/Initialized",
+        "Core/ChatWindow/TabbedCommonWindowCreated",
+        "Core/ChatWindow/TabbedCommonWindowDeleted",
+        "Core/ChatWindow/TabbedChatsWindowCreated",
+        "Core/ChatWindow/TabbedChatsWindowDeleted",
+        "Core/ChatWindow/TabbedConfsWindowCreated",
+        "Core/ChatWindow/TabbedConfsWindowDeleted",
+        "Core/ChatWindow/TabAlert",
+        "Core/ChatWindow/TabActivatedByUser",
+        "Core/ChatWindow/TabClosed",
+        "Core/ContactList/Loaded",
+    };
+}
+
 } // namespace
 
 class tst_plugin_attach : public QObject
@@ -38,6 +58,7 @@ private slots:
 
     void vistaRefusesAndDestructionWarns();
     void attachSubscribesElevenEvents();
+    void fuzzerKnowsTheEventsSubscribed();
     void taskbarFailure_data();
     void taskbarFailure();
     void attachWithoutPluginSystem();
@@ -72,19 +93,7 @@ void tst_plugin_attach::attachSubscribesElevenEvents()
     HostPluginSystem host;
     LoadedModule module;
     QVERIFY(module.plugin->attach(&host));
-    const QStringList expected{
-        "Core/Layers/Initialized",
-        "Core/ChatWindow/TabbedCommonWindowCreated",
-        "Core/ChatWindow/TabbedCommonWindowDeleted",
-        "Core/ChatWindow/TabbedChatsWindowCreated",
-        "Core/ChatWindow/TabbedChatsWindowDeleted",
-        "Core/ChatWindow/TabbedConfsWindowCreated",
-        "Core/ChatWindow/TabbedConfsWindowDeleted",
-        "Core/ChatWindow/TabAlert",
-        "Core/ChatWindow/TabActivatedByUser",
-        "Core/ChatWindow/TabClosed",
-        "Core/ContactList/Loaded",
-    };
+    const QStringList expected = promisedEvents();
     QStringList names;
     for (const auto& subscription : host.subscriptions()) {
         names << subscription.eventName;
@@ -104,6 +113,20 @@ void tst_plugin_attach::attachSubscribesElevenEvents()
     delete module.instance;
     QCOMPARE(host.unsubscribed().size(), 1);
     QVERIFY(host.subscriptions().isEmpty());
+}
+
+// The fuzzer keeps its own table of the events (tests/fuzz/modelevents.h),
+// which it books dokk's subscriptions by; it is built with clang only, and
+// aborts at its first attach where the table and the subscriptions differ,
+// so the table is held to the promise here, in every build.
+void tst_plugin_attach::fuzzerKnowsTheEventsSubscribed()
+{
+    QStringList known;
+    for (const model::Event& event : model::events)
+        known << QLatin1String(event.name);
+    QVERIFY2(known == promisedEvents(),
+             "the fuzzer's events (tests/fuzz/modelevents.h: events, and Kind for a window's; windowNamed in "
+             "tests/fuzz/fuzz_hostcalls.cpp) are not the events promised above, in their order");
 }
 
 void tst_plugin_attach::taskbarFailure_data()

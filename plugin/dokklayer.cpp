@@ -141,9 +141,9 @@ void dokklayer::restoreButton(HWND handle)
     if (!controller || !handle)
         return;
     const QPointer<QObject> self(this);
-    controller->restoreBadge(handle);
-    if (!self || !controller)
-        return; // the host let go of dokk from inside its icon request
+    const bool hasButton = controller->restoreBadge(handle);
+    if (!self || !controller || !hasButton)
+        return; // the host let go of dokk from inside its icon request, or no button was made
     // The shell gives every window its button back; the stored option decides
     // again once it has been applied since attach.
     if (handle == contactListWindow && layersInitialized) {

@@ -114,10 +114,10 @@ void dokktaskbar::setWindow(HWND handle, int kind)
     reconcile();
 }
 
-void dokktaskbar::restoreBadge(HWND handle)
+bool dokktaskbar::restoreBadge(HWND handle)
 {
-    if (!handle || !books.knows(handle))
-        return;
+    if (!handle || !books.knows(handle) || !IsWindowVisible(handle))
+        return false;
     ++changes;
     // A button made anew carries no overlay, and an Explorer that starts
     // reads the taskbar settings as the registry holds them then.
@@ -133,6 +133,7 @@ void dokktaskbar::restoreBadge(HWND handle)
         contactListButtonShown = true; // the shell gives every window its button back
     hidden.remove(handle);             // it has a button: it is shown
     reconcile();
+    return true;
 }
 
 void dokktaskbar::windowShown(HWND handle, bool shown)
@@ -196,8 +197,12 @@ void dokktaskbar::showContactListButton(int kind, bool show)
     }
     if (kind == ContactListWindow)
         contactListButtonShown = show;
-    if (!show)
-        applied.remove(handle); // its overlay went with its button
+    // A button added is made anew, with no overlay; one taken away took its
+    // overlay with it.
+    if (show)
+        resend.insert(handle);
+    else
+        applied.remove(handle);
     reconcile();
 }
 

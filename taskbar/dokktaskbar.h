@@ -45,7 +45,10 @@ public:
     void setWindow(HWND handle, int kind);
     // The window's button was made anew (Explorer restarted, or the window
     // was shown): it has no overlay, and Explorer may have read new settings.
-    void restoreBadge(HWND handle);
+    // False when the message tells of no button dokk can use: a window dokk
+    // does not know, or one that is not shown (the shell makes buttons only
+    // for shown windows, and any program may post the message).
+    bool restoreBadge(HWND handle);
     // WM_SHOWWINDOW: the window is about to be shown or hidden. A hidden
     // window's button goes, and its overlay with it: on combined buttons
     // another window carries the group's badge. A shown one has its button

@@ -18,6 +18,7 @@ private slots:
     void buttonMadeAnewGetsBackWhatDokkSet_data();
     void buttonMadeAnewGetsBackWhatDokkSet();
     void buttonMessagesReachDokkOnlyWhileAttached();
+    void messageForAHiddenWindowMakesNoButton();
 
 private:
     PluginTestEnvironment environment;
@@ -142,6 +143,37 @@ void tst_plugin_buttoncreated::buttonMessagesReachDokkOnlyWhileAttached()
     QVERIFY(!postNativeMessage(chats.handle, message));
     QCOMPARE(hostsFilter.seen, 1);
     QCoreApplication::instance()->removeNativeEventFilter(&hostsFilter);
+}
+
+// Any program may post "TaskbarButtonCreated"; the shell sends it only to a
+// shown window. One posted to the hidden contact list must not have dokk take
+// the list for a button of the group: the badge would stay on it, where
+// nothing shows, once the chats window is back from the tray.
+void tst_plugin_buttoncreated::messageForAHiddenWindowMakesNoButton()
+{
+    HostPluginSystem host;
+    SimulatedWindow contactList("Contacts"), chats("Chats");
+    LoadedModule module;
+    QVERIFY(module.plugin->attach(&host));
+    host.raise(hostevents::ContactListLoaded, {contactList.handle});
+    host.raise(hostevents::LayersInitialized);
+    host.raise(hostevents::ChatsWindowCreated, {&chats.widget});
+    QVERIFY(winsim::hideWindow(contactList.handle));
+    postNativeMessage(contactList.handle, WM_SHOWWINDOW); // wParam FALSE: hidden
+    TabItem item = tab(TabItem::ChatItem, "dana");
+    host.raise(hostevents::TabAlert, {&item});
+    QVERIFY(winsim::overlay(chats.handle).has_value());
+
+    const UINT buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    postNativeMessage(contactList.handle, buttonCreated);
+    QVERIFY(!winsim::hasButton(contactList.handle));
+    QVERIFY(winsim::hideWindow(chats.handle)); // to the tray, and back
+    postNativeMessage(chats.handle, WM_SHOWWINDOW);
+    QVERIFY(winsim::showWindow(chats.handle).buttonCreatedMessage);
+    postNativeMessage(chats.handle, buttonCreated);
+    QVERIFY(winsim::overlay(chats.handle).has_value());
+    QCOMPARE(winsim::overlayDescription(chats.handle), std::optional<std::wstring>(L"Unread messages"));
+    module.plugin->detach();
 }
 
 QTEST_MAIN(tst_plugin_buttoncreated)

@@ -19,6 +19,7 @@ void TabBooks::windowClosed(HostWindowName window)
 {
     open.erase(window);
     tabs.erase(window);
+    told = true;
 }
 
 void TabBooks::alert(const HostTab& tab)
@@ -189,6 +190,9 @@ QStringList RulesOracle::check(const Host& host)
     // Windows 11 is 10.0 too: its build tells it, and which of its settings count.
     const std::pair<int, unsigned long> running{version, winsim::windowsBuild()};
     const bool justAttached = host.attached && !attachedBefore;
+    // Told of a window: dokk reads the settings then, and a window told
+    // closed or replaced has its badge taken off.
+    const bool windowTold = host.books->takeWindowTold();
     if (justAttached) {
         primaryScales.clear();
         versionAtAttach = running;
@@ -208,7 +212,7 @@ QStringList RulesOracle::check(const Host& host)
     // settings.
     if (host.explorerRead)
         settingsUnsettled = false;
-    const bool readsNow = host.books->takeWindowTold() || host.buttonsRemade || justAttached;
+    const bool readsNow = windowTold || host.buttonsRemade || justAttached;
     if (readsNow && winsim::taskbarSettingsWaitForExplorer())
         settingsUnsettled = true;
     if (host.attached && settingsUnsettled) {
@@ -312,7 +316,8 @@ QStringList RulesOracle::check(const Host& host)
             break;
         }
         // Windows failed to make a badge: its button keeps what it showed
-        // (bare, when the line made it anew) until the next change.
+        // (bare, when the line made it anew, or took the overlay it showed
+        // away with a window hidden, closed or let go) until the next change.
         const bool noPicture = badge.form == WantedBadge::Form::Message && noHostPicture;
         const bool mayKeep = badge.form != WantedBadge::Form::None && (failures > 0 || noPicture);
         QStringList names;
@@ -324,7 +329,8 @@ QStringList RulesOracle::check(const Host& host)
         if (!right && keptHere && *keptHere == seen) {
             keeps = true;
         } else if (!right && mayKeep &&
-                   ((before && *before == seen) || (!seen.overlay && (!before || host.buttonsRemade)))) {
+                   ((before && *before == seen) ||
+                    (!seen.overlay && (!before || host.buttonsRemade || windowTold)))) {
             keeps = true;
             if (!noPicture)
                 keptButtons << name;

@@ -60,7 +60,7 @@ public:
     bool knows(HWND handle) const;               // a window dokk was told of and not told is gone
     // The windows that took an alert since the last look.
     std::set<HWND> takeAlerted();
-    // Whether dokk was told of a window since the last look.
+    // Whether dokk was told of a window, opened or closed, since the last look.
     bool takeWindowTold();
     bool layersSeen() const { return layers; }
     bool optionSettled() const { return profileSettled; }
@@ -81,7 +81,11 @@ struct WantedBadge
     enum class Form { None, Message, Count };
     Form form = Form::None;
     int count = 0; // for Count: the number of tabs
-    bool operator==(const WantedBadge& other) const { return form == other.form && count == other.count; }
+    // The host's icon shows the same for one tab as for many.
+    bool operator==(const WantedBadge& other) const
+    {
+        return form == other.form && (form != Form::Count || count == other.count);
+    }
     bool operator!=(const WantedBadge& other) const { return !(*this == other); }
 };
 

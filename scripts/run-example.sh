@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh run
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+# A build folder the test command made keeps its tests: switching them off
+# here would leave ctest running test programs built before.
+testing=()
+[ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target dokk dokk-host
 QT_QPA_PLATFORM=offscreen build/host/dokk-host --png build/taskbar.png "$@"
 echo "The taskbar at the end, as Windows shows it, drawn at 200 %: build/taskbar.png"

@@ -151,6 +151,7 @@ private slots:
     void everyTabbedWindowTakesTheTabsTheRulesGiveIt();
     void everyDisplayScaleHasItsPictures_data();
     void everyDisplayScaleHasItsPictures();
+    void manualListsEveryDisplayScale();
     void fuzzerDictionaryHasEveryKeyword();
     void pictureIsWrittenWholeOrNotAtAll();
     void hostileSettingsFolderIsRefused_data();
@@ -1408,6 +1409,26 @@ void tst_dokkhost::everyDisplayScaleHasItsPictures()
                            .arg(size)
                            .arg(form)));
     }
+}
+
+// docs/dokk-host.md writes the scalings out, and the sizes the host's icon
+// comes drawn at: a row added to platform/displayscales.h changes both.
+void tst_dokkhost::manualListsEveryDisplayScale()
+{
+    QFile file(QStringLiteral(DOKK_SOURCE_DIR "/docs/dokk-host.md"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    const QString manual = QString::fromUtf8(file.readAll()).simplified();
+    QStringList percents, sizes;
+    for (const DisplayScale& scale : displayScales) {
+        percents << QString::number(scale.percent);
+        sizes << QString::number(scale.smallIcon);
+    }
+    const QString usage = QStringLiteral("`scale %1`").arg(percents.join(QLatin1Char('|')));
+    const QString drawn =
+        QStringLiteral("drawn at %1 and %2 px")
+            .arg(QStringList(sizes.mid(0, sizes.size() - 1)).join(QLatin1String(", ")), sizes.last());
+    QVERIFY2(manual.contains(usage), qPrintable(QStringLiteral("docs/dokk-host.md must say ") + usage));
+    QVERIFY2(manual.contains(drawn), qPrintable(QStringLiteral("docs/dokk-host.md must say ") + drawn));
 }
 
 // The fuzzer's dictionary, made from the tables: every line one entry as

@@ -625,8 +625,9 @@ private:
         return true;
     }
 
-    // An attach that held subscribed exactly the host's eleven events, in the
-    // host's order, at priority 4096, for the plugin's handler.
+    // An attach that held subscribed exactly the host's events of the table in
+    // tests/fuzz/modelevents.h, in its order, at priority 4096, for the
+    // plugin's handler.
     void checkSubscriptions() const
     {
         const auto& subscriptions = host.system().subscriptions();
@@ -636,8 +637,10 @@ private:
                     subscriptions.at(i).priority == 4096 && subscriptions.at(i).handler == handler();
         if (right)
             return;
-        std::fprintf(stderr, "attach subscribed %d event(s), not the host's eleven in order at 4096\n",
-                     int(subscriptions.size()));
+        std::fprintf(
+            stderr,
+            "attach subscribed %d event(s), not the %d of tests/fuzz/modelevents.h in order at 4096\n",
+            int(subscriptions.size()), kEventCount);
         std::abort();
     }
 

@@ -62,6 +62,7 @@ private slots:
     void taskbarObjectNeedsTheRightClassAndInterface();
     void taskbarButtonsAndOverlays();
     void releasedTaskbarObjectRejectsCalls();
+    void iconsGivenToTheShellAreTold();
     void windowsVersionNames_data();
     void windowsVersionNames();
     void registeredMessagesHaveOneIdPerName();
@@ -225,6 +226,27 @@ void tst_winsim::releasedTaskbarObjectRejectsCalls()
     QCOMPARE(winsim::liveTaskbarObjects(), 0);
     QVERIFY(FAILED(taskbar->HrInit()));
     QCOMPARE(winsim::staleHandleUses(), 1);
+}
+
+void tst_winsim::iconsGivenToTheShellAreTold()
+{
+    // The icons a program handed to SetOverlayIcon, whatever the shell made
+    // of them, among those alive: its badges, told from icons no badge showed.
+    HWND window = fakeWindow(0x40);
+    winsim::createWindow(window, "Chats");
+    ITaskbarList3* taskbar = createTaskbar();
+    HICON shown = makeIcon(16, 0xff123456u), refused = makeIcon(16, 0xff654321u),
+          never = makeIcon(16, 0xffabcdefu);
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(window, shown, nullptr)));
+    QVERIFY(FAILED(taskbar->SetOverlayIcon(fakeWindow(0x44), refused, nullptr))); // no such window
+    QCOMPARE(winsim::liveIcons(), 3);
+    QCOMPARE(winsim::liveIconsGivenToTheShell(), 2);
+    DestroyIcon(shown);
+    QCOMPARE(winsim::liveIconsGivenToTheShell(), 1);
+    DestroyIcon(refused);
+    DestroyIcon(never);
+    QCOMPARE(winsim::liveIconsGivenToTheShell(), 0);
+    QCOMPARE(taskbar->Release(), 0u);
 }
 
 void tst_winsim::windowsVersionNames_data()

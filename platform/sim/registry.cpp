@@ -167,7 +167,7 @@ LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags
         *pcbData = size;
         if (pvData && room < size)
             status = ERROR_MORE_DATA;
-        else if (pvData)
+        else if (pvData && size) // an empty value has no bytes to copy
             std::memcpy(pvData, value->data.data(), size);
     }
     // The RegGetValue page: a value of a type the flags do not allow is

@@ -83,6 +83,11 @@ std::function<void()> tst_reentranthost::action(const QString& name)
         return [this] { host->setShowCount(true); };
     if (name == QLatin1String("combine never"))
         return [this] { host->changeTaskbarSetting(QStringLiteral("combine"), QStringLiteral("never")); };
+    if (name == QLatin1String("page, then buttons small"))
+        return [this] {
+            host->pageHintShown(); // dokk reads the settings for it
+            host->changeTaskbarSetting(QStringLiteral("buttons"), QStringLiteral("small"));
+        };
     if (name == QLatin1String("read ann"))
         return [this] { alert("ann", Messenger::TabEvent::Activated); };
     if (name == QLatin1String("read bob"))
@@ -181,6 +186,9 @@ void tst_reentranthost::fromASubscription_data()
         // Told to no window of dokk's yet: dokk reads the settings once it listens.
         QTest::addRow("combining off in subscription %d", callsBefore + 1)
             << callsBefore << "combine never" << true;
+        // Read for the page before the broadcast, which no filter of dokk's heard.
+        QTest::addRow("the page, then small buttons in subscription %d", callsBefore + 1)
+            << callsBefore << "page, then buttons small" << true;
     }
 }
 
@@ -201,6 +209,12 @@ void tst_reentranthost::fromASubscription()
         host->setProfile(QStringLiteral("evening"));
         QVERIFY(host->attach());
         DOKK_COMPARE_SUBSCRIBED(host->system().subscriptions().size());
+    }
+    if (action == QLatin1String("page, then buttons small")) {
+        // No window of dokk's yet to read the settings again: the page says
+        // why no badge will show.
+        QCOMPARE(host->pageHintShown(), std::optional<bool>(true));
+        return;
     }
     if (action == QLatin1String("combine never")) {
         // Each window its own count: the chats window's 1, not the 2 of both.

@@ -273,15 +273,21 @@ void dokklayer::handleEvent(HostEvent& event)
     case TabClosed:
         controller->tabSeenOrClosed(*tab);
         break;
-    case ContactListLoaded:
+    case ContactListLoaded: {
         // The argument is the contact list's native handle itself, not a widget.
         contactListWindow = static_cast<HWND>(first);
+        // The window may take the group's badge, and so ask the host for its
+        // icon, from inside which a host may let go of dokk.
+        const QPointer<QObject> self(this);
         controller->setWindow(contactListWindow, ContactListWindow);
+        if (!self || !controller)
+            return;
         // A contact list that comes after the layers would otherwise keep its
         // button against the stored option until the user saves the page.
         if (layersInitialized && first)
             applyStoredSettings();
         break;
+    }
     default:
         break; // the tabbed windows' own events, taken above
     }

@@ -121,6 +121,10 @@ void tst_reentranthost::fromTheIconRequest_data()
         {"the count switched off", "detach", "none"},
         {"the count switched off", "delete", "none"},
         {"the count switched off", "read ann", "none"},
+        // The chats window in the tray: the contact list, loaded late,
+        // takes the group's badge.
+        {"the contact list loaded", "detach", "none"},
+        {"the contact list loaded", "delete", "none"},
     };
     for (const auto& row : rows)
         QTest::addRow("%s, %s", row.during, row.action)
@@ -147,6 +151,13 @@ void tst_reentranthost::fromTheIconRequest()
         alert("ann");
         armed();
         host->restartExplorer();
+    } else if (during == QLatin1String("the contact list loaded")) {
+        host->initializeLayers();
+        host->hideWindow(HostWindowName::Chats);
+        alert("ann");
+        armed();
+        host->loadContactList();
+        host->showWindow(HostWindowName::Chats);
     } else {
         QVERIFY(host->setShowCount(true));
         alert("ann");

@@ -76,7 +76,7 @@ if ! (cd build-fuzz && "../$fuzzer" -max_total_time="$seconds" -timeout=30 -dete
         -dict=fuzz.dict -artifact_prefix=artifacts/ "${parallel[@]}" \
         corpus ../tests/fuzz/corpus ../examples) >"$log" 2>&1; then
     tail -60 "$log"
-    [ "$workers" -gt 1 ] && tail -30 build-fuzz/fuzz-*.log
+    [ "$workers" -gt 1 ] && tail -n 30 build-fuzz/fuzz-*.log
     echo "error: the fuzzer found a fault; the input is in build-fuzz/artifacts/" >&2
     exit 1
 fi

@@ -1138,6 +1138,40 @@ void tst_windows::contactListButtonStaysOffAcrossHideAndShow()
         QCOMPARE(recorder.functions().filter("Tab"), QStringList{"DeleteTab"});
         QCOMPARE(recorder.last("DeleteTab")->window, contactList.handle);
     }
+    // The message posted to the list while it is hidden, as any program may:
+    // no button was made, and there is nothing to take away.
+    contactList.widget.hide();
+    recorder.reset();
+    SendMessageW(contactList.handle, created, 0, 0);
+    QVERIFY(recorder.functions().filter("Tab").isEmpty());
+    contactList.widget.show();
+    SendMessageW(contactList.handle, created, 0, 0);
+
+    // dokk switched off and on with the chats window in the tray: the
+    // option ticked adds the list's button, new and bare, and the group's
+    // badge goes on it after it is made.
+    module.plugin->detach();
+    QVERIFY(module.plugin->attach(&host));
+    HostWindow chats("Chats");
+    host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
+    chats.widget.hide();
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    host.raise("Core/ChatWindow/TabAlert", {&bob});
+    // Told of the list again before the layers are: dokk takes it for a
+    // button, which Windows took away before the detach.
+    host.raise(hostevents::ContactListLoaded, {contactList.handle});
+    recorder.reset();
+    QWidget* page = module.plugin->createSettingsPage();
+    page->findChild<QCheckBox*>(QStringLiteral("showCLBox"))->setChecked(true);
+    module.plugin->storeSettings();
+    module.plugin->destroySettingsPage();
+    const QStringList calls = recorder.functions();
+    const int added = calls.lastIndexOf(QStringLiteral("AddTab"));
+    QVERIFY2(added >= 0, qPrintable(calls.join(QLatin1Char(' '))));
+    const RecordedCall* badge = recorder.lastOverlayOn(contactList.handle);
+    QVERIFY(badge && badge->icon);
+    QVERIFY2(calls.lastIndexOf(QStringLiteral("SetOverlayIcon")) > added,
+             qPrintable(calls.join(QLatin1Char(' '))));
     module.plugin->detach();
 }
 

@@ -282,11 +282,15 @@ QStringList RulesOracle::check(const Host& host)
         bool alertedHere = false;
         const Seen* before = nullptr;
         const Seen* keptHere = nullptr;
+        // Buttons that combine into one: what it shows now may be what any
+        // of them showed.
         for (HWND window : button.windows) {
             alertedHere |= alerted.count(window) > 0;
-            if (auto found = shownBefore.find(window); found != shownBefore.end() && !before)
+            if (auto found = shownBefore.find(window);
+                found != shownBefore.end() && (!before || (!(*before == seen) && found->second == seen)))
                 before = &found->second;
-            if (auto found = kept.find(window); found != kept.end() && !keptHere)
+            if (auto found = kept.find(window);
+                found != kept.end() && (!keptHere || (!(*keptHere == seen) && found->second == seen)))
                 keptHere = &found->second;
         }
         // The host's icon: its picture now, or, until an alert sets the badge

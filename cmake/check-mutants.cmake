@@ -1,0 +1,32 @@
+# SPDX-License-Identifier: MIT
+cmake_minimum_required(VERSION 3.16)
+# Fails when tests/mutants/ and docs/mutants.md disagree: a fault with no row
+# saying what it breaks and which tests catch it, or a row whose fault is no
+# patch (renamed or retired). Each is named with the place to mend.
+#   cmake -DSOURCE_DIR=... -P check-mutants.cmake
+file(GLOB patches RELATIVE ${SOURCE_DIR}/tests/mutants ${SOURCE_DIR}/tests/mutants/*.patch)
+file(STRINGS ${SOURCE_DIR}/docs/mutants.md rows REGEX "^\\| [0-9]+-[a-z0-9-]+ \\|")
+set(listed "")
+foreach(row IN LISTS rows)
+    string(REGEX MATCH "^\\| ([0-9]+-[a-z0-9-]+) \\|" ignored "${row}")
+    list(APPEND listed ${CMAKE_MATCH_1})
+endforeach()
+set(faults 0)
+foreach(patch IN LISTS patches)
+    string(REGEX REPLACE "\\.patch$" "" name ${patch})
+    if(NOT name IN_LIST listed)
+        message("tests/mutants/${patch}: no row in docs/mutants.md's table says what it breaks and what catches it")
+        math(EXPR faults "${faults} + 1")
+    endif()
+endforeach()
+foreach(name IN LISTS listed)
+    if(NOT EXISTS ${SOURCE_DIR}/tests/mutants/${name}.patch)
+        message("docs/mutants.md: the row of ${name} names no patch in tests/mutants/ (renamed or retired: mend or drop the row)")
+        math(EXPR faults "${faults} + 1")
+    endif()
+endforeach()
+list(LENGTH patches count)
+if(faults)
+    message(FATAL_ERROR "${faults} disagreement(s) between tests/mutants/ and docs/mutants.md")
+endif()
+message("${count} faults in tests/mutants/, each with its row in docs/mutants.md")

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 using kavor_sdk_0_2::EventHandler;
@@ -378,6 +379,18 @@ void alertPartDescription(benchmark::State& state)
         BadgeDescription description;
         benchmark::DoNotOptimize(description.get());
     }
+}
+
+// The host's icon asked for and its picture taken at the size, as a repeated
+// alert asks them (the size the icon has there, then its pixmap at it), and
+// the pixmap's cacheKey read: what the rule that a picture changed behind the
+// same key shows at the next alert costs every alert.
+void alertPartHostPicture(benchmark::State& state)
+{
+    AttachedPlugin plugin;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            iconPixmap(plugin.host.system().iconByName(QStringLiteral("message")), 16, 16).cacheKey());
 }
 
 void alertPartSizing(benchmark::State& state)
@@ -802,6 +815,10 @@ void memoryOverMixedEvents(benchmark::State& state)
 }
 
 constexpr int kRepetitions = 9;
+// A long session costs no more than a short one: what a million events may
+// add to the resident memory (allocator's slack), and the icons dokk keeps.
+constexpr double kMostMemoryGrowth = 3;
+constexpr int kMostIconsKept = 32;
 // Repeated, reported as mean, median and spread; the ratios use the medians.
 void repeated(benchmark::internal::Benchmark* b)
 {
@@ -822,6 +839,7 @@ BENCHMARK(badgeAfterDpiChange)->UseManualTime()->Iterations(2000)->Apply(repeate
 BENCHMARK(floorNativeCallsOnly)->Apply(repeated);
 BENCHMARK(alertPartIconConversion)->Apply(repeated);
 BENCHMARK(alertPartDescription)->Apply(repeated);
+BENCHMARK(alertPartHostPicture)->Apply(repeated);
 BENCHMARK(alertPartSizing)->Apply(repeated);
 BENCHMARK(activationOfUnalertedTab)->Apply(repeated);
 BENCHMARK(clearRequestOnly)->Apply(repeated);
@@ -866,8 +884,11 @@ public:
                 nanoseconds[name] = ns;
                 for (const auto& counter : run.counters)
                     counters[name + ":" + counter.first] = counter.second.value;
-            } else if (run.run_type == Run::RT_Iteration)
+            } else if (run.run_type == Run::RT_Iteration) {
                 nanoseconds.emplace(name, ns);
+                for (const auto& counter : run.counters)
+                    counters.emplace(name + ":" + counter.first, counter.second.value);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -932,6 +953,28 @@ public:
         if (made != counters.end())
             std::printf("  %-56s %8.3f     goal: 0: %s\n", "native icons made per alert, fresh host icon",
                         made->second, made->second == 0 ? "met" : "missed");
+        // The session's memory: the same after a million events as before,
+        // and the native icons kept within the cache's bound, none after detach.
+        auto counter = [&](const char* name) {
+            const auto found = counters.find(name);
+            return found == counters.end() ? -1.0 : found->second;
+        };
+        const double before = counter("memoryOverMixedEvents:rss_before_kB"),
+                     after = counter("memoryOverMixedEvents:rss_after_kB"),
+                     events = counter("memoryOverMixedEvents:events"),
+                     kept = counter("memoryOverMixedEvents:icons_kept"),
+                     left = counter("memoryOverMixedEvents:icons_after_detach");
+        if (before > 0 && after >= 0) {
+            const double growth = 100 * (after - before) / before;
+            std::printf("  %-56s %+7.1f %%    goal: at most +%.0f %%: %s\n",
+                        ("resident memory over " + std::to_string(long(events)) + " events").c_str(), growth,
+                        kMostMemoryGrowth, growth <= kMostMemoryGrowth ? "met" : "missed");
+            std::printf("    %.0f kB before, %.0f kB after\n", before, after);
+        }
+        if (kept >= 0 && left >= 0)
+            std::printf("  %-56s %4.0f, %.0f     goal: at most %d, 0: %s\n",
+                        "native icons kept over them; after detach", kept, left, kMostIconsKept,
+                        kept <= kMostIconsKept && left == 0 ? "met" : "missed");
         std::printf("An alert and its reading (ns), buttons combined; tabs alerted by windows:\n");
         std::printf("  %-8s %-7s %10s %10s %10s\n", "", "tabs", "1 window", "2 windows", "3 windows");
         for (const char* form : {"0", "1"})
@@ -957,8 +1000,10 @@ public:
         absolute("a native message through dokk's filter", "nativeMessageThroughDokksFilter", "");
         absolute("the same with no filter installed", "nativeMessageWithoutFilter", "");
         std::printf("Of a repeated alert:\n");
-        share("the text for screen readers", "alertPartDescription", "alertEndToEnd");
-        share("the sizing calls, now asked once a window", "alertPartSizing", "alertEndToEnd");
+        share("the host's icon and its picture at the size", "alertPartHostPicture", "alertEndToEnd");
+        std::printf("Beside a repeated alert, what it no longer pays (kept):\n");
+        share("the text for screen readers, made anew", "alertPartDescription", "alertEndToEnd");
+        share("the sizing calls, asked once a window", "alertPartSizing", "alertEndToEnd");
         std::printf("Of a badge that makes its icon (after a DPI change):\n");
         share("the icon and its conversion", "alertPartIconConversion", "badgeAfterDpiChange");
         share("the native calls alone (floor's)", "floorNativeCallsOnly", "badgeAfterDpiChange");

@@ -94,7 +94,8 @@ int main(int argc, char** argv)
     std::printf("dokk-host peak resident memory, one mix of events (wait4's ru_maxrss)\n");
     for (std::size_t i = 0; i < counts.size(); ++i)
         std::printf("  after %9ld events: %8ld kB\n", counts[i], peaks[i]);
-    std::printf("  growth: %+.1f %% (goal: within a few per cent)\n",
-                100.0 * (double(peaks.back()) - double(peaks.front())) / double(peaks.front()));
+    // Within a few per cent: what the allocator keeps beyond what is live.
+    const double growth = 100.0 * (double(peaks.back()) - double(peaks.front())) / double(peaks.front());
+    std::printf("  growth: %+.1f %%    goal: at most +3 %%: %s\n", growth, growth <= 3 ? "met" : "missed");
     return 0;
 }

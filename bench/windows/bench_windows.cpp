@@ -166,8 +166,9 @@ int main(int argc, char** argv)
             }
     }
 
-    // The window's small-icon size, which an alert asks every time and the
-    // floor does not: Windows 10's per-window functions.
+    // The window's small-icon size, which dokk asks once a window (until its
+    // scaling changes), timed alone: what asking it at every alert would cost.
+    // Windows 10's per-window functions.
     using DpiForWindow = UINT(WINAPI*)(HWND);
     using MetricsForDpi = int(WINAPI*)(int, UINT);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -420,11 +421,13 @@ int main(int argc, char** argv)
                  user = double(afterRepeated.userMade - beforeRepeated.userMade) / kBurst;
     std::printf("  made per repeated alert: GDI %.3f, USER %.3f objects    goal: 0 and 0: %s\n", gdi, user,
                 verdict(gdi == 0 && user == 0));
-    std::printf(
-        "  kept while attached: %d icon(s), %d GDI object(s); after detach: %d and %d (freed: %d icons)\n",
-        beforeDetach.userAlive() - atAttach.userAlive(), beforeDetach.gdiAlive() - atAttach.gdiAlive(),
-        afterDetach.userAlive() - atAttach.userAlive(), afterDetach.gdiAlive() - atAttach.gdiAlive(),
-        afterDetach.userFreed - beforeDetach.userFreed);
+    const int leftIcons = afterDetach.userAlive() - atAttach.userAlive(),
+              leftGdi = afterDetach.gdiAlive() - atAttach.gdiAlive();
+    std::printf("  kept while attached: %d icon(s), %d GDI object(s); after detach: %d and %d (freed: %d "
+                "icons)    goal: 0 and 0 after detach: %s\n",
+                beforeDetach.userAlive() - atAttach.userAlive(),
+                beforeDetach.gdiAlive() - atAttach.gdiAlive(), leftIcons, leftGdi,
+                afterDetach.userFreed - beforeDetach.userFreed, verdict(leftIcons == 0 && leftGdi == 0));
     std::printf("  of an alert made anew, the icon's conversion %5.1f us\n", median(conversions) / 1000);
     std::printf("    of which Qt's steps, in place        %9.1f us\n", median(qtSteps) / 1000);
     const double dokkConversion = median(conversions), qtConversion = median(qtConversions);

@@ -9,6 +9,7 @@
 #include "taskbar/overlaysizer.h"
 #include "taskbar/taskbarsettings.h"
 #include "taskbar/windowkind.h"
+#include "taskbar/windowset.h"
 
 #include "platform/handles.h"
 
@@ -136,7 +137,7 @@ private:
     HWND carrier = nullptr;                  // the window that carries a combined button's badge
     HWND alertedWindow = nullptr;            // the window of the last alert, whose badge goes on again
     QHash<HWND, Applied> applied;            // what each window carries of dokk's
-    QSet<HWND> resend;                       // badges to set again though nothing differs
+    WindowSet resend;                        // badges to set again though nothing differs
     IconCache icons;                         // every native icon dokk made, until the controller goes
     BadgeTexts texts;                        // what screen readers hear of each badge
     // The overlay's size per window, asked at its first badge and kept until

@@ -172,7 +172,7 @@ void setWindowsVersion(int version, DWORD build)
     Machine& m = machine();
     m.version = version;
     m.build = build ? build : buildOf(version);
-    m.explorer = explorerReads();
+    takeExplorerSettings(); // as at a boot
 }
 
 int windowsVersion()

@@ -179,6 +179,9 @@ struct Machine
 // What Explorer reads of its settings in the registry, as the machine's
 // Windows version reads them.
 ExplorerSettings explorerReads();
+// Explorer takes what it reads as its settings; a switch that hides overlays
+// takes those set before away.
+void takeExplorerSettings();
 
 // The one machine of the process; it lives until the process ends, after every
 // module that uses it.

@@ -116,7 +116,7 @@ bool taskbarSettingsWaitForExplorer()
            written.badgesOff != applied.badgesOff;
 }
 
-std::vector<HWND> applyTaskbarSettings()
+void takeExplorerSettings()
 {
     Machine& m = machine();
     const ExplorerSettings now = explorerReads();
@@ -128,6 +128,12 @@ std::vector<HWND> applyTaskbarSettings()
         for (auto& entry : m.windows)
             m.dropOverlay(entry.first);
     m.explorer = now;
+}
+
+std::vector<HWND> applyTaskbarSettings()
+{
+    Machine& m = machine();
+    takeExplorerSettings();
     std::vector<HWND> told;
     for (const auto& entry : m.windows)
         told.push_back(entry.first);

@@ -98,7 +98,7 @@ void ShellModel::versionChanged(int version, unsigned long build, long glomLevel
                                 long badges)
 {
     setWindowsVersion(version, build);
-    read(glomLevel, smallIcons, badges);
+    applySettings(glomLevel, smallIcons, badges); // read as at a boot
 }
 
 void ShellModel::read(long glomLevel, long smallIcons, long badges)

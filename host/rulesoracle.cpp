@@ -233,8 +233,15 @@ QStringList RulesOracle::check(const Host& host)
 
     const std::vector<winsim::Button> buttons = winsim::taskbarButtons();
     std::vector<std::vector<HWND>> windowsOf;
-    for (const winsim::Button& button : buttons)
+    std::set<HWND> withButtons;
+    for (const winsim::Button& button : buttons) {
         windowsOf.push_back(button.windows);
+        withButtons.insert(button.windows.begin(), button.windows.end());
+    }
+    // A window that lost its button during the line took its overlay with it.
+    const bool buttonLost = std::any_of(withButtonsBefore.begin(), withButtonsBefore.end(),
+                                        [&withButtons](HWND window) { return !withButtons.count(window); });
+    withButtonsBefore = withButtons;
     const std::vector<WantedBadge> wanted =
         wantedBadges(*host.books, host.attached, host.counting, winsim::buttonsCombined(),
                      winsim::overlaysHidden(), windowsOf);
@@ -334,7 +341,7 @@ QStringList RulesOracle::check(const Host& host)
             keeps = true;
         } else if (!right && mayKeep &&
                    ((before && *before == seen) ||
-                    (!seen.overlay && (!before || host.buttonsRemade || windowTold)))) {
+                    (!seen.overlay && (!before || host.buttonsRemade || windowTold || buttonLost)))) {
             keeps = true;
             if (!noPicture)
                 keptButtons << name;

@@ -19,6 +19,7 @@ struct Counts
     int gdiFreed = 0;
     int userMade = 0;
     int userFreed = 0;
+    int iconsToRefuse = 0; // the next icons asked for fail, as when Windows is out of resources
     int gdiAlive() const { return gdiMade - gdiFreed; }
     int userAlive() const { return userMade - userFreed; }
 };
@@ -46,6 +47,11 @@ inline HBITMAP WINAPI createDibSection(HDC dc, const BITMAPINFO* info, UINT usag
 }
 inline HICON WINAPI createIconIndirect(PICONINFO info)
 {
+    if (counts().iconsToRefuse > 0) {
+        --counts().iconsToRefuse;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     HICON made = CreateIconIndirect(info);
     counts().userMade += made != nullptr;
     counts().gdiMade += made ? 2 : 0;

@@ -283,6 +283,7 @@ private slots:
     void badgeRemadeOnDpiChange();
     void badgePutBackOnSettingChange();
     void combinedGroupFollowsItsBooks();
+    void refusedIconLeavesTheOthersRight();
     void glomLevelFromTheRegistry_data();
     void glomLevelFromTheRegistry();
     void buttonCreatedRestoresWhatDokkSet();
@@ -842,6 +843,42 @@ void tst_windows::combinedGroupFollowsItsBooks()
     QVERIFY(again && again->result == S_OK && again->icon);
     DOKK_COMPARE_PICTURE(pictureOf(*again), HostPluginSystem::messagePicture(size));
     dokk.module.plugin->detach();
+}
+
+// Separate buttons, counting switched on: Windows cannot make the chats
+// window's new badge, and the conferences window gets its own all the same.
+void tst_windows::refusedIconLeavesTheOthersRight()
+{
+    ExplorerSetting glom(L"TaskbarGlomLevel");
+    QVERIFY(glom.set(2));
+    storeOption(QStringLiteral("wine-refused-plain"), "main/showcount", false);
+    storeOption(QStringLiteral("wine-refused-counted"), "main/showcount", true);
+    ChatsAndConferences dokk(QStringLiteral("wine-refused-plain"));
+    QVERIFY(dokk.attached);
+    QVERIFY(nativeobjects::countObjectsOf(GetModuleHandleW(L"dokk.dll")) > 0);
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
+    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org"),
+            hall = tab(TabItem::ConferenceItem, "hall@conference.example.org");
+    for (TabItem* tab : {&bob, &room, &hall})
+        dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
+
+    recorder.reset();
+    nativeobjects::counts().iconsToRefuse = 1; // the first badge made: the chats window's count 1
+    dokk.module.plugin->setProfile(QStringLiteral("wine-refused-counted"));
+    QCOMPARE(nativeobjects::counts().iconsToRefuse, 0);
+    const RecordedCall* confs = recorder.lastOverlayOn(dokk.confs.handle);
+    QVERIFY(confs);
+    const QString difference = countedBadgeDifference(*confs, 2, overlaySizeAt(dpiSet()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // Tried again at the next change: the chats window's count comes.
+    TabItem carol = tab(TabItem::ChatItem, "carol@example.org");
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&carol});
+    const RecordedCall* chats = recorder.lastOverlayOn(dokk.chats.handle);
+    QVERIFY(chats);
+    const QString again = countedBadgeDifference(*chats, 2, overlaySizeAt(dpiSet()));
+    QVERIFY2(again.isEmpty(), qPrintable(again));
+    dokk.module.plugin->detach();
+    glom.remove();
 }
 
 void tst_windows::glomLevelFromTheRegistry_data()

@@ -1194,8 +1194,8 @@ void tst_windows::contactListButtonStaysOffAcrossHideAndShow()
     chats.widget.hide();
     TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
     host.raise("Core/ChatWindow/TabAlert", {&bob});
-    // Told of the list again before the layers are: dokk takes it for a
-    // button, which Windows took away before the detach.
+    // Told of the list again before the layers are: its button, which the
+    // option took away before the detach, is still away.
     host.raise(hostevents::ContactListLoaded, {contactList.handle});
     recorder.reset();
     QWidget* page = module.plugin->createSettingsPage();

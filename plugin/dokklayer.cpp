@@ -279,10 +279,6 @@ void dokklayer::handleEvent(HostEvent& event)
         // The window may take the group's badge, and so ask the host for its
         // icon, from inside which a host may let go of dokk.
         const QPointer<QObject> self(this);
-        // The stored option says whether its button is there: off, it was
-        // taken away when dokk was attached before, or will be once the
-        // layers are ready; either way it carries no badge.
-        controller->expectContactListButton(settingsstore::readShowContactList(profileName));
         controller->setWindow(contactListWindow, ContactListWindow);
         if (!self || !controller)
             return;

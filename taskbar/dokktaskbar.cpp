@@ -86,7 +86,7 @@ void dokktaskbar::setWindow(HWND handle, int kind)
     }
     books.setWindow(kind, handle);
     if (kind == ContactListWindow && handle != old)
-        contactListButtonShown = contactListButtonExpected;
+        contactListButtonShown = true; // a new window has its button
     // A window made hidden, or hidden to the tray before dokk heard of it,
     // has no button until it is shown.
     if (handle && old != handle) {

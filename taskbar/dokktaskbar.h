@@ -44,10 +44,6 @@ public:
     // tabs go with the window) and lets the shell's "TaskbarButtonCreated"
     // through to it, even into an elevated messenger.
     void setWindow(HWND handle, int kind);
-    // Whether a contact list dokk is told of from now on has its button: a
-    // new window has, but one whose button the option took away before dokk
-    // was attached again has not, and keeps none until the option is applied.
-    void expectContactListButton(bool shown) { contactListButtonExpected = shown; }
     // The window's button was made anew (Explorer restarted, or the window
     // was shown): it has no overlay, and Explorer may have read new settings.
     // False when the message tells of no button dokk can use: a window dokk
@@ -137,7 +133,6 @@ private:
     std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
     std::function<void()> pendingTexts;      // what the texts need, until an alert needs them
     bool contactListButtonShown = true;      // Windows gives every window a button
-    bool contactListButtonExpected = true;   // what a contact list dokk is told of has
     QSet<HWND> hidden;                       // windows not shown, which have no button
     HWND carrier = nullptr;                  // the window that carries a combined button's badge
     HWND alertedWindow = nullptr;            // the window of the last alert, whose badge goes on again

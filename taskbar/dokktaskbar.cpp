@@ -85,15 +85,19 @@ void dokktaskbar::setWindow(HWND handle, int kind)
         settings = TaskbarSettings::read(build);
     }
     books.setWindow(kind, handle);
-    if (kind == ContactListWindow && handle != old)
+    if (kind == ContactListWindow && handle != old) {
         contactListButtonShown = true; // a new window has its button
+        contactListButtonKnown = false;
+    }
     // A window made hidden, or hidden to the tray before dokk heard of it,
     // has no button until it is shown.
     if (handle && old != handle) {
-        if (IsWindowVisible(handle))
+        if (IsWindowVisible(handle)) {
             hidden.remove(handle);
-        else
+            takeCarrierFromAnUnsureContactList(handle);
+        } else {
             hidden.insert(handle);
+        }
     }
     // A window that is gone carries nothing any more, unless another kind
     // still has it; its handle Windows may give another window.
@@ -129,11 +133,23 @@ bool dokktaskbar::restoreBadge(HWND handle)
                          << "was made anew: its badge goes back on";
         resend.insert(handle);
     }
+    // The shell gives every window its button back.
     if (handle == books.window(ContactListWindow))
-        contactListButtonShown = true; // the shell gives every window its button back
-    hidden.remove(handle);             // it has a button: it is shown
+        contactListButtonShown = contactListButtonKnown = true;
+    else
+        takeCarrierFromAnUnsureContactList(handle);
+    hidden.remove(handle); // it has a button: it is shown
     reconcile();
     return true;
+}
+
+void dokktaskbar::takeCarrierFromAnUnsureContactList(HWND shown)
+{
+    // A tabbed window shown has its button for certain: it takes the group's
+    // badge from a contact list whose button dokk cannot be sure of.
+    if (shown != books.window(ContactListWindow) && carrier == books.window(ContactListWindow) &&
+        !contactListButtonKnown)
+        carrier = nullptr;
 }
 
 void dokktaskbar::windowShown(HWND handle, bool shown)
@@ -195,8 +211,10 @@ void dokktaskbar::showContactListButton(int kind, bool show)
         warnShellFailure(show ? "AddTab" : "DeleteTab", handle, result);
         return;
     }
-    if (kind == ContactListWindow)
+    if (kind == ContactListWindow) {
         contactListButtonShown = show;
+        contactListButtonKnown = true;
+    }
     // A button added is made anew, with no overlay; one taken away took its
     // overlay with it.
     if (show)

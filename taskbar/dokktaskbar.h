@@ -133,13 +133,18 @@ private:
     std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
     std::function<void()> pendingTexts;      // what the texts need, until an alert needs them
     bool contactListButtonShown = true;      // Windows gives every window a button
-    QSet<HWND> hidden;                       // windows not shown, which have no button
-    HWND carrier = nullptr;                  // the window that carries a combined button's badge
-    HWND alertedWindow = nullptr;            // the window of the last alert, whose badge goes on again
-    QHash<HWND, Applied> applied;            // what each window carries of dokk's
-    WindowSet resend;                        // badges to set again though nothing differs
-    IconCache icons;                         // every native icon dokk made, until the controller goes
-    BadgeTexts texts;                        // what screen readers hear of each badge
+    // Whether dokk knows the contact list's button is there: it applied the
+    // option, or the shell told of the button. A list told of at attach may
+    // have lost its button to the option while dokk was attached before.
+    bool contactListButtonKnown = false;
+    void takeCarrierFromAnUnsureContactList(HWND shown);
+    QSet<HWND> hidden;            // windows not shown, which have no button
+    HWND carrier = nullptr;       // the window that carries a combined button's badge
+    HWND alertedWindow = nullptr; // the window of the last alert, whose badge goes on again
+    QHash<HWND, Applied> applied; // what each window carries of dokk's
+    WindowSet resend;             // badges to set again though nothing differs
+    IconCache icons;              // every native icon dokk made, until the controller goes
+    BadgeTexts texts;             // what screen readers hear of each badge
     // The overlay's size per window, asked at its first badge and kept until
     // Windows tells of a change.
     QHash<HWND, int> overlaySizes;

@@ -198,6 +198,9 @@ QStringList RulesOracle::check(const Host& host)
         versionAtAttach = running;
     }
     attachedBefore = host.attached;
+    // The system's scalings since dokk attached, those of lines nobody judges
+    // among them: a badge drawn then may still show.
+    primaryScales.insert(winsim::displayScale());
     // A Windows version does not change under a running program: where a
     // scenario changes it while dokk is attached, the rules say nothing
     // until dokk attaches again.
@@ -220,7 +223,6 @@ QStringList RulesOracle::check(const Host& host)
             winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
         return {};
     }
-    primaryScales.insert(winsim::displayScale());
 
     // Windows could not make a bitmap or an icon during the line: that many
     // buttons may keep what they showed. A host without a "message" picture

@@ -331,7 +331,8 @@ void dokktaskbar::reconcile()
             work.append({handle, Badge::none()});
         // The button that shows the last alert's tab gets its badge again.
         if (alertedWindow) {
-            resend.insert(rules.combined ? carrier : alertedWindow);
+            if (HWND showing = rules.combined ? carrier : alertedWindow)
+                resend.insert(showing);
             alertedWindow = nullptr;
         }
 
@@ -348,7 +349,6 @@ void dokktaskbar::reconcile()
         if (outcome == Outcome::Done && changes == booksBefore)
             break;
     }
-    resend.clear();
 }
 
 dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, QIcon& hostIcon, bool& hostIconFetched)
@@ -394,9 +394,9 @@ dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, QIcon& host
     } else {
         icon = icons.countedBadge(planned.badge.count, size);
     }
-    resend.remove(handle);
     if (!icon) {
-        // No picture to show: the badge already there is still right.
+        // No picture to show: the badge already there is still right, and
+        // one to set again (a button made anew) is tried at the next change.
         if (planned.badge.form == Badge::Form::Count)
             qCWarning(dokkLog) << "cannot make the counted badge of" << planned.badge.count << "at" << size
                                << "px";
@@ -414,6 +414,7 @@ dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, QIcon& host
         return Outcome::Done;
     }
     applied.insert(handle, Applied{planned.badge, size});
+    resend.remove(handle);
     // The size stays the window's from its first badge drawn until Windows
     // tells of a new scaling.
     overlaySizes.insert(handle, size);

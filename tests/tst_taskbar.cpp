@@ -1253,6 +1253,11 @@ void tst_taskbar::whatUsersSee_data()
         << "read chat a b c"
         << "count 2"
         << "count 1" << 1;
+    QTest::newRow("a badge not put back on a button made anew comes at the next change")
+        << counting + "alert chat a b c; hosticon -1; count off; explorer"
+        << "count on"
+        << "count 1"
+        << "count 1" << 1;
     QTest::newRow("combined, the host's icon: shown while any window holds alerts")
         << icons + "alert chat a b c; alert conf r o m"
         << "read chat a b c"

@@ -1007,9 +1007,10 @@ private:
             const UINT dpi = UINT(96 * shell.scaleOf(made.front()) / 100);
             RECT suggested{0, 0, 640, 480};
             MSG message{target, created + 1, 0, 0, 0, {0, 0}};
-            if (what == QLatin1String("created"))
+            if (what == QLatin1String("created")) {
                 message.message = created;
-            else if (what == QLatin1String("dpi"))
+                remade = true; // dokk takes it for a button made, and reads the settings
+            } else if (what == QLatin1String("dpi"))
                 message = {target, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested),
                            0,      {0, 0}};
             else if (what == QLatin1String("setting"))

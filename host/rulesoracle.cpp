@@ -196,6 +196,7 @@ QStringList RulesOracle::check(const Host& host)
     if (justAttached) {
         primaryScales.clear();
         versionAtAttach = running;
+        versionChanged = false;
     }
     attachedBefore = host.attached;
     // The system's scalings since dokk attached, those of lines nobody judges
@@ -203,8 +204,9 @@ QStringList RulesOracle::check(const Host& host)
     primaryScales.insert(winsim::displayScale());
     // A Windows version does not change under a running program: where a
     // scenario changes it while dokk is attached, the rules say nothing
-    // until dokk attaches again.
-    if (host.attached && running != versionAtAttach) {
+    // until dokk attaches again, the version changed back or not.
+    versionChanged |= host.attached && (running != versionAtAttach || host.windowsSet);
+    if (host.attached && versionChanged) {
         failuresBefore =
             winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
         return {};

@@ -115,6 +115,8 @@ public:
         // The line had Explorer read its settings: it restarted, the user
         // changed one (broadcast), or the Windows version changed.
         bool explorerRead = false;
+        // The line set the Windows version, as at a boot, the same or another.
+        bool windowsSet = false;
         std::function<QString(HWND)> windowName; // as failures name a button's windows
     };
 
@@ -140,6 +142,7 @@ private:
     std::set<int> primaryScales;              // the system's scalings since dokk attached
     bool attachedBefore = false;
     std::pair<int, unsigned long> versionAtAttach; // and its build
+    bool versionChanged = false;                   // under dokk, since it attached
     int failuresBefore = 0;
     // A button was made while the registry held values Explorer had not
     // read: dokk may follow them, the taskbar does not, until Explorer reads.

@@ -153,8 +153,8 @@ QStringList ScenarioPlayer::checkRules(const ScenarioCommand& command)
     truth.buttonsRemade = action == A::Explorer || action == A::Taskbar || action == A::Show ||
                           action == A::Hide || action == A::Close || action == A::Open ||
                           action == A::ContactList;
-    truth.explorerRead =
-        action == A::Explorer || action == A::Taskbar || action == A::Windows || action == A::WindowsBuild;
+    truth.windowsSet = action == A::Windows || action == A::WindowsBuild;
+    truth.explorerRead = action == A::Explorer || action == A::Taskbar || truth.windowsSet;
     truth.windowName = [this](HWND window) { return windowName(reinterpret_cast<std::uintptr_t>(window)); };
     return oracle.check(truth);
 }

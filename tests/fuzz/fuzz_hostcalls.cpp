@@ -287,7 +287,7 @@ public:
         command.args = words.mid(1);
         command.text = words.join(QLatin1Char(' '));
         lineMark = winsim::calls().size();
-        remade = explorerRead = false;
+        remade = explorerRead = windowsSet = false;
         madeShown = true;
         firstShown = nullptr;
         const faulty::Verb* own = faulty::find(command.verb);
@@ -326,7 +326,7 @@ public:
                 build = command.args.value(1).toUInt();
             shell.versionChanged(windowsVersion, build, written("TaskbarGlomLevel"),
                                  written("TaskbarSmallIcons"), written("TaskbarBadges"));
-            explorerRead = true;
+            explorerRead = windowsSet = true;
             break;
         }
         case A::Open:
@@ -504,6 +504,7 @@ public:
         truth.dpiFunctionMissing = hiddenDpiFunction;
         truth.buttonsRemade = remade;
         truth.explorerRead = explorerRead;
+        truth.windowsSet = windowsSet;
         const QStringList wrong = oracle.check(truth);
         if (wrong.isEmpty())
             return;
@@ -1212,6 +1213,7 @@ private:
     HostIcon messageIcon = HostIcon::Own;
     bool remade = false;       // the line made buttons anew, had Explorer apply its settings or hid a window
     bool explorerRead = false; // the line had Explorer read its settings
+    bool windowsSet = false;   // the line set the Windows version, as at a boot
     QString pluginProfile;     // what the plugin object was told, which a reload forgets
     QString hostProfile;       // what the host last named
     std::map<QString, Options> options;                     // by storeFolder

@@ -214,9 +214,11 @@ void dokklayer::storeSettings()
     if (!settingsPage)
         return; // nothing the user could have changed
     settingsPage->save();
-    applyStoredSettings();
+    // The count's option first: the contact list's button may make dokk set
+    // badges again, and they must be of the form the user just chose.
     if (controller)
         controller->setCountShown(settingsstore::readShowCount(profileName));
+    applyStoredSettings();
 }
 
 void dokklayer::applyStoredSettings()

@@ -215,9 +215,15 @@ void dokklayer::storeSettings()
         return; // nothing the user could have changed
     settingsPage->save();
     // The count's option first: the contact list's button may make dokk set
-    // badges again, and they must be of the form the user just chose.
-    if (controller)
+    // badges again, and they must be of the form the user just chose. Its
+    // badges ask the host for its icon, from inside which a host may let go
+    // of dokk.
+    if (controller) {
+        const QPointer<QObject> self(this);
         controller->setCountShown(settingsstore::readShowCount(profileName));
+        if (!self)
+            return;
+    }
     applyStoredSettings();
 }
 

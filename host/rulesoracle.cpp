@@ -314,22 +314,29 @@ QStringList RulesOracle::check(const Host& host)
             seen.message = overlayShows(*seen.overlay, now) || (!alertedHere && before && before->message &&
                                                                 samePicture(before->overlay, seen.overlay));
         }
-        bool right = false;
-        switch (badge.form) {
-        case WantedBadge::Form::None:
-            right = !seen.overlay;
-            break;
-        case WantedBadge::Form::Message:
-            right = seen.overlay && seen.message && sizes.count(width) &&
-                    seen.description == std::optional<std::wstring>(words.unreadMessages.toStdWString());
-            break;
-        case WantedBadge::Form::Count:
-            right = seen.overlay && sizes.count(width) &&
-                    overlayShows(*seen.overlay, countedBadgePicture(badge.count, width)) &&
-                    seen.description == std::optional<std::wstring>(
-                                            readerwords::countedText(words, badge.count).toStdWString());
-            break;
-        }
+        // What the badge must be, at one of the sizes allowed.
+        auto rightAt = [&](const std::set<int>& allowed) {
+            switch (badge.form) {
+            case WantedBadge::Form::None:
+                return !seen.overlay;
+            case WantedBadge::Form::Message:
+                return seen.overlay && seen.message && allowed.count(width) &&
+                       seen.description == std::optional<std::wstring>(words.unreadMessages.toStdWString());
+            case WantedBadge::Form::Count:
+                return seen.overlay && allowed.count(width) &&
+                       overlayShows(*seen.overlay, countedBadgePicture(badge.count, width)) &&
+                       seen.description == std::optional<std::wstring>(
+                                               readerwords::countedText(words, badge.count).toStdWString());
+            }
+            return false;
+        };
+        const bool right = rightAt(sizes);
+        // The sizes its windows had before the line: a badge Windows could
+        // not make at the new size may show at the old one.
+        std::set<int> sizesBefore;
+        for (HWND window : button.windows)
+            if (auto found = scalesBefore.find(window); found != scalesBefore.end())
+                sizesBefore.insert(sizeAt(found->second));
         // Windows failed to make a badge: its button keeps what it showed
         // (bare, when the line made it anew, or took the overlay it showed
         // away with a window hidden, closed or let go) until the next change.
@@ -344,7 +351,7 @@ QStringList RulesOracle::check(const Host& host)
         if (!right && keptHere && *keptHere == seen) {
             keeps = true;
         } else if (!right && mayKeep &&
-                   ((before && *before == seen) ||
+                   ((before && *before == seen) || (failures > 0 && rightAt(sizesBefore)) ||
                     (!seen.overlay && (!before || host.buttonsRemade || windowTold || buttonLost)))) {
             keeps = true;
             if (!noPicture)
@@ -370,6 +377,10 @@ QStringList RulesOracle::check(const Host& host)
                         .arg(keptButtons.join(QLatin1String("; ")))
                         .arg(failures);
     shownBefore = shownNow;
+    scalesBefore.clear();
+    for (const winsim::Button& button : buttons)
+        for (HWND window : button.windows)
+            scalesBefore[window] = winsim::windowScale(window);
     wantedBefore = wantedNow;
     kept = keptNow;
 

@@ -139,6 +139,7 @@ private:
     std::map<HWND, WantedBadge> wantedBefore; // and what it had to
     std::map<HWND, Seen> kept;                // what a button may keep until the next change
     std::set<HWND> withButtonsBefore;         // the windows that had buttons
+    std::map<HWND, int> scalesBefore;         // and the scaling of each
     std::set<int> primaryScales;              // the system's scalings since dokk attached
     bool attachedBefore = false;
     std::pair<int, unsigned long> versionAtAttach; // and its build

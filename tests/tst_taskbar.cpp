@@ -336,6 +336,8 @@ private slots:
     void taskbarSettingsAreReadAsWindowsReadsThem();
     void taskbarSettingsAreReadAsEachVersionReadsThem_data();
     void taskbarSettingsAreReadAsEachVersionReadsThem();
+    void monitorSettingsAreReadAsEachVersionReadsThem_data();
+    void monitorSettingsAreReadAsEachVersionReadsThem();
     void everyTaskbarChoiceIsReadAsExplorerReadsIt_data();
     void everyTaskbarChoiceIsReadAsExplorerReadsIt();
     void whatUsersSee_data();
@@ -1140,6 +1142,95 @@ void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem()
     QCOMPARE(winsim::taskbarButtons().size(), std::size_t(combined ? 1 : 2));
     QCOMPARE(winsim::shownOverlay(chats).has_value(), !hidesBadges);
     QCOMPARE(winsim::shownOverlay(confs).has_value(), combined && !hidesBadges);
+}
+
+void tst_taskbar::monitorSettingsAreReadAsEachVersionReadsThem_data()
+{
+    // `own`: a window's button shows only on its own monitor's taskbar;
+    // `other`: the other monitors' taskbars combine; `decides`: so a
+    // window's monitor can change what it carries.
+    QTest::addColumn<int>("version");
+    QTest::addColumn<DWORD>("build");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("combined");
+    QTest::addColumn<bool>("other");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("decides");
+    const int w10 = 0xc0;
+    QTest::newRow("10: nothing set: every button on every taskbar, all combined")
+        << w10 << 19045u << QStringList{} << true << true << false << false;
+    QTest::newRow("10: the window's own taskbar only")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=2"} << true << true << true << false;
+    QTest::newRow("10: own taskbar only, the others never combine")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=2"} << true << false << true
+        << true;
+    QTest::newRow("10: own taskbar only, the others when full")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=1"} << true << false << true
+        << true;
+    QTest::newRow("10: own taskbar only, the main one never combines")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=2", "TaskbarGlomLevel=2"} << false << true << true
+        << true;
+    QTest::newRow("10: main and own taskbar: the main one shows every button")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=1", "MMTaskbarGlomLevel=2"} << true << false << false
+        << false;
+    QTest::newRow("10: all taskbars: the main one shows every button")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=0", "MMTaskbarGlomLevel=2"} << true << false << false
+        << false;
+    QTest::newRow("10: a mode Windows does not know is every taskbar")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=3", "MMTaskbarGlomLevel=2"} << true << false << false
+        << false;
+    QTest::newRow("10: one taskbar whatever the mode")
+        << w10 << 19045u << QStringList{"MMTaskbarEnabled=0", "MMTaskbarMode=2", "MMTaskbarGlomLevel=2"}
+        << true << false << false << false;
+    QTest::newRow("10: taskbars on every monitor said so")
+        << w10 << 19045u << QStringList{"MMTaskbarEnabled=1", "MMTaskbarMode=2", "MMTaskbarGlomLevel=2"}
+        << true << false << true << true;
+    QTest::newRow("10: an MMTaskbarEnabled Windows does not know is taskbars on every monitor")
+        << w10 << 19045u << QStringList{"MMTaskbarEnabled=7", "MMTaskbarMode=2", "MMTaskbarGlomLevel=2"}
+        << true << false << true << true;
+    QTest::newRow("10: a level Windows does not know combines")
+        << w10 << 19045u << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=9"} << true << true << true
+        << false;
+    QTest::newRow("8: own taskbar only, the others never combine")
+        << 0xa0 << 9200u << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=2"} << true << false << true
+        << true;
+    QTest::newRow("7 has one taskbar")
+        << 0x90 << 7601u << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=2"} << true << true << false
+        << false;
+    QTest::newRow("11 22H2 combines every taskbar")
+        << w10 << 22621u << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=2"} << true << true << true
+        << false;
+    QTest::newRow("11 23H2: the others never combine")
+        << w10 << 22631u << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=2"} << true << false << true
+        << true;
+    QTest::newRow("11 24H2: own taskbar only, the main one when full")
+        << w10 << 26100u << QStringList{"MMTaskbarMode=2", "TaskbarGlomLevel=1"} << false << true << true
+        << true;
+}
+
+void tst_taskbar::monitorSettingsAreReadAsEachVersionReadsThem()
+{
+    QFETCH(int, version);
+    QFETCH(DWORD, build);
+    QFETCH(QStringList, values);
+    QFETCH(bool, combined);
+    QFETCH(bool, other);
+    QFETCH(bool, own);
+    QFETCH(bool, decides);
+    winsim::setWindowsVersion(version, build);
+    for (const QString& value : values)
+        winsim::setRegistryDword(winsim::kTaskbarSettingsKey,
+                                 value.section(QLatin1Char('='), 0, 0).toStdWString(),
+                                 value.section(QLatin1Char('='), 1).toUInt());
+    const TaskbarSettings settings = TaskbarSettings::read(build);
+    QCOMPARE(settings.combined, combined);
+    QCOMPARE(settings.otherTaskbarsCombined, other);
+    QCOMPARE(settings.ownTaskbarOnly, own);
+    QCOMPARE(settings.monitorDecides(), decides);
+    // A window on the main monitor is the main taskbar's; one elsewhere its
+    // own taskbar's only where its button shows there alone.
+    QCOMPARE(settings.combinedFor(true), combined);
+    QCOMPARE(settings.combinedFor(false), own ? other : combined);
 }
 
 // Every choice of every setting a scenario switches (host/explorersettings.h),

@@ -101,9 +101,9 @@ bool checkEnvironment(QString* error)
     int parsed;
     if (!version.empty() && !winsim::parseWindowsVersion(version, &parsed)) {
         *error =
-            QStringLiteral("DOKK_SIM_WINVER=%1 is not a Windows version: it takes vista, 7, 8, 8.1, 10, 11 "
+            QStringLiteral("DOKK_SIM_WINVER is %1, not a Windows version: it takes vista, 7, 8, 8.1, 10, 11 "
                            "or a number such as 0x80")
-                .arg(QString::fromStdString(version).left(40));
+                .arg(quotedValue(QString::fromStdString(version)));
         return false;
     }
     for (const QString& name :
@@ -112,7 +112,7 @@ bool checkEnvironment(QString* error)
         if (!winsim::parseFailure(name.toStdString(), &kind)) {
             *error = QStringLiteral("DOKK_SIM_FAIL names %1: it takes taskbar, hrinit, bitmap and icon, "
                                     "separated by commas")
-                         .arg(name.left(40));
+                         .arg(quotedValue(name));
             return false;
         }
     }
@@ -314,7 +314,7 @@ int runHost(int argc, char** argv)
         say(err, commandLine.qtScaling().isEmpty()
                      ? QStringLiteral("--qt-scaling needs a scale factor from 1 to 4")
                      : QStringLiteral("--qt-scaling takes a scale factor from 1 to 4, found %1")
-                           .arg(commandLine.qtScaling().left(40)));
+                           .arg(quotedValue(commandLine.qtScaling())));
         return Error;
     }
     if (commandLine.scenarioCount() > 1) {
@@ -325,7 +325,7 @@ int runHost(int argc, char** argv)
     const QLocale hostLanguage(commandLine.locale());
     if (hostLanguage == QLocale::c() && commandLine.locale() != QLatin1String("C")) {
         const QString wrong = QStringLiteral("--locale takes a locale such as ru, de or pt_BR, found %1")
-                                  .arg(commandLine.locale().left(40));
+                                  .arg(quotedValue(commandLine.locale()));
         say(err, wrong);
         return Error;
     }

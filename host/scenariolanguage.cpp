@@ -71,11 +71,11 @@ QString checkBuild(const QString& version, const QString& build)
     if (eleven && number < winsim::kFirstWindows11Build)
         return QStringLiteral("Windows 11's builds start at %1, found %2")
             .arg(winsim::kFirstWindows11Build)
-            .arg(build);
+            .arg(quotedValue(build));
     if (!eleven && (number < 10240 || number >= winsim::kFirstWindows11Build))
         return QStringLiteral("Windows 10's builds run from 10240 to %1, found %2 (from %3: windows 11)")
             .arg(winsim::kFirstWindows11Build - 1)
-            .arg(build)
+            .arg(quotedValue(build))
             .arg(winsim::kFirstWindows11Build);
     return QString();
 }
@@ -85,9 +85,7 @@ std::vector<ScenarioForm> taskbarSettingForms()
 {
     // The forms point into these, made once.
     static std::vector<std::string> choices, whats;
-    static std::string wrongCount;
     if (choices.empty()) {
-        std::string usages;
         for (const TaskbarSetting& setting : taskbarSettings) {
             std::string words;
             for (const TaskbarSettingChoice& choice : setting.choices)
@@ -95,9 +93,7 @@ std::vector<ScenarioForm> taskbarSettingForms()
                     words += (words.empty() ? "" : "|") + std::string(choice.word);
             choices.push_back(words);
             whats.push_back("'taskbar " + std::string(setting.word) + "' value");
-            usages += std::string(usages.empty() ? "" : ", ") + setting.word + ' ' + words;
         }
-        wrongCount = "'taskbar' takes a setting and its value: " + usages;
     }
     std::vector<ScenarioForm> forms;
     for (size_t i = 0; i < std::size(taskbarSettings); ++i)
@@ -105,7 +101,6 @@ std::vector<ScenarioForm> taskbarSettingForms()
                          "taskbar",
                          {{WordKind::Choice, nullptr, taskbarSettings[i].word, "taskbar setting"},
                           {WordKind::Choice, nullptr, choices[i].c_str(), whats[i].c_str()}},
-                         wrongCount.c_str(),
                          "Explorer applies it, \"TraySettings\" sent to every window"});
     return forms;
 }
@@ -144,17 +139,6 @@ QString listed(const QStringList& items, const char* last)
            QLatin1String(last) + QLatin1Char(' ') + items.last();
 }
 
-// An offending word as an error quotes it: at most 40 characters, escaped
-// for the terminal, so that a huge or binary word cannot flood or drive it.
-QString quoted(const QString& word)
-{
-    const int limit = 40;
-    QString shown = terminalSafe(word.left(limit));
-    if (word.size() > limit)
-        shown += QStringLiteral("...");
-    return QLatin1Char('\'') + shown + QLatin1Char('\'');
-}
-
 // The plugin keeps a profile's settings under "kavor/kavor.NAME" in the
 // settings folder, as kavor names them; a name that climbs out of it would
 // have the play write elsewhere on this machine.
@@ -164,12 +148,12 @@ QString checkProfileName(const QString& name)
     if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) ||
         QDir::isAbsolutePath(relative) || name.contains(QChar(0)))
         return QStringLiteral("profile %1 would keep its settings outside the settings folder")
-            .arg(quoted(name));
+            .arg(quotedValue(name));
     // Nor can a file system keep a folder of more than 255 bytes' name.
     for (const QString& part : relative.split(QLatin1Char('/')))
         if (QFile::encodeName(part).size() > 255)
             return QStringLiteral("profile %1 is too long for the folder that keeps its settings")
-                .arg(quoted(name));
+                .arg(quotedValue(name));
     return QString();
 }
 
@@ -184,7 +168,7 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
         if (choicesOf(word).contains(value))
             return QString();
         return QStringLiteral("unknown %1 %2 (one of: %3)")
-            .arg(QLatin1String(word.what), quoted(value), offered.join(QLatin1String(", ")));
+            .arg(QLatin1String(word.what), quotedValue(value), offered.join(QLatin1String(", ")));
     case WordKind::ProfileName:
         return checkProfileName(value);
     case WordKind::WindowsVersion: {
@@ -193,38 +177,39 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
             return QString();
         return QStringLiteral(
                    "unknown Windows version %1 (vista, 7, 8, 8.1, 10, 11 or a number such as 0x80)")
-            .arg(quoted(value));
+            .arg(quotedValue(value));
     }
     case WordKind::Build:
         value.toUInt(&number);
         if (number && !value.startsWith(QLatin1Char('+')))
             return QString();
         return QStringLiteral("a Windows build is a number, such as 19045 or 26100; found %1")
-            .arg(quoted(value));
+            .arg(quotedValue(value));
     case WordKind::Dword:
         value.toUInt(&number);
         if (value == QLatin1String("absent") || (number && !value.startsWith(QLatin1Char('+'))))
             return QString();
-        return QStringLiteral("'%1' takes a number from 0 to 4294967295 or absent, found %2")
-            .arg(before, quoted(value));
+        return QStringLiteral("%1 takes a number from 0 to 4294967295 or absent, found %2")
+            .arg(before, quotedValue(value));
     case WordKind::TabType: {
         quint8 type;
         if (parseItemType(value, &type))
             return QString();
         return QStringLiteral("unknown tab type %1 (chat, conf or a number from 0 to 255)")
-            .arg(quoted(value));
+            .arg(quotedValue(value));
     }
     case WordKind::Text:
         return QString();
     case WordKind::UnreadCount:
         if (value.toUInt(&number) > 0 && number && !value.startsWith(QLatin1Char('+')))
             return QString();
-        return QStringLiteral("'%1' takes a number from 1, found %2").arg(before, quoted(value));
+        return QStringLiteral("%1 takes a number from 1, found %2").arg(before, quotedValue(value));
     case WordKind::Pixels:
         value.toUInt(&number);
         if (value == QLatin1String("none") || (number && !value.startsWith(QLatin1Char('+'))))
             return QString();
-        return QStringLiteral("'%1' takes a number of pixels or none, found %2").arg(before, quoted(value));
+        return QStringLiteral("%1 takes a number of pixels or none, found %2")
+            .arg(before, quotedValue(value));
     }
     return QString();
 }
@@ -241,6 +226,157 @@ QStringList expectations()
     return checked;
 }
 
+// Every verb once, "expect" for all that it checks.
+QStringList verbs()
+{
+    QStringList all;
+    for (const ScenarioForm& form : scenarioForms()) {
+        const QString verb = QString::fromLatin1(form.verb).section(QLatin1Char(' '), 0, 0);
+        if (!all.contains(verb))
+            all << verb;
+    }
+    return all;
+}
+
+// How far a line goes along one form: the words that fit it from the start,
+// and what stops it there.
+struct FormFit
+{
+    enum How { Whole, Misfit, Missing, TooMany } how = Whole;
+    int reach = 0; // the line's words that fit, from the first
+};
+
+// What a form checks of its words together, once each fits alone.
+QString checkTogether(const ScenarioForm& form, const QStringList& words)
+{
+    if (form.action == ScenarioAction::WindowsBuild)
+        return checkBuild(words.at(0), words.at(1));
+    return QString();
+}
+
+FormFit fitOf(const ScenarioForm& form, const QStringList& words)
+{
+    FormFit fit;
+    const int size = int(form.words.size());
+    for (; fit.reach < size && fit.reach < words.size(); ++fit.reach)
+        if (!checkWord(form.words[size_t(fit.reach)], words.at(fit.reach), QString(), {}).isEmpty()) {
+            fit.how = FormFit::Misfit;
+            return fit;
+        }
+    if (words.size() < size)
+        fit.how = FormFit::Missing;
+    else if (words.size() > size)
+        fit.how = FormFit::TooMany;
+    else if (!checkTogether(form, words).isEmpty()) {
+        fit.how = FormFit::Misfit;
+        fit.reach = size - 1; // the last word does not go with those before it
+    }
+    return fit;
+}
+
+// Whether `a` takes the line further than `b`: more words that fit, and at
+// the same number a word that does not fit before words too many, as the
+// more likely slip ("windows 10 22631" is a build out of Windows 10's range
+// sooner than a version with a word after it).
+bool goesFurther(const FormFit& a, const FormFit& b)
+{
+    if (a.reach != b.reach)
+        return a.reach > b.reach;
+    return a.how == FormFit::Misfit && b.how != FormFit::Misfit;
+}
+
+// The line's first `count` words, quoted: "'windows 10 19045'".
+QString lineUpTo(const QString& verb, const QStringList& words, int count)
+{
+    return quotedValue(QStringList(QStringList{verb} + words.mid(0, count)).join(QLatin1Char(' ')));
+}
+
+QString usageFrom(const ScenarioForm& form, int first)
+{
+    QStringList rest;
+    for (size_t i = size_t(first); i < form.words.size(); ++i)
+        rest << wordUsage(form.words[i]);
+    return rest.join(QLatin1Char(' '));
+}
+
+// The error of a line that no form of its verb takes whole: what is wrong
+// where the line goes furthest along a form, and the forms that fit the line
+// (those whose fixed words it has, once it has one; else all of the verb's).
+// Every form of the table gets its errors from here.
+QString misfitError(const QString& verb, const QStringList& words,
+                    const std::vector<const ScenarioForm*>& forms)
+{
+    std::vector<FormFit> fits;
+    size_t best = 0;
+    for (size_t i = 0; i < forms.size(); ++i) {
+        fits.push_back(fitOf(*forms[i], words));
+        if (goesFurther(fits[i], fits[best]))
+            best = i;
+    }
+    const FormFit& furthest = fits[best];
+    const auto tied = [&](size_t i) {
+        return fits[i].reach == furthest.reach && fits[i].how == furthest.how;
+    };
+    QString problem;
+    switch (furthest.how) {
+    case FormFit::Whole:
+        break;
+    case FormFit::Misfit: {
+        // A wrong choice lists what every form that came as far takes there.
+        QStringList offered;
+        for (size_t i = 0; i < forms.size(); ++i) {
+            const std::vector<ScenarioWord>& formWords = forms[i]->words;
+            if (tied(i) && formWords[size_t(furthest.reach)].kind == WordKind::Choice)
+                for (const QString& choice : choicesOf(formWords[size_t(furthest.reach)]))
+                    if (!offered.contains(choice))
+                        offered << choice;
+        }
+        const ScenarioForm& form = *forms[best];
+        const QString before =
+            QStringList(QStringList{verb} + words.mid(0, furthest.reach)).join(QLatin1Char(' '));
+        problem = checkWord(form.words[size_t(furthest.reach)], words.at(furthest.reach), quotedValue(before),
+                            offered);
+        if (problem.isEmpty())
+            problem = checkTogether(form, words);
+        break;
+    }
+    case FormFit::Missing: {
+        QStringList missing;
+        for (size_t i = 0; i < forms.size(); ++i)
+            if (tied(i) && !missing.contains(usageFrom(*forms[i], furthest.reach)))
+                missing << usageFrom(*forms[i], furthest.reach);
+        problem = QStringLiteral("missing after %1: %2")
+                      .arg(lineUpTo(verb, words, furthest.reach), missing.join(QLatin1String(", or ")));
+        break;
+    }
+    case FormFit::TooMany: {
+        const int extra = words.size() - furthest.reach;
+        problem = QStringLiteral("%1 too many after %2: %3")
+                      .arg(extra == 1 ? QStringLiteral("a word") : QStringLiteral("%1 words").arg(extra),
+                           lineUpTo(verb, words, furthest.reach),
+                           quotedValue(words.mid(furthest.reach).join(QLatin1Char(' '))));
+        break;
+    }
+    }
+
+    // A fixed word of the line's ("count", "buttons") picks the forms that have it.
+    const auto hasFixedWordOf = [&](const ScenarioForm& form) {
+        for (size_t i = 0; i < form.words.size() && int(i) < words.size(); ++i)
+            if (isLiteral(form.words[i]) && words.at(int(i)) == form.words[i].choices)
+                return true;
+        return false;
+    };
+    const bool picked = std::any_of(forms.begin(), forms.end(),
+                                    [&](const ScenarioForm* form) { return hasFixedWordOf(*form); });
+    QStringList fitting;
+    for (const ScenarioForm* form : forms)
+        if (!picked || (hasFixedWordOf(*form) && literalsFit(*form, words, size_t(words.size()))))
+            fitting << QLatin1Char('\'') + scenarioUsage(*form) + QLatin1Char('\'');
+    return QStringLiteral("%1; %2: %3")
+        .arg(problem, fitting.size() == 1 ? QStringLiteral("its form") : QStringLiteral("its forms"),
+             listed(fitting, "or"));
+}
+
 } // namespace
 
 const std::vector<ScenarioForm>& scenarioForms()
@@ -253,17 +389,14 @@ const std::vector<ScenarioForm>& scenarioForms()
             {A::Windows,
              "windows",
              {{K::WindowsVersion, "vista|7|8|8.1|10|11|0xNN"}},
-             nullptr,
              "10 is 22H2 (build 19045), 11 is 24H2 (build 26100)"},
             {A::WindowsBuild,
              "windows",
              {{K::Choice, nullptr, "10|11", "Windows version"}, {K::Build, "BUILD"}},
-             nullptr,
              "that build: 11 before 22631 (23H2) always combines"},
             {A::Fail,
              "fail",
              {{K::Choice, nullptr, "taskbar|hrinit|bitmap|icon", "failure"}},
-             nullptr,
              "the next call of that kind fails"},
             {A::Attach, "attach", {}},
             {A::Detach, "detach", {}},
@@ -272,36 +405,31 @@ const std::vector<ScenarioForm>& scenarioForms()
             {A::OpenHidden,
              "open",
              {kTabbedWindow, {K::Choice, nullptr, "hidden", "window state"}},
-             nullptr,
              "made, not shown: no button until show"},
-            {A::Open, "open", {kTabbedWindow}, nullptr, "made and shown"},
+            {A::Open, "open", {kTabbedWindow}, "made and shown"},
             {A::Close, "close", {kTabbedWindow}},
             {A::ContactListHidden,
              "contactlist",
              {{K::Choice, nullptr, "hidden", "contact list state"}},
-             nullptr,
              "the contact list is loaded, not shown"},
-            {A::ContactList, "contactlist", {}, nullptr, "the contact list is loaded and shown"},
+            {A::ContactList, "contactlist", {}, "the contact list is loaded and shown"},
             {A::Show,
              "show",
              {kAnyWindow},
-             nullptr,
              "a hidden window shown: WM_SHOWWINDOW, a new button, \"TaskbarButtonCreated\" sent"},
             {A::Hide,
              "hide",
              {kAnyWindow},
-             nullptr,
              "hidden, as to the tray: WM_SHOWWINDOW sent, no button until it is shown again"},
-            {A::Layers, "layers", {}, nullptr, "the host's layers are initialized"},
+            {A::Layers, "layers", {}, "the host's layers are initialized"},
             {A::Alert, "alert", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
             {A::Activate, "activate", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
             {A::CloseTab, "closetab", {kTabType, {K::Text, "TEXT1"}, {K::Text, "TEXT2"}, {K::Text, "TEXT3"}}},
-            {A::ShowContactList, "showcl", {kOnOff}, nullptr, "through the settings page"},
-            {A::ShowCount, "showcount", {kOnOff}, nullptr, "through the settings page"},
+            {A::ShowContactList, "showcl", {kOnOff}, "through the settings page"},
+            {A::ShowCount, "showcount", {kOnOff}, "through the settings page"},
             {A::Explorer,
              "explorer",
              {{K::Choice, nullptr, "restart", "explorer action"}},
-             nullptr,
              "buttons made anew, \"TaskbarButtonCreated\" sent"},
         };
         for (ScenarioForm& form : taskbarSettingForms())
@@ -310,69 +438,47 @@ const std::vector<ScenarioForm>& scenarioForms()
             {A::Regedit,
              "regedit",
              {{K::Choice, nullptr, explorerValueChoices(), "Explorer value"}, {K::Dword, "VALUE|absent"}},
-             "'regedit' takes one of Explorer's values and a number or absent",
              "a DWORD under Explorer's Advanced key, no broadcast: read at Explorer's restart"},
             {A::Scale,
              "scale",
              {kScaling},
-             nullptr,
              "the primary monitor and every window; WM_DPICHANGED to each whose scaling changed"},
             {A::Move,
              "move",
              {kAnyWindow, kScaling},
-             nullptr,
              "to a monitor of that scaling; WM_DPICHANGED when its scaling changed"},
-            {A::ExpectAttach,
-             "expect attach",
-             {{K::Choice, nullptr, "true|false", "attach result"}},
-             "'expect attach' takes true or false"},
+            {A::ExpectAttach, "expect attach", {{K::Choice, nullptr, "true|false", "attach result"}}},
             // Before the plain overlay: its "count" picks it.
             {A::ExpectOverlayCount,
              "expect overlay",
              {kAnyWindow, {K::Choice, nullptr, "count", "overlay"}, {K::UnreadCount, "N"}},
-             "'expect overlay WINDOW count' takes a number of unread chats",
              "what dokk last set for the window"},
             {A::ExpectOverlay,
              "expect overlay",
              {kAnyWindow, {K::Choice, nullptr, "message|none", "overlay"}},
-             "'expect overlay' takes a window and a state",
              "what dokk last set for the window"},
-            {A::ExpectOverlaySize,
-             "expect overlay-size",
-             {kAnyWindow, {K::Pixels, "N|none"}},
-             "'expect overlay-size' takes a window and a size in pixels"},
+            {A::ExpectOverlaySize, "expect overlay-size", {kAnyWindow, {K::Pixels, "N|none"}}},
             {A::ExpectShownCount,
              "expect shown",
              {kAnyWindow, {K::Choice, nullptr, "count", "overlay"}, {K::UnreadCount, "N"}},
-             "'expect shown WINDOW count' takes a number of unread chats",
              "what the user sees on the button that carries the window"},
             {A::ExpectShown,
              "expect shown",
              {kAnyWindow, {K::Choice, nullptr, "message|none", "overlay"}},
-             "'expect shown' takes a window and a state",
              "what the user sees on the button that carries the window"},
-            {A::ExpectDescription,
-             "expect description",
-             {kAnyWindow, {K::Text, "TEXT|none"}},
-             "'expect description' takes a window and a text or none"},
+            {A::ExpectDescription, "expect description", {kAnyWindow, {K::Text, "TEXT|none"}}},
             {A::ExpectButton,
              "expect button",
-             {kAnyWindow, {K::Choice, nullptr, "present|absent", "button state"}},
-             "'expect button' takes a window and a state"},
+             {kAnyWindow, {K::Choice, nullptr, "present|absent", "button state"}}},
             {A::ExpectSetting,
              "expect setting",
              {{K::Choice, nullptr, "showcl|showcount", "setting"},
-              {K::Choice, nullptr, "true|false", "setting value"}},
-             "'expect setting' takes showcl or showcount and true or false"},
+              {K::Choice, nullptr, "true|false", "setting value"}}},
             {A::ExpectPageHint,
              "expect page-hint",
              {{K::Choice, nullptr, "shown|hidden", "page hint state"}},
-             "'expect page-hint' takes shown or hidden",
              "the settings page, made now: its line on why Windows hides badges"},
-            {A::ExpectLeaks,
-             "expect leaks",
-             {{K::Choice, nullptr, "none", "leak state"}},
-             "'expect leaks' takes none"},
+            {A::ExpectLeaks, "expect leaks", {{K::Choice, nullptr, "none", "leak state"}}},
         };
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
@@ -448,77 +554,36 @@ QString checkScenarioCommand(ScenarioCommand* command)
             return QStringLiteral("'expect' needs what to check: %1").arg(listed(expectations(), "or"));
         if (!expectations().contains(words.first()))
             return QStringLiteral("cannot expect %1 (%2)")
-                .arg(quoted(words.first()), listed(expectations(), "or"));
+                .arg(quotedValue(words.first()), listed(expectations(), "or"));
         verb += QLatin1Char(' ') + words.takeFirst();
     }
+    std::vector<const ScenarioForm*> forms;
+    for (const ScenarioForm& form : scenarioForms())
+        if (verb == QLatin1String(form.verb))
+            forms.push_back(&form);
+    if (forms.empty())
+        return QStringLiteral("unknown command %1 (one of: %2)")
+            .arg(quotedValue(command->verb), verbs().join(QLatin1String(", ")));
 
-    // The first form of the verb whose fixed words the line has. One that has
-    // none gives way to a form of the line's length ("open chats hiden" is
-    // the hidden form's), and with no form fitting so does the verb's last.
-    // It does not where the line has, in place of that form's fixed word, a
-    // word the first takes: "expect overlay chats message extra" is the plain
-    // overlay's line with a word too many, not a count's misspelt.
+    // The first form that takes the line whole is the line's.
     const ScenarioForm* found = nullptr;
-    const ScenarioForm* sameLength = nullptr;
-    std::vector<const ScenarioForm*> siblings;
-    for (const ScenarioForm& form : scenarioForms()) {
-        if (verb != QLatin1String(form.verb))
-            continue;
-        siblings.push_back(&form);
-        if (!sameLength && form.words.size() == size_t(words.size()))
-            sameLength = &form;
-        if (!found && literalsFit(form, words, form.words.size()))
-            found = &form;
-    }
-    if (siblings.empty())
-        return QStringLiteral("unknown command %1").arg(quoted(command->verb));
-    const bool anyLiteral = found && std::any_of(found->words.begin(), found->words.end(),
-                                                 [](const ScenarioWord& word) { return isLiteral(word); });
-    const auto foundTakesTheOthersFixedWord = [&] {
-        for (size_t i = 0; i < sameLength->words.size() && i < found->words.size(); ++i)
-            if (isLiteral(sameLength->words[i]) && words.at(int(i)) != sameLength->words[i].choices)
-                return checkWord(found->words[i], words.at(int(i)), verb, {}).isEmpty();
-        return false;
-    };
-    if (sameLength && (!found || (!anyLiteral && found->words.size() != size_t(words.size()) &&
-                                  !foundTakesTheOthersFixedWord())))
-        found = sameLength;
+    for (const ScenarioForm* form : forms)
+        if (fitOf(*form, words).how == FormFit::Whole) {
+            found = form;
+            break;
+        }
     if (!found)
-        found = siblings.back();
-
-    // A form's own words for what is missing; for words too many, what it takes.
-    if (words.size() < int(found->words.size()) && found->wrongCount)
-        return QString::fromLatin1(found->wrongCount);
-    if (words.size() != int(found->words.size()))
-        return QStringLiteral("%1 takes %2 word(s) after it (%3), found %4")
-            .arg(quoted(verb))
-            .arg(found->words.size())
-            .arg(scenarioUsage(*found))
-            .arg(words.size());
-    QString before = verb;
+        return misfitError(verb, words, forms);
+    // A number is compared as the number it is: "0001" is 1.
     const int first = command->args.size() - words.size(); // after "expect" comes what it checks
     for (size_t i = 0; i < found->words.size(); ++i) {
-        const ScenarioWord& word = found->words[i];
-        // A wrong choice lists what every form of the verb takes there.
-        QStringList offered;
-        for (const ScenarioForm* form : siblings)
-            if (form->words.size() > i && form->words[i].kind == WordKind::Choice &&
-                literalsFit(*form, words, i))
-                for (const QString& choice : choicesOf(form->words[i]))
-                    if (!offered.contains(choice))
-                        offered << choice;
-        if (QString problem = checkWord(word, words.at(int(i)), before, offered); !problem.isEmpty())
-            return problem;
-        // A number is compared as the number it is: "0001" is 1.
-        if ((word.kind == WordKind::UnreadCount || word.kind == WordKind::Pixels ||
-             word.kind == WordKind::Build || word.kind == WordKind::Dword) &&
-            words.at(int(i)) != QLatin1String("none") && words.at(int(i)) != QLatin1String("absent"))
-            command->args[first + int(i)] = QString::number(words.at(int(i)).toUInt());
-        before += QLatin1Char(' ') + wordUsage(word);
+        const WordKind kind = found->words[i].kind;
+        const QString& word = words.at(int(i));
+        if ((kind == WordKind::UnreadCount || kind == WordKind::Pixels || kind == WordKind::Build ||
+             kind == WordKind::Dword) &&
+            word != QLatin1String("none") && word != QLatin1String("absent"))
+            command->args[first + int(i)] = QString::number(word.toUInt());
     }
-    if (found->action == ScenarioAction::WindowsBuild)
-        if (QString problem = checkBuild(command->args.at(0), command->args.at(1)); !problem.isEmpty())
-            return problem;
     command->action = found->action;
     return QString();
 }

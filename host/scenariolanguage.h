@@ -73,14 +73,15 @@ struct ScenarioWord
 };
 
 // One form of a scenario line. The scenario language is this table: the
-// checker, the player, dokk-host --help and the fuzzer's dictionary all read it.
+// checker, the player, dokk-host --help and the fuzzer's dictionary all read
+// it, and a line that fits none of a verb's forms gets its error from it too
+// (what is wrong, then the forms that fit).
 struct ScenarioForm
 {
     ScenarioAction action;
     const char* verb; // the first word, or "expect" and the word that says what is checked
     std::vector<ScenarioWord> words;
-    const char* wrongCount = nullptr; // the error when the words are too many or too few
-    const char* help = nullptr;       // said after the usage in --help
+    const char* help = nullptr; // said after the usage in --help
 };
 
 const std::vector<ScenarioForm>& scenarioForms();
@@ -95,6 +96,7 @@ QString scenarioHelp();
 // Every verb and every word a choice offers, once each.
 QStringList scenarioKeywords();
 
-// Finds the command's form and checks its words: why it is not well formed,
-// or an empty text when it is, with command->action set.
+// Finds the command's form and checks its words: why it is not well formed
+// (what is wrong where the line goes furthest along a form, and the forms
+// that fit), or an empty text when it is, with command->action set.
 QString checkScenarioCommand(ScenarioCommand* command);

@@ -49,3 +49,12 @@ QString terminalSafe(const QString& text)
     }
     return shown;
 }
+
+QString quotedValue(const QString& value)
+{
+    const int limit = 40;
+    QString shown = terminalSafe(value.left(limit));
+    if (value.size() > limit)
+        shown += QChar(0x2026);
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+}

@@ -11,3 +11,7 @@
 // zero-width and other invisible format characters, line and paragraph
 // separators among them. Escaping escaped text changes nothing.
 QString terminalSafe(const QString& text);
+
+// A value as a message quotes it: in single quotes, escaped as above, and cut
+// after 40 characters with "…", so that a huge word cannot flood the terminal.
+QString quotedValue(const QString& value);

@@ -262,16 +262,36 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
         values << QLatin1String(value);
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason");
+    const QString windowsForms = "its forms: 'windows vista|7|8|8.1|10|11|0xNN' or 'windows 10|11 BUILD'";
+    const QString overlayForms =
+        "its forms: 'expect overlay WINDOW count N' or 'expect overlay WINDOW message|none'";
+    const QString shownForms =
+        "its forms: 'expect shown WINDOW count N' or 'expect shown WINDOW message|none'";
+    QStringList taskbarForms;
+    for (const TaskbarSetting& setting : taskbarSettings)
+        taskbarForms << "'taskbar " + QLatin1String(setting.word) + ' ' + choicesOf(setting.word).join('|') +
+                            "'";
+    const QString everyTaskbarForm =
+        "its forms: " + QStringList(taskbarForms.mid(0, taskbarForms.size() - 1)).join(", ") + " or " +
+        taskbarForms.last();
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reason");
     QTest::newRow("unknown command") << "wave hello"
-                                     << "unknown command 'wave'";
+                                     << "unknown command 'wave' (one of: profile, windows, ";
+    QTest::newRow("unknown command lists expect once") << "wave hello"
+                                                       << ", move, expect)";
     QTest::newRow("missing word") << "alert chat a b"
-                                  << "takes 4 word(s)";
+                                  << "missing after 'alert chat a b': TEXT3; its form: 'alert TYPE TEXT1 "
+                                     "TEXT2 TEXT3'";
     QTest::newRow("extra word") << "attach now"
-                                << "takes 0 word(s)";
+                                << "a word too many after 'attach': 'now'; its form: 'attach'";
+    QTest::newRow("two words too many") << "layers now and"
+                                        << "2 words too many after 'layers': 'now and'";
     QTest::newRow("unknown expect") << "expect weather sunny"
                                     << "cannot expect 'weather'";
-    QTest::newRow("expect without state") << "expect overlay chats"
-                                          << "takes a window and a state";
+    QTest::newRow("expect without state")
+        << "expect overlay chats"
+        << "missing after 'expect overlay chats': count N, or message|none; " + overlayForms;
     QTest::newRow("unknown window") << "open kitchen"
                                     << "unknown tabbed window 'kitchen'";
     QTest::newRow("contact list is not opened") << "open contactlist"
@@ -279,30 +299,45 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("type out of range") << "alert 256 a b c"
                                        << "unknown tab type '256'";
     QTest::newRow("unknown version") << "windows xp"
-                                     << "unknown Windows version 'xp'";
+                                     << "unknown Windows version 'xp' (vista, 7, 8, 8.1, 10, 11 or a number "
+                                        "such as 0x80); " +
+                                            windowsForms;
     QTest::newRow("a build in words")
         << "windows 11 moment4"
-        << "a Windows build is a number, such as 19045 or 26100; found 'moment4'";
+        << "a Windows build is a number, such as 19045 or 26100; found 'moment4'; " + windowsForms;
     QTest::newRow("a negative build")
         << "windows 10 -19045"
         << "a Windows build is a number, such as 19045 or 26100; found '-19045'";
-    QTest::newRow("a build of a version with none") << "windows 8 9200"
-                                                    << "unknown Windows version '8' (one of: 10, 11)";
+    // A version that takes no build is the plain form's, with a word too many.
+    QTest::newRow("a build of a version with none")
+        << "windows 8 9200"
+        << "a word too many after 'windows 8': '9200'; " + windowsForms;
+    QTest::newRow("a build of Windows 8.1") << "windows 8.1 9600"
+                                            << "a word too many after 'windows 8.1': '9600'; " + windowsForms;
+    QTest::newRow("a word after the build")
+        << "windows 10 19045 extra"
+        << "a word too many after 'windows 10 19045': 'extra'; " + windowsForms;
+    QTest::newRow("windows without a version")
+        << "windows"
+        << "missing after 'windows': vista|7|8|8.1|10|11|0xNN, or 10|11 BUILD; " + windowsForms;
     QTest::newRow("Windows 10 at Windows 11's build")
         << "windows 10 22631"
-        << "Windows 10's builds run from 10240 to 21999, found 22631";
+        << "Windows 10's builds run from 10240 to 21999, found '22631' (from 22000: windows 11); " +
+               windowsForms;
     QTest::newRow("Windows 11 at Windows 10's build") << "windows 11 19045"
-                                                      << "Windows 11's builds start at 22000, found 19045";
+                                                      << "Windows 11's builds start at 22000, found '19045'";
     QTest::newRow("a value Explorer does not read")
         << "regedit TaskbarAl 0"
         << "unknown Explorer value 'TaskbarAl' (one of: " + values.join(QLatin1String(", ")) + ")";
-    QTest::newRow("a value not a DWORD") << "regedit TaskbarGlomLevel two"
-                                         << "takes a number from 0 to 4294967295 or absent, found 'two'";
+    QTest::newRow("a value not a DWORD")
+        << "regedit TaskbarGlomLevel two"
+        << "'regedit TaskbarGlomLevel' takes a number from 0 to 4294967295 or absent, found 'two'";
     QTest::newRow("a value past a DWORD") << "regedit TaskbarBadges 4294967296"
                                           << "takes a number from 0 to 4294967295 or absent";
     QTest::newRow("regedit without a value")
         << "regedit TaskbarBadges"
-        << "'regedit' takes one of Explorer's values and a number or absent";
+        << "missing after 'regedit TaskbarBadges': VALUE|absent; its form: 'regedit " + values.join('|') +
+               " VALUE|absent'";
     QTest::newRow("page hint in another word") << "expect page-hint visible"
                                                << "unknown page hint state 'visible'";
     QTest::newRow("hide what") << "hide tray"
@@ -316,15 +351,17 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("explorer does what") << "explorer crash"
                                         << "unknown explorer action 'crash'";
     QTest::newRow("overlay size in words") << "expect overlay-size chats big"
-                                           << "takes a number of pixels or none, found 'big'";
+                                           << "'expect overlay-size chats' takes a number of pixels or none, "
+                                              "found 'big'";
     QTest::newRow("description without a text") << "expect description chats"
-                                                << "takes a window and a text or none";
+                                                << "missing after 'expect description chats': TEXT|none";
     QTest::newRow("count setting state") << "showcount maybe"
                                          << "unknown setting 'maybe'";
-    QTest::newRow("count without a number") << "expect overlay chats count"
-                                            << "takes a number of unread chats";
+    QTest::newRow("count without a number")
+        << "expect overlay chats count"
+        << "missing after 'expect overlay chats count': N; its form: 'expect overlay WINDOW count N'";
     QTest::newRow("count of none") << "expect overlay chats count 0"
-                                   << "takes a number from 1, found '0'";
+                                   << "'expect overlay chats count' takes a number from 1, found '0'";
     QTest::newRow("count in words") << "expect overlay chats count two"
                                     << "takes a number from 1, found 'two'";
     QTest::newRow("unknown setting to expect") << "expect setting showbadge true"
@@ -333,65 +370,78 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                 << "double quote is not closed";
     QTest::newRow("empty first word") << "\"\" attach"
                                       << "unknown command ''";
-    QTest::newRow("count with two numbers")
-        << "expect overlay chats count 1 2"
-        << "'expect overlay' takes 3 word(s) after it (expect overlay WINDOW count N), found 4";
+    QTest::newRow("count with two numbers") << "expect overlay chats count 1 2"
+                                            << "a word too many after 'expect overlay chats count 1': '2'; "
+                                               "its form: 'expect overlay WINDOW count N'";
     // A window made hidden, shown later; the taskbar's settings; monitors.
-    QTest::newRow("hidden misspelt") << "open chats hiden"
-                                     << "unknown window state 'hiden' (one of: hidden)";
+    QTest::newRow("hidden misspelt")
+        << "open chats hiden"
+        << "unknown window state 'hiden' (one of: hidden); its forms: 'open WINDOW hidden' or "
+           "'open WINDOW'";
     QTest::newRow("the contact list is not opened hidden") << "open contactlist hidden"
                                                            << "unknown tabbed window 'contactlist'";
     QTest::newRow("contact list shown how") << "contactlist shown"
                                             << "unknown contact list state 'shown' (one of: hidden)";
     QTest::newRow("show without a window") << "show"
-                                           << "'show' takes 1 word(s) after it (show WINDOW), found 0";
+                                           << "missing after 'show': WINDOW; its form: 'show WINDOW'";
     QTest::newRow("show what") << "show kitchen"
                                << "unknown window 'kitchen'";
     QTest::newRow("taskbar setting nobody has")
         << "taskbar colour blue"
-        << "unknown taskbar setting 'colour' (one of: " + settings.join(QLatin1String(", ")) + ")";
+        << "unknown taskbar setting 'colour' (one of: " + settings.join(QLatin1String(", ")) + "); " +
+               everyTaskbarForm;
     QTest::newRow("combine how") << "taskbar combine sometimes"
                                  << "unknown 'taskbar combine' value 'sometimes' (one of: " +
-                                        choicesOf("combine").join(QLatin1String(", ")) + ")";
+                                        choicesOf("combine").join(QLatin1String(", ")) +
+                                        "); its form: 'taskbar combine " + choicesOf("combine").join('|') +
+                                        "'";
     QTest::newRow("a value of another setting")
         << "taskbar buttons on"
         << "unknown 'taskbar buttons' value 'on' (one of: " + choicesOf("buttons").join(QLatin1String(", ")) +
                ")";
     QTest::newRow("setting without its value")
         << "taskbar badges"
-        << "'taskbar' takes a setting and its value: " + allSettings.join(QLatin1String(", "));
+        << "missing after 'taskbar badges': " + choicesOf("badges").join('|') +
+               "; its form: 'taskbar badges " + choicesOf("badges").join('|') + "'";
+    QTest::newRow("taskbar without a setting")
+        << "taskbar"
+        << "missing after 'taskbar': " + allSettings.join(", or ") + "; " + everyTaskbarForm;
     QTest::newRow("setting with two values")
         << "taskbar buttons small large"
-        << "'taskbar' takes 2 word(s) after it (taskbar buttons " +
-               choicesOf("buttons").join(QLatin1Char('|')) + "), found 3";
+        << "a word too many after 'taskbar buttons small': 'large'; its form: 'taskbar buttons " +
+               choicesOf("buttons").join(QLatin1Char('|')) + "'";
     QTest::newRow("move without a scaling")
         << "move chats"
-        << "'move' takes 2 word(s) after it (move WINDOW " + scalings.join(QLatin1Char('|')) + "), found 1";
+        << "missing after 'move chats': " + scalings.join(QLatin1Char('|')) + "; its form: 'move WINDOW " +
+               scalings.join(QLatin1Char('|')) + "'";
     QTest::newRow("move to a scaling nobody has") << "move chats 110"
                                                   << "unknown display scaling '110'";
     QTest::newRow("move what") << "move kitchen 150"
                                << "unknown window 'kitchen'";
-    QTest::newRow("shown without a state") << "expect shown chats"
-                                           << "'expect shown' takes a window and a state";
+    QTest::newRow("shown without a state")
+        << "expect shown chats"
+        << "missing after 'expect shown chats': count N, or message|none; " + shownForms;
     QTest::newRow("shown in words") << "expect shown chats lit"
-                                    << "unknown overlay 'lit' (one of: count, message, none)";
+                                    << "unknown overlay 'lit' (one of: count, message, none); " + shownForms;
     QTest::newRow("shown count without a number")
         << "expect shown chats count"
-        << "'expect shown WINDOW count' takes a number of unread chats";
+        << "missing after 'expect shown chats count': N; its form: 'expect shown WINDOW count N'";
     QTest::newRow("shown count of none") << "expect shown chats count 0"
                                          << "takes a number from 1, found '0'";
     QTest::newRow("overlay state and a word after it")
         << "expect overlay chats message extra"
-        << "'expect overlay' takes 2 word(s) after it (expect overlay WINDOW message|none), found 3";
+        << "a word too many after 'expect overlay chats message': 'extra'; " + overlayForms;
     QTest::newRow("shown state and a word after it")
-        << "expect shown chats none extra"
-        << "'expect shown' takes 2 word(s) after it (expect shown WINDOW message|none), found 3";
+        << "expect shown chats none x"
+        << "a word too many after 'expect shown chats none': 'x'; " + shownForms;
     QTest::newRow("overlay misspelt and a word after it")
         << "expect overlay chats mesage extra"
-        << "unknown overlay 'mesage' (one of: count, message, none)";
+        << "unknown overlay 'mesage' (one of: count, message, none); " + overlayForms;
     QTest::newRow("shown count with two numbers")
         << "expect shown chats count 1 2"
-        << "'expect shown' takes 3 word(s) after it (expect shown WINDOW count N), found 4";
+        << "a word too many after 'expect shown chats count 1': '2'; its form: 'expect shown WINDOW count N'";
+    QTest::newRow("a long word cut") << "open " + QString(50, QLatin1Char('k'))
+                                     << "unknown tabbed window '" + QString(40, QLatin1Char('k')) + "\u2026'";
 }
 
 void tst_dokkhost::badLineGivesExit2WithItsLine()
@@ -948,14 +998,14 @@ void tst_dokkhost::badInputGivesExit2_data()
         << QByteArray("profile ") + QByteArray(250, 'p') + "\nattach\n"
         << none << none
         << ".scn:1: error: profile '" + QString(40, QLatin1Char('p')) +
-               "...' is too long for the folder that keeps its settings";
+               "\u2026' is too long for the folder that keeps its settings";
     QTest::newRow("version with two prefixes") << QByteArray("windows 0x0x90\n") << none << none
                                                << ".scn:1: error: unknown Windows version '0x0x90'";
     QTest::newRow("version with a blank") << QByteArray("windows \"0x 10\"\n") << none << none
                                           << ".scn:1: error: unknown Windows version '0x 10'";
     QTest::newRow("huge word quoted short")
         << (QByteArray(60000, 'w') + '\n') << none << none
-        << ".scn:1: error: unknown command '" + QString(40, QLatin1Char('w')) + "...'";
+        << ".scn:1: error: unknown command '" + QString(40, QLatin1Char('w')) + "\u2026' (one of: ";
     QTest::newRow("control bytes escaped")
         << QByteArray("\x1b[31mred\n") << none << none << ".scn:1: error: unknown command '\\x1b[31mred'";
     QTest::newRow("empty settings folder")
@@ -976,23 +1026,24 @@ void tst_dokkhost::badInputGivesExit2_data()
     QTest::newRow("temporary folder that is none")
         << QByteArray("attach\n") << none << QStringList{"TMPDIR=/nonexistent"}
         << "TMPDIR=/nonexistent names no folder that takes files";
-    QTest::newRow("Qt scaling below 1") << QByteArray("attach\n") << QStringList{"--qt-scaling", "0.5"}
-                                        << none << "--qt-scaling takes a scale factor from 1 to 4, found 0.5";
+    QTest::newRow("Qt scaling below 1")
+        << QByteArray("attach\n") << QStringList{"--qt-scaling", "0.5"} << none
+        << "--qt-scaling takes a scale factor from 1 to 4, found '0.5'";
     QTest::newRow("Qt scaling in words") << QByteArray("attach\n") << QStringList{"--qt-scaling=big"} << none
-                                         << "--qt-scaling takes a scale factor from 1 to 4, found big";
+                                         << "--qt-scaling takes a scale factor from 1 to 4, found 'big'";
     QTest::newRow("unknown locale") << QByteArray("attach\n") << QStringList{"--locale", "xx"} << none
-                                    << "--locale takes a locale such as ru, de or pt_BR, found xx";
+                                    << "--locale takes a locale such as ru, de or pt_BR, found 'xx'";
     QTest::newRow("locale with control bytes")
         << QByteArray("attach\n") << QStringList{"--locale", "\x1b]0;TITLE\x07xx"} << none
-        << "--locale takes a locale such as ru, de or pt_BR, found \\x1b]0;TITLE\\x07xx";
+        << "--locale takes a locale such as ru, de or pt_BR, found '\\x1b]0;TITLE\\x07xx'";
     QTest::newRow("empty locale") << QByteArray("attach\n") << QStringList{"--locale="} << none
-                                  << "--locale takes a locale such as ru, de or pt_BR, found ";
+                                  << "--locale takes a locale such as ru, de or pt_BR, found ''";
     QTest::newRow("version typo in the environment")
         << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_WINVER=12"}
-        << "DOKK_SIM_WINVER=12 is not a Windows version";
+        << "DOKK_SIM_WINVER is '12', not a Windows version";
     QTest::newRow("failure typo in the environment")
         << QByteArray("attach\n") << none << QStringList{"DOKK_SIM_FAIL=icon,taskbr"}
-        << "DOKK_SIM_FAIL names taskbr";
+        << "DOKK_SIM_FAIL names 'taskbr'";
 }
 
 void tst_dokkhost::badInputGivesExit2()
@@ -1005,7 +1056,8 @@ void tst_dokkhost::badInputGivesExit2()
     QCOMPARE(result.status, 2);
     const QString first = result.err.section(QLatin1Char('\n'), 0, 0);
     QVERIFY2(first.contains(firstLine), qPrintable(result.err.left(300)));
-    QVERIFY2(first.size() < 200, "the error line quotes too much");
+    // The forms it lists take room; a huge word must not.
+    QVERIFY2(first.size() < 400, "the error line quotes too much");
 }
 
 void tst_dokkhost::inputsThatMustWork_data()

@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,42 +160,122 @@ DOKK_PLATFORM_API std::optional<IconImage> overlay(HWND handle);
 // given without one (or there is no overlay).
 DOKK_PLATFORM_API std::optional<std::wstring> overlayDescription(HWND handle);
 
-// The taskbar as the user sees it. All windows of the process form one
-// group; while Explorer combines buttons the group is one button, otherwise
-// each window with a button has its own. After the SetOverlayIcon page: a
-// group's button shows whichever overlay reached the shell most recently,
-// with no waiting line; a window that clears its own brings back the newest
-// earlier one that its window has not cleared. No overlay shows while small
-// buttons are on or badges are off.
+// The taskbars as the user sees them, on the desktop in use. All windows of
+// the process form one group. Each taskbar combines by its own setting: the
+// main one by TaskbarGlomLevel, the others by MMTaskbarGlomLevel (Windows 11
+// before 23H2 always); while one combines, the group's windows it shows are
+// one button, otherwise each window it shows has its own. After the
+// SetOverlayIcon page: a window has one overlay entry, shown on every
+// taskbar that shows its button; a combined button shows whichever of its
+// windows' entries reached the shell most recently, with no waiting line,
+// and a window that clears its own brings back the newest earlier one of
+// those windows. No overlay shows while small buttons are on or badges are
+// off.
 struct Button
 {
     std::vector<HWND> windows; // the windows it stands for, in the order they were made
     std::optional<IconImage> overlay;
     std::optional<std::wstring> overlayDescription;
 };
+// Which taskbars there are and which buttons each shows: with
+// MMTaskbarEnabled 0, and on Windows 7 (the multiple-displays settings came
+// with Windows 8), one taskbar, on the main monitor, showing every button;
+// otherwise one on every monitor, showing (MMTaskbarMode) 0 every button, 1
+// on the main taskbar every button and on the others their monitor's
+// windows', 2 on each its monitor's windows' only. On Windows 10 and later,
+// with VirtualDesktopTaskbarFilter 1 (its default) only the buttons of
+// windows on the desktop in use show.
+struct Taskbar
+{
+    std::string monitor;
+    bool combined = true;
+    std::vector<Button> buttons;
+};
+DOKK_PLATFORM_API std::vector<Taskbar> taskbars(); // the main one first, then the monitors' order
+// The main taskbar's buttons.
 DOKK_PLATFORM_API std::vector<Button> taskbarButtons();
-// What the button that carries the window shows; none when it has no button.
+// That monitor's taskbar's; none where it has no taskbar.
+DOKK_PLATFORM_API std::vector<Button> taskbarButtons(const std::string& monitor);
+DOKK_PLATFORM_API bool hasTaskbar(const std::string& monitor);
+// What the button that carries the window on the main taskbar (or that
+// monitor's) shows; none when that taskbar shows no button for it.
 DOKK_PLATFORM_API std::optional<IconImage> shownOverlay(HWND handle);
 DOKK_PLATFORM_API std::optional<std::wstring> shownOverlayDescription(HWND handle);
+DOKK_PLATFORM_API std::optional<IconImage> shownOverlay(HWND handle, const std::string& monitor);
+DOKK_PLATFORM_API std::optional<std::wstring> shownOverlayDescription(HWND handle,
+                                                                      const std::string& monitor);
+// Whether that monitor's taskbar shows a button for the window.
+DOKK_PLATFORM_API bool shownOn(HWND handle, const std::string& monitor);
 
-// Monitors. Each window is on a monitor of some scaling: 100, 125, 150, 175
-// or 200 % (96, 120, 144, 168 or 192 dots per inch). GetDpiForWindow answers
-// the window's monitor; GetSystemMetrics answers the primary monitor, which
-// is also where a new window appears. Windows 7 and 8 have no per-monitor
-// DPI and no WM_DPICHANGED: there the system's setting is all there is, a
-// move changes no window's scaling, and a new scaling is told to nobody.
-// MonitorFromWindow gives the window's monitor, one for each scaling, whose
-// DPI shcore's GetDpiForMonitor answers from Windows 8.1.
+// Monitors, each known by its name: the main one is "primary", others are
+// added by name (or, for a move to a scaling no monitor has, as "at-PERCENT").
+// Each has a scaling: 100, 125, 150, 175 or 200 % (96, 120, 144, 168 or 192
+// dots per inch). A window is on one monitor; a new one on the main monitor.
+// GetDpiForWindow answers the window's monitor; GetSystemMetrics the main
+// one's, the system's. Windows 7 and 8 have no per-monitor DPI and no
+// WM_DPICHANGED: there every monitor has the system's scaling, a move changes
+// no window's, and a new scaling is told to nobody. MonitorFromWindow gives
+// the window's monitor, GetMonitorInfoW its place and whether it is the main
+// one, shcore's GetDpiForMonitor (Windows 8.1 on) its DPI.
 DOKK_PLATFORM_API bool isDisplayScale(int percent);
-// The primary monitor and every window take this scaling. `changed`: the
-// windows whose scaling changed, each of which Windows sends WM_DPICHANGED
-// (the WM_DPICHANGED page); delivering it is the caller's.
+// Every monitor takes this scaling, the main one too, and with it every
+// window. `changed`: the windows whose scaling changed, each of
+// which Windows sends WM_DPICHANGED (the WM_DPICHANGED page); delivering it
+// is the caller's.
 DOKK_PLATFORM_API bool setDisplayScale(int percent, std::vector<HWND>* changed = nullptr);
 DOKK_PLATFORM_API int displayScale();
-// The window moves to a monitor of that scaling; `changed` tells whether its
-// scaling changed, and so whether it is sent WM_DPICHANGED.
-DOKK_PLATFORM_API bool moveWindow(HWND handle, int percent, bool* changed = nullptr);
+// A monitor of that name is added at that scaling, or the one there is
+// rescaled (`primary`: as setDisplayScale). `changed` as for
+// setDisplayScale; `added` whether it is new, which Windows tells every
+// top-level window with WM_DISPLAYCHANGE (the WM_DISPLAYCHANGE page: sent
+// to all windows when the display's resolution changes; a new monitor
+// changes the desktop's). False for an empty name or a scaling Windows does
+// not offer.
+DOKK_PLATFORM_API bool setMonitor(const std::string& name, int percent, std::vector<HWND>* changed = nullptr,
+                                  bool* added = nullptr);
+DOKK_PLATFORM_API std::vector<std::string> monitors(); // the main one first, then as added
+DOKK_PLATFORM_API bool isMonitor(const std::string& name);
+// The monitor's scaling as its windows have it (before 8.1 the system's); 0 for none.
+DOKK_PLATFORM_API int monitorScale(const std::string& name);
+DOKK_PLATFORM_API std::string monitorOf(HWND handle); // empty for no window
+
+// What a move sends, in order, whoever moves the window (the user dragging
+// it, or a program through SetWindowPos): WM_WINDOWPOSCHANGING while it is
+// still where it was (the WM_WINDOWPOSCHANGING page: its size, position or
+// place is about to change), WM_WINDOWPOSCHANGED once it is on the new
+// monitor (the WM_WINDOWPOSCHANGED page: has changed), then WM_MOVE, which
+// DefWindowProc sends from it (the same page), and WM_DPICHANGED last when
+// the new monitor's scaling differs (the WM_DPICHANGED page), never between
+// monitors of the same scaling. lParam points to the WINDOWPOS, or for
+// WM_DPICHANGED to the suggested RECT, for the duration of the delivery.
+// Each goes to `deliver` as it is sent (a host's message loop) and to
+// sentMessages().
+using Deliver = std::function<void(const SentMessage& message)>;
+// The window moves to that monitor; false when either is none. `rescaled`
+// tells whether its scaling changed, and so whether it was sent WM_DPICHANGED.
+DOKK_PLATFORM_API bool moveWindowTo(HWND handle, const std::string& monitor, const Deliver& deliver = {},
+                                    bool* rescaled = nullptr);
+// The window moves to a monitor of that scaling: its own when it has it,
+// else the first that does, else a monitor "at-PERCENT" added for it (as if
+// it had been there all along: nothing is told of it). Before 8.1 every
+// monitor has the system's scaling, and the window stays where it is.
+DOKK_PLATFORM_API bool moveWindow(HWND handle, int percent, bool* changed = nullptr,
+                                  const Deliver& deliver = {});
 DOKK_PLATFORM_API int windowScale(HWND handle);
+
+// Virtual desktops (Windows 10 and later; earlier versions have one desktop
+// and take these without effect), numbered from 1. A run starts on desktop
+// 1. A window is placed on the desktop in use when it is first shown, and a
+// window hidden and shown again comes back on the desktop it was on. Windows
+// tells programs of no switch and of no move between desktops (no message on
+// the IVirtualDesktopManager page or elsewhere), and a window keeps its button
+// and its overlay entry on another desktop: the taskbar only stops showing
+// them, by VirtualDesktopTaskbarFilter.
+constexpr int kDesktops = 9;
+DOKK_PLATFORM_API bool moveToDesktop(HWND handle, int desktop); // false when it took no effect
+DOKK_PLATFORM_API bool switchDesktop(int desktop);
+DOKK_PLATFORM_API int desktopInUse();
+DOKK_PLATFORM_API int desktopOf(HWND handle); // 0 for a window never shown
 
 // The registry of the current user, as RegGetValueW reads it.
 DOKK_PLATFORM_API void setRegistryDword(const std::wstring& key, const std::wstring& name, DWORD value);
@@ -221,6 +302,14 @@ DOKK_PLATFORM_API std::optional<DWORD> registryDword(const std::wstring& key, co
 //   taken as shown.
 // - TaskbarBadges: 0 ("Show badges on taskbar apps" off) hides every overlay
 //   on Windows 10 and 11; earlier versions have no such setting.
+// - MMTaskbarEnabled: 0 one taskbar, on the main monitor; absent or another
+//   number a taskbar on every monitor. MMTaskbarMode: 0 (absent, or a number
+//   Explorer does not know) every button on every taskbar, 1 on the main one
+//   and the window's own, 2 on the window's own only. MMTaskbarGlomLevel:
+//   the other taskbars' TaskbarGlomLevel, read as it is. Windows 8 and later
+//   (Windows 7 has one taskbar and reads none of them).
+// - VirtualDesktopTaskbarFilter: 0 the buttons of every desktop, absent or
+//   another number only the desktop in use's (Windows 10 and later).
 extern DOKK_PLATFORM_API const wchar_t* const kTaskbarSettingsKey;
 // Explorer applies what the registry says, as after the user changed a
 // setting, and broadcasts WM_SETTINGCHANGE with "TraySettings" to every
@@ -231,8 +320,10 @@ extern DOKK_PLATFORM_API const wchar_t* const kTaskbarSettingsKey;
 // them are ignored. A value written without this (a registry editor, a
 // tweak script) changes nothing until Explorer restarts.
 DOKK_PLATFORM_API std::vector<HWND> applyTaskbarSettings();
-// Explorer's settings as it applied them last.
+// Explorer's settings as it applied them last: whether the main taskbar
+// combines, whether that monitor's does (false where it has none).
 DOKK_PLATFORM_API bool buttonsCombined();
+DOKK_PLATFORM_API bool taskbarCombined(const std::string& monitor);
 // The registry holds a taskbar value that would change what Explorer shows
 // and that it has not read: written without a broadcast, it waits for
 // Explorer's restart.

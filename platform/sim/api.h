@@ -139,10 +139,13 @@ typedef CHANGEFILTERSTRUCT* PCHANGEFILTERSTRUCT;
 #define MSGFLT_ALLOW 1
 #define MSGFLT_DISALLOW 2
 
-// Window messages that dokk watches for.
+// Window messages that dokk watches for, and those a move sends.
+#define WM_MOVE 0x0003
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETTINGCHANGE 0x001A
 #define WM_DISPLAYCHANGE 0x007E
+#define WM_WINDOWPOSCHANGING 0x0046
+#define WM_WINDOWPOSCHANGED 0x0047
 #define WM_DPICHANGED 0x02E0
 
 #define LOWORD(l) ((WORD)(((std::uintptr_t)(l)) & 0xffff))
@@ -156,6 +159,38 @@ struct RECT
     LONG right;
     LONG bottom;
 };
+
+// What WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED point to.
+struct WINDOWPOS
+{
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+};
+#define SWP_NOSIZE 0x0001
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+
+// A monitor's place and work area on the virtual screen, and whether it is
+// the main one; the EX form adds its device's name.
+struct MONITORINFO
+{
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+typedef MONITORINFO* LPMONITORINFO;
+#define CCHDEVICENAME 32
+struct MONITORINFOEXW : MONITORINFO
+{
+    wchar_t szDevice[CCHDEVICENAME];
+};
+#define MONITORINFOF_PRIMARY 0x00000001
 
 // The registry, as far as RegGetValueW reads a value of the current user.
 struct HKEY__;
@@ -251,6 +286,7 @@ DOKK_PLATFORM_API BOOL IsIconic(HWND hWnd);
 // The monitor a window is on (every Windows dokk runs on), and the screen's
 // device context, whose LOGPIXELSX is the system's DPI.
 DOKK_PLATFORM_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+DOKK_PLATFORM_API BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
 DOKK_PLATFORM_API HDC GetDC(HWND hWnd);
 DOKK_PLATFORM_API int ReleaseDC(HWND hWnd, HDC hDC);
 DOKK_PLATFORM_API int GetDeviceCaps(HDC hdc, int index);

@@ -116,7 +116,8 @@ void reset()
     m.sentMessages.clear();
     m.staleUses = 0;
     m.registeredMessages.clear();
-    m.scalePercent = 100;
+    m.monitors = {Monitor{"primary", 100}};
+    m.desktopInUse = 1;
     m.elevated = false;
     m.hiddenFunctions.clear();
     m.shcoreLoads = 0;
@@ -273,7 +274,8 @@ void createWindow(HWND handle, const std::string& title, bool shown)
     made.title = title;
     made.shown = shown;
     made.button = shown;
-    made.scalePercent = m.scalePercent; // new windows appear on the primary monitor
+    made.scalePercent = m.systemScale(); // new windows appear on the main monitor
+    made.desktop = shown ? m.desktopInUse : 0;
     m.dropOverlay(handle);
     if (Window* existing = m.window(handle))
         *existing = made;
@@ -339,9 +341,14 @@ bool Machine::setVisibility(HWND handle, int command)
     if (wasShown == entry->shown)
         return false;
     // A new button, whatever DeleteTab said of the one before: reports differ
-    // on whether Windows remembers, and forgetting is the harder case.
-    if (entry->shown)
+    // on whether Windows remembers, and forgetting is the harder case. A
+    // window shown for the first time opens on the desktop in use; one shown
+    // again comes back on the desktop it was on.
+    if (entry->shown) {
         entry->button = true;
+        if (!entry->desktop)
+            entry->desktop = desktopInUse;
+    }
     sentMessages.push_back(SentMessage{handle, WM_SHOWWINDOW, WPARAM(entry->shown ? TRUE : FALSE), 0});
     return true;
 }
@@ -405,67 +412,6 @@ std::optional<std::wstring> overlayDescription(HWND handle)
 {
     Window* window = machine().window(handle);
     return window && window->overlay ? window->overlayDescription : std::nullopt;
-}
-
-std::vector<Button> taskbarButtons()
-{
-    Machine& m = machine();
-    std::vector<Button> buttons;
-    Button group;
-    for (const auto& entry : m.windows) {
-        if (!entry.second.button)
-            continue;
-        if (!m.explorer.combined) {
-            Button own;
-            own.windows.push_back(entry.first);
-            if (!m.explorer.smallButtons && !m.explorer.badgesOff && entry.second.overlay) {
-                own.overlay = entry.second.overlay;
-                own.overlayDescription = entry.second.overlayDescription;
-            }
-            buttons.push_back(own);
-        } else {
-            group.windows.push_back(entry.first);
-        }
-    }
-    if (group.windows.empty())
-        return buttons;
-    // The last overlay received that no window has cleared since.
-    if (!m.explorer.smallButtons && !m.explorer.badgesOff && !m.overlayOrder.empty()) {
-        const Window* top = m.window(m.overlayOrder.back());
-        group.overlay = top->overlay;
-        group.overlayDescription = top->overlayDescription;
-    }
-    buttons.push_back(group);
-    return buttons;
-}
-
-namespace {
-
-std::optional<Button> buttonOf(HWND handle)
-{
-    for (const Button& button : taskbarButtons())
-        if (std::find(button.windows.begin(), button.windows.end(), handle) != button.windows.end())
-            return button;
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<IconImage> shownOverlay(HWND handle)
-{
-    const auto button = buttonOf(handle);
-    return button ? button->overlay : std::nullopt;
-}
-
-std::optional<std::wstring> shownOverlayDescription(HWND handle)
-{
-    const auto button = buttonOf(handle);
-    return button && button->overlay ? button->overlayDescription : std::nullopt;
-}
-
-bool buttonsCombined()
-{
-    return machine().explorer.combined;
 }
 
 bool overlaysHidden()

@@ -31,7 +31,18 @@ struct Window
     std::optional<IconImage> overlay;
     std::optional<std::wstring> overlayDescription;
     std::map<UINT, DWORD> messageFilter; // message -> MSGFLT_ALLOW or MSGFLT_DISALLOW
-    int scalePercent = 100;              // of the monitor it is on
+    int scalePercent = 100;              // as Windows last told it: of the monitor it is on
+    std::size_t monitor = 0;             // an index into Machine::monitors; 0 the main one
+    // The virtual desktop it is on, from 1; 0 for a window never shown, which
+    // is placed on the desktop in use when it first is.
+    int desktop = 0;
+};
+
+// A display, known by its name; the main one is the first.
+struct Monitor
+{
+    std::string name;
+    int scalePercent = 100; // as the user set it; before Windows 8.1 only the main one's counts
 };
 
 struct RegistryValue
@@ -48,6 +59,14 @@ struct ExplorerSettings
     bool badgesOff = false;
     // Windows 11's own smaller buttons (IconSizePreference), which show overlays.
     std::optional<DWORD> iconSizePreference;
+    // Taskbars on every monitor (MMTaskbarEnabled, Windows 8 and later), and
+    // which buttons they show (MMTaskbarMode 0 every one on every taskbar, 1
+    // on the main one and the window's own, 2 on the window's own only).
+    bool taskbarOnEveryMonitor = true;
+    DWORD otherTaskbarsShow = 0;
+    bool otherTaskbarsCombined = true; // MMTaskbarGlomLevel
+    // VirtualDesktopTaskbarFilter 0: buttons of every desktop (Windows 10 and later).
+    bool everyDesktop = false;
 };
 
 // A wide text as the call log keeps it, in UTF-8: a badge's description may
@@ -101,12 +120,16 @@ struct Machine
     std::map<std::wstring, std::map<std::wstring, RegistryValue>> registry;
     ExplorerSettings explorer;
     std::vector<std::wstring> registeredMessages; // index k has the id kFirstRegisteredMessage + k
-    int scalePercent = 100;                       // the primary monitor's
+    std::vector<Monitor> monitors{Monitor{"primary", 100}};
+    int desktopInUse = 1;
     bool elevated = false;
     std::set<std::string> hiddenFunctions;
     int shcoreLoads = 0;                     // LoadLibraryExW's not yet freed
     std::set<std::uintptr_t> screenContexts; // GetDC's not yet released
     std::uintptr_t screenContextsMade = 0;
+
+    // The system's scaling: the main monitor's, at which GetSystemMetrics answers.
+    int systemScale() const { return monitors.front().scalePercent; }
 
     Window* window(HWND handle)
     {

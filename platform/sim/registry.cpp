@@ -95,6 +95,18 @@ ExplorerSettings explorerReads()
         now.iconSizePreference = registryDword(kTaskbarSettingsKey, L"IconSizePreference");
     // "Show badges on taskbar buttons" came with Windows 10.
     now.badgesOff = windows10 && explorerDword(L"TaskbarBadges", 1) == 0;
+    // Taskbars on several monitors came with Windows 8, virtual desktops with
+    // Windows 10; a number Explorer does not know is its default.
+    if (m.version >= 0xa0) {
+        now.taskbarOnEveryMonitor = explorerDword(L"MMTaskbarEnabled", 1) != 0;
+        const DWORD mode = explorerDword(L"MMTaskbarMode", 0);
+        now.otherTaskbarsShow = mode <= 2 ? mode : 0;
+        const DWORD otherGlom = explorerDword(L"MMTaskbarGlomLevel", 0);
+        now.otherTaskbarsCombined = (windows11 && m.build < 22631) || (otherGlom != 1 && otherGlom != 2);
+    } else {
+        now.taskbarOnEveryMonitor = false;
+    }
+    now.everyDesktop = windows10 && explorerDword(L"VirtualDesktopTaskbarFilter", 1) == 0;
     return now;
 }
 
@@ -113,7 +125,11 @@ bool taskbarSettingsWaitForExplorer()
     const ExplorerSettings written = explorerReads();
     const ExplorerSettings& applied = machine().explorer;
     return written.combined != applied.combined || written.smallButtons != applied.smallButtons ||
-           written.badgesOff != applied.badgesOff;
+           written.badgesOff != applied.badgesOff ||
+           written.taskbarOnEveryMonitor != applied.taskbarOnEveryMonitor ||
+           written.otherTaskbarsShow != applied.otherTaskbarsShow ||
+           written.otherTaskbarsCombined != applied.otherTaskbarsCombined ||
+           written.everyDesktop != applied.everyDesktop;
 }
 
 void takeExplorerSettings()

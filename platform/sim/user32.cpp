@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 
-// The simulated Windows' window messages, display scaling and the shell's
-// restart: registered messages, the message filter of an elevated process,
-// per-window and per-monitor DPI and small-icon metrics, windows shown and
-// hidden, finding user32's and shcore's newer functions, and ntdll's answer
-// of the version.
+// The simulated Windows' window messages and the shell's restart: registered
+// messages, the message filter of an elevated process, per-window DPI and
+// small-icon metrics, windows shown and hidden, finding user32's and
+// shcore's newer functions, and ntdll's answer of the version. Monitors are
+// in monitors.cpp.
 
 #include "platform/sim/machine.h"
 
@@ -20,8 +20,6 @@ constexpr int kWindows10 = 0xc0;
 const HMODULE kUser32 = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff00000));
 const HMODULE kNtdll = reinterpret_cast<HMODULE>(std::uintptr_t(0x7ff10000));
 const HMODULE kShcore = reinterpret_cast<HMODULE>(std::uintptr_t(0x7fe00000));
-// A monitor for each scaling: its handle holds its percentage.
-constexpr std::uintptr_t kFirstMonitor = 0x7d000000;
 constexpr std::uintptr_t kFirstScreenContext = 0x7c000000;
 // GetDpiForWindow and GetSystemMetricsForDpi came with Windows 10 1607.
 constexpr DWORD kWindows10Build1607 = 14393;
@@ -50,21 +48,6 @@ LONG WINAPI rtlGetVersion(OSVERSIONINFOW* info)
     return static_cast<LONG>(m.record("RtlGetVersion", {}, 0));
 }
 
-HMONITOR monitorOf(int percent)
-{
-    return reinterpret_cast<HMONITOR>(kFirstMonitor + std::uintptr_t(percent));
-}
-
-// The scaling of the monitor, or 0 for a handle that is none.
-int scaleOfMonitor(HMONITOR monitor)
-{
-    const auto value = reinterpret_cast<std::uintptr_t>(monitor);
-    if (value < kFirstMonitor)
-        return 0;
-    const int percent = int(value - kFirstMonitor);
-    return displayScaleOf(percent) ? percent : 0;
-}
-
 bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
 {
     std::size_t i = 0;
@@ -75,53 +58,6 @@ bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
 }
 
 } // namespace
-
-bool isDisplayScale(int percent)
-{
-    return displayScaleOf(percent) != nullptr;
-}
-
-bool setDisplayScale(int percent, std::vector<HWND>* changed)
-{
-    if (!isDisplayScale(percent))
-        return false;
-    Machine& m = machine();
-    m.scalePercent = percent;
-    for (auto& entry : m.windows)
-        if (entry.second.scalePercent != percent) {
-            entry.second.scalePercent = percent;
-            // WM_DPICHANGED came with Windows 8.1; before it a new scaling
-            // took a new sign-in, and no window heard of it.
-            if (changed && m.version >= kWindows81)
-                changed->push_back(entry.first);
-        }
-    return true;
-}
-
-int displayScale()
-{
-    return machine().scalePercent;
-}
-
-bool moveWindow(HWND handle, int percent, bool* changed)
-{
-    Machine& m = machine();
-    Window* window = m.window(handle);
-    if (!window || !isDisplayScale(percent))
-        return false;
-    // Before Windows 8.1 every monitor has the system's one scaling.
-    const int now = m.version >= kWindows81 ? percent : m.scalePercent;
-    if (changed)
-        *changed = window->scalePercent != now;
-    window->scalePercent = now;
-    return true;
-}
-
-int windowScale(HWND handle)
-{
-    Window* window = machine().window(handle);
-    return window ? window->scalePercent : 0;
-}
 
 void setElevated(bool elevated)
 {
@@ -215,7 +151,7 @@ int GetSystemMetrics(int nIndex)
     Machine& m = machine();
     // The system's DPI: the primary monitor's (the process is DPI aware).
     const int value =
-        nIndex == SM_CXSMICON || nIndex == SM_CYSMICON ? smallIconAtDpi(dpiAtPercent(m.scalePercent)) : 0;
+        nIndex == SM_CXSMICON || nIndex == SM_CYSMICON ? smallIconAtDpi(dpiAtPercent(m.systemScale())) : 0;
     return static_cast<int>(m.record("GetSystemMetrics", {static_cast<std::uintptr_t>(nIndex)}, value));
 }
 
@@ -268,35 +204,6 @@ BOOL IsIconic(HWND hWnd)
         machine().record("IsIconic", {reinterpret_cast<std::uintptr_t>(hWnd)}, isMinimized(hWnd)));
 }
 
-HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags)
-{
-    Machine& m = machine();
-    // The MonitorFromWindow page says what a window off every monitor gets,
-    // not what a handle that is no window gets: here, no monitor.
-    const Window* window = m.window(hwnd);
-    const HMONITOR monitor = window ? monitorOf(window->scalePercent) : nullptr;
-    return reinterpret_cast<HMONITOR>(m.record("MonitorFromWindow",
-                                               {reinterpret_cast<std::uintptr_t>(hwnd), dwFlags},
-                                               reinterpret_cast<std::intptr_t>(monitor)));
-}
-
-HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX, UINT* dpiY)
-{
-    Machine& m = machine();
-    // The GetDpiForMonitor page: the same value on both axes, for a process
-    // aware of each monitor's DPI the monitor's own (Qt 5 makes it so).
-    // Raw DPI, the panel's physical one, is not modelled: the effective one.
-    const int percent = scaleOfMonitor(hmonitor);
-    const bool known = dpiType == MDT_EFFECTIVE_DPI || dpiType == MDT_ANGULAR_DPI || dpiType == MDT_RAW_DPI;
-    HRESULT result = E_INVALIDARG;
-    if (percent && known && dpiX && dpiY) {
-        *dpiX = *dpiY = static_cast<UINT>(dpiAtPercent(percent));
-        result = S_OK;
-    }
-    return static_cast<HRESULT>(m.record(
-        "GetDpiForMonitor", {reinterpret_cast<std::uintptr_t>(hmonitor), std::uintptr_t(dpiType)}, result));
-}
-
 HDC GetDC(HWND hWnd)
 {
     Machine& m = machine();
@@ -323,7 +230,8 @@ int GetDeviceCaps(HDC hdc, int index)
     // LOGPIXELSX and LOGPIXELSY: the system's DPI, the same for every
     // monitor (the GetDeviceCaps page), which GetSystemMetrics answers at.
     const bool live = m.screenContexts.count(reinterpret_cast<std::uintptr_t>(hdc)) == 1;
-    const int value = live && (index == LOGPIXELSX || index == LOGPIXELSY) ? dpiAtPercent(m.scalePercent) : 0;
+    const int value =
+        live && (index == LOGPIXELSX || index == LOGPIXELSY) ? dpiAtPercent(m.systemScale()) : 0;
     return static_cast<int>(
         m.record("GetDeviceCaps", {reinterpret_cast<std::uintptr_t>(hdc), std::uintptr_t(index)}, value));
 }

@@ -15,14 +15,16 @@ constexpr unsigned long kWindows11WithCombineChoice = 22631;
 
 const wchar_t* const kExplorerAdvanced = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
 
-// The DWORD of that name, or `fallback` when it is absent or of another type.
+// The DWORD of that name, or `fallback` when it is absent, of another type,
+// or a REG_DWORD of another length than four bytes: RegGetValueW hands over
+// such a value's bytes and their count, and Explorer takes it for no number.
 DWORD explorerNumber(const wchar_t* name, DWORD fallback)
 {
     DWORD value = 0;
     DWORD size = sizeof value;
     const LSTATUS status =
         RegGetValueW(HKEY_CURRENT_USER, kExplorerAdvanced, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
-    return status == ERROR_SUCCESS ? value : fallback;
+    return status == ERROR_SUCCESS && size == sizeof value ? value : fallback;
 }
 
 // A combine level: 1 (when full) and 2 (never) keep each window's button;

@@ -1045,6 +1045,16 @@ void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem_data()
         << QStringList{"TaskbarBadges=REG_NONE:00000000"} << true << false;
     QTest::newRow("badges off as REG_QWORD 0")
         << QStringList{"TaskbarBadges=REG_QWORD:0000000000000000"} << true << false;
+    // A REG_DWORD is four bytes: Explorer takes one of another length for
+    // no number, though RegGetValueW hands over the bytes that fit.
+    QTest::newRow("never combine as a REG_DWORD of two bytes")
+        << QStringList{"TaskbarGlomLevel=REG_DWORD:0200"} << true << false;
+    QTest::newRow("small buttons as a REG_DWORD of three bytes")
+        << QStringList{"TaskbarSmallIcons=REG_DWORD:010000"} << true << false;
+    QTest::newRow("badges off as an empty REG_DWORD")
+        << QStringList{"TaskbarBadges=REG_DWORD:"} << true << false;
+    QTest::newRow("badges off as a REG_DWORD of eight bytes")
+        << QStringList{"TaskbarBadges=REG_DWORD:0000000000000000"} << true << false;
     QTest::newRow("names in another case")
         << QStringList{"taskbarglomlevel=2", "TASKBARBADGES=0"} << false << true;
 }
@@ -1056,7 +1066,8 @@ void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem()
     QFETCH(bool, hidesBadges);
     static const std::pair<const char*, DWORD> types[] = {
         {"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
-        {"REG_BINARY", REG_BINARY}, {"REG_QWORD", REG_QWORD}, {"REG_DWORD_BIG_ENDIAN", REG_DWORD_BIG_ENDIAN}};
+        {"REG_BINARY", REG_BINARY}, {"REG_QWORD", REG_QWORD}, {"REG_DWORD_BIG_ENDIAN", REG_DWORD_BIG_ENDIAN},
+        {"REG_DWORD", REG_DWORD}};
     for (const QString& value : values) {
         const std::wstring name = value.section(QLatin1Char('='), 0, 0).toStdWString();
         const QString data = value.section(QLatin1Char('='), 1);

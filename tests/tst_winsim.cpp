@@ -82,6 +82,9 @@ private slots:
     void explorerReadsItsSettingsAsItsVersion();
     void explorerStartReadsWhatTheRegistryHoldsThen();
     void monitorsHaveScalingsOfTheirOwn();
+    void dpiFunctionsOnlyWhereWindowsHasThem_data();
+    void dpiFunctionsOnlyWhereWindowsHasThem();
+    void overlayTextGoesWithItsOverlay();
 };
 
 void tst_winsim::argbBitmapKeepsStraightAlpha()
@@ -407,7 +410,7 @@ void tst_winsim::hiddenWindowsLoseTheirButtonAtEveryHide_data()
 {
     // Windows 1 and 2, each made shown, with the icons A and B. Steps: "1 A"
     // sets A on window 1, "hide 1", "show 1", "min 1" (minimised), "delete 1"
-    // (DeleteTab), "restart" (Explorer), "glom 2" (never combine, applied).
+    // (DeleteTab), "add 1" (AddTab), "restart" (Explorer), "glom 2" (never combine, applied).
     // `buttons`: which windows have a button; `shown`: the icon each
     // window's button shows, "-" for none or no button; `created`: the
     // windows "TaskbarButtonCreated" was sent to, in order.
@@ -452,6 +455,18 @@ void tst_winsim::hiddenWindowsLoseTheirButtonAtEveryHide_data()
                                                              << "12"
                                                              << "--"
                                                              << "1";
+    QTest::newRow("AddTab gives a hidden window no button") << "hide 1; add 1"
+                                                            << "2"
+                                                            << "--"
+                                                            << "";
+    QTest::newRow("nor after a DeleteTab: its overlay goes nowhere") << "hide 1; delete 1; add 1; 1 A"
+                                                                     << "2"
+                                                                     << "--"
+                                                                     << "";
+    QTest::newRow("AddTab gives back a button DeleteTab took") << "delete 1; add 1"
+                                                               << "12"
+                                                               << "--"
+                                                               << "";
     QTest::newRow("nor an Explorer restart") << "delete 1; restart"
                                              << "12"
                                              << "--"
@@ -511,6 +526,8 @@ void tst_winsim::hiddenWindowsLoseTheirButtonAtEveryHide()
             QVERIFY(winsim::minimizeWindow(window));
         } else if (words[0] == QLatin1String("delete")) {
             QCOMPARE(taskbar->DeleteTab(window), S_OK);
+        } else if (words[0] == QLatin1String("add")) {
+            QCOMPARE(taskbar->AddTab(window), S_OK);
         } else if (words[0] == QLatin1String("restart")) {
             const winsim::ExplorerRestart restart = winsim::restartExplorer();
             QCOMPARE(restart.buttonCreatedMessage, buttonCreated);
@@ -681,6 +698,14 @@ void tst_winsim::explorerReadsItsSettingsAsItsVersion_data()
         << "10" << 0u << "TaskbarBadges=REG_BINARY:" << true << false << -1;
     QTest::newRow("11: smaller buttons as REG_QWORD 1")
         << "11" << 0u << "IconSizePreference=REG_QWORD:0100000000000000" << true << false << -1;
+    // A REG_DWORD is four bytes: one of another length is no number.
+    QTest::newRow("10: never combine as a REG_DWORD of two bytes")
+        << "10" << 0u << "TaskbarGlomLevel=REG_DWORD:0200" << true << false << -1;
+    QTest::newRow("10: badges off as a REG_DWORD of eight bytes")
+        << "10" << 0u << "TaskbarBadges=REG_DWORD:0000000000000000" << true << false << -1;
+    QTest::newRow("10 at its first build: badges off")
+        << "10" << 10240u << "TaskbarBadges=0" << true << true << -1;
+    QTest::newRow("8.1 has no badges setting") << "8.1" << 0u << "TaskbarBadges=0" << true << false << -1;
 }
 
 void tst_winsim::explorerReadsItsSettingsAsItsVersion()
@@ -706,6 +731,7 @@ void tst_winsim::explorerReadsItsSettingsAsItsVersion()
         const QByteArray bytes = QByteArray::fromHex(parts[1].section(QLatin1Char(':'), 1).toLatin1());
         const DWORD number = type == QLatin1String("REG_BINARY")  ? REG_BINARY
                              : type == QLatin1String("REG_QWORD") ? REG_QWORD
+                             : type == QLatin1String("REG_DWORD") ? REG_DWORD
                                                                   : REG_SZ;
         winsim::setRegistryValue(winsim::kTaskbarSettingsKey, name, number,
                                  std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -869,6 +895,73 @@ void tst_winsim::monitorsHaveTheirDpiFromWindows81()
     QCOMPARE(ReleaseDC(nullptr, screen), 0);
     QCOMPARE(GetDeviceCaps(screen, LOGPIXELSX), 0); // released
     QCOMPARE(winsim::liveScreenContexts(), 0);
+}
+
+// GetDpiForWindow and GetSystemMetricsForDpi came with Windows 10 1607
+// (build 14393), their pages say; shcore.dll's GetDpiForMonitor with 8.1.
+// A program that finds them elsewhere takes sizes no user there sees.
+void tst_winsim::dpiFunctionsOnlyWhereWindowsHasThem_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<DWORD>("build");
+    QTest::addColumn<bool>("perWindow");
+    QTest::addColumn<bool>("perMonitor");
+    QTest::newRow("7") << 0x90 << 7601u << false << false;
+    QTest::newRow("8") << 0xa0 << 9200u << false << false;
+    QTest::newRow("8.1") << 0xb0 << 9600u << false << true;
+    QTest::newRow("10 1507, the first") << 0xc0 << 10240u << false << true;
+    QTest::newRow("10 1511, the last without") << 0xc0 << 10586u << false << true;
+    QTest::newRow("10 1607") << 0xc0 << 14393u << true << true;
+    QTest::newRow("10 22H2") << 0xc0 << 19045u << true << true;
+    QTest::newRow("11 24H2") << 0xc0 << 26100u << true << true;
+}
+
+void tst_winsim::dpiFunctionsOnlyWhereWindowsHasThem()
+{
+    QFETCH(int, version);
+    QFETCH(DWORD, build);
+    QFETCH(bool, perWindow);
+    QFETCH(bool, perMonitor);
+    winsim::setWindowsVersion(version, build);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    QVERIFY(user32);
+    QCOMPARE(GetProcAddress(user32, "GetDpiForWindow") != nullptr, perWindow);
+    QCOMPARE(GetProcAddress(user32, "GetSystemMetricsForDpi") != nullptr, perWindow);
+    HMODULE shcore =
+        LoadLibraryExW(L"shcore.dll", nullptr, version >= 0xa0 ? LOAD_LIBRARY_SEARCH_SYSTEM32 : 0);
+    QCOMPARE(shcore != nullptr, perMonitor);
+    if (shcore) {
+        QVERIFY(GetProcAddress(shcore, "GetDpiForMonitor"));
+        QVERIFY(FreeLibrary(shcore));
+        QVERIFY(!GetProcAddress(shcore, "GetDpiForMonitor")); // freed
+    }
+    // Hidden by a test, a function is gone where Windows has it.
+    winsim::hideFunction("GetSystemMetricsForDpi");
+    QVERIFY(!GetProcAddress(user32, "GetSystemMetricsForDpi"));
+    QCOMPARE(GetProcAddress(user32, "GetDpiForWindow") != nullptr, perWindow);
+}
+
+// SetOverlayIcon's description is that overlay's: an overlay set without one
+// has none, whatever the one before said, and clearing it takes it away.
+void tst_winsim::overlayTextGoesWithItsOverlay()
+{
+    const HWND window = fakeWindow(0x40);
+    winsim::createWindow(window, "Chats");
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar);
+    const HICON icon = makeIcon(16, 0xff123456u);
+    QCOMPARE(taskbar->SetOverlayIcon(window, icon, L"Unread messages"), S_OK);
+    QCOMPARE(winsim::overlayDescription(window), std::optional<std::wstring>(L"Unread messages"));
+    QCOMPARE(winsim::shownOverlayDescription(window), std::optional<std::wstring>(L"Unread messages"));
+    QCOMPARE(taskbar->SetOverlayIcon(window, icon, nullptr), S_OK);
+    QVERIFY(winsim::overlay(window));
+    QCOMPARE(winsim::overlayDescription(window), std::nullopt);
+    QCOMPARE(winsim::shownOverlayDescription(window), std::nullopt);
+    QCOMPARE(taskbar->SetOverlayIcon(window, icon, L"2 unread chats"), S_OK);
+    QCOMPARE(taskbar->SetOverlayIcon(window, nullptr, L"ignored"), S_OK);
+    QCOMPARE(winsim::overlayDescription(window), std::nullopt);
+    DestroyIcon(icon);
+    taskbar->Release();
 }
 
 QTEST_GUILESS_MAIN(tst_winsim)

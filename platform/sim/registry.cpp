@@ -222,8 +222,17 @@ LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags
     default:
         break;
     }
-    if ((dwFlags & RRF_RT_ANY) != RRF_RT_ANY && !(dwFlags & allowed))
+    const DWORD restriction = dwFlags & RRF_RT_ANY;
+    if (restriction != RRF_RT_ANY && !(dwFlags & allowed))
         status = ERROR_UNSUPPORTED_TYPE;
+    // RRF_RT_DWORD and RRF_RT_QWORD restrict to values of 32 and 64 bits: a
+    // REG_BINARY of another length is refused (Wine agrees). A REG_DWORD's
+    // length is not checked, under any flag: the page restricts its type
+    // alone, Wine hands over the bytes that fit with their count, and a
+    // reader that takes two bytes for a number misreads it.
+    const DWORD bits = restriction == RRF_RT_DWORD ? 4 : restriction == RRF_RT_QWORD ? 8 : 0;
+    if (status != ERROR_UNSUPPORTED_TYPE && value->type == REG_BINARY && bits && size != bits)
+        status = ERROR_DATATYPE_MISMATCH;
     return done(status);
 }
 

@@ -494,8 +494,9 @@ DwordRead readDword(const wchar_t* key, const wchar_t* name, DWORD flags = RRF_R
 
 void registryReads()
 {
-    std::printf("RegGetValueW of the current user: a DWORD written with reg add, an absent value and key, a "
-                "value of another type (text, bytes, a QWORD), a buffer too small\n");
+    std::printf(
+        "RegGetValueW of the current user: a DWORD written with reg add, an absent value and key, a "
+        "value of another type (text, bytes, a QWORD), a buffer too small, values of another length\n");
     CHECK(readDword(kTestKey, L"TaskbarGlomLevel").status == ERROR_FILE_NOT_FOUND); // no key yet
 
     CHECK(writeRegistryDword(L"TaskbarGlomLevel", 2));
@@ -553,6 +554,36 @@ void registryReads()
             CHECK(read.value == 2);
     }
     CHECK(deleteRegistryValue(L"TaskbarGlomLevel"));
+
+    // A REG_DWORD is stored with whatever length it was written with: read
+    // as a REG_DWORD, the bytes that fit are handed over with their count,
+    // so a reader that looks at the status alone takes two bytes for a
+    // number. RRF_RT_DWORD refuses a REG_BINARY that is not 32 bits.
+    struct Length
+    {
+        DWORD type;
+        std::vector<unsigned char> bytes;
+        DWORD flags;
+        LSTATUS status;
+    };
+    const Length lengths[] = {
+        {REG_DWORD, {2, 0}, RRF_RT_REG_DWORD, ERROR_SUCCESS},
+        {REG_DWORD, {}, RRF_RT_REG_DWORD, ERROR_SUCCESS},
+        {REG_DWORD, {2, 0, 0, 0, 0, 0, 0, 0}, RRF_RT_REG_DWORD, ERROR_MORE_DATA},
+        {REG_DWORD, {2, 0}, RRF_RT_DWORD, ERROR_SUCCESS},
+        {REG_BINARY, {2, 0, 0, 0}, RRF_RT_DWORD, ERROR_SUCCESS},
+        {REG_BINARY, {2, 0}, RRF_RT_DWORD, ERROR_DATATYPE_MISMATCH},
+        {REG_BINARY, {2, 0, 0, 0, 0, 0, 0, 0}, RRF_RT_DWORD, ERROR_DATATYPE_MISMATCH},
+    };
+    for (const Length& length : lengths) {
+        CHECK(writeRegistryValue(L"TaskbarBadges", length.type, length.bytes));
+        read = readDword(kTestKey, L"TaskbarBadges", length.flags);
+        CHECK(read.status == length.status);
+        CHECK(read.type == length.type && read.size == length.bytes.size());
+        if (length.status == ERROR_SUCCESS) // the bytes there are, over the buffer's 0xfeed
+            CHECK(read.value == (length.bytes.empty() ? 0xfeedu : 2u));
+    }
+    CHECK(deleteRegistryValue(L"TaskbarBadges"));
     removeTestKey();
 }
 

@@ -5,7 +5,7 @@
 // (sdk/eventnames.h), so that an event dropped from it, or one added, fails
 // every test that counts subscriptions. An event more or fewer is a new
 // promise: change kSubscribedEvents here, and the names written out in
-// tests/plugin/tst_plugin_attach.cpp (attachSubscribesElevenEvents).
+// tests/plugin/tst_plugin_attach.cpp (attachSubscribesThePromisedEvents).
 #pragma once
 
 #include <QString>

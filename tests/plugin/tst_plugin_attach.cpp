@@ -57,7 +57,7 @@ private slots:
     void cleanup() { requireNothingLeftInWindows(); }
 
     void vistaRefusesAndDestructionWarns();
-    void attachSubscribesElevenEvents();
+    void attachSubscribesThePromisedEvents();
     void fuzzerKnowsTheEventsSubscribed();
     void taskbarFailure_data();
     void taskbarFailure();
@@ -88,7 +88,7 @@ void tst_plugin_attach::vistaRefusesAndDestructionWarns()
     QVERIFY(host.unsubscribed().isEmpty());
 }
 
-void tst_plugin_attach::attachSubscribesElevenEvents()
+void tst_plugin_attach::attachSubscribesThePromisedEvents()
 {
     HostPluginSystem host;
     LoadedModule module;

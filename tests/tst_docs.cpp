@@ -327,10 +327,10 @@ void tst_docs::citedPathsExist()
             const bool found =
                 tree.exists(cited) || (pattern.contains(QLatin1Char('*')) && tree.globMatches(pattern));
             if (!found)
-                problems << where(text, i) +
-                                QStringLiteral("'%1' is no file or folder of the tree "
-                                               "(a file the build makes is named by what makes it)")
-                                    .arg(cited);
+                problems << where(text, i) + QStringLiteral("'%1' is no file or folder of the tree "
+                                                            "(renamed or removed? a file the build writes is "
+                                                            "named by the file that writes it)")
+                                                 .arg(cited);
         }
         for (auto m = link.globalMatch(line); m.hasNext();) {
             const QString target = m.next().captured(1).section(QLatin1Char('#'), 0, 0);

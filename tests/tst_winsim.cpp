@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -85,6 +86,14 @@ private slots:
     void dpiFunctionsOnlyWhereWindowsHasThem_data();
     void dpiFunctionsOnlyWhereWindowsHasThem();
     void overlayTextGoesWithItsOverlay();
+    void taskbarsShowButtonsByTheirSettings_data();
+    void taskbarsShowButtonsByTheirSettings();
+    void eachTaskbarShowsItsWindowsOverlays();
+    void movesSendWhatWindowsSends_data();
+    void movesSendWhatWindowsSends();
+    void monitorInfoTellsTheMainMonitor();
+    void windowsStayOnTheirDesktops_data();
+    void windowsStayOnTheirDesktops();
 };
 
 void tst_winsim::argbBitmapKeepsStraightAlpha()
@@ -962,6 +971,293 @@ void tst_winsim::overlayTextGoesWithItsOverlay()
     QCOMPARE(winsim::overlayDescription(window), std::nullopt);
     DestroyIcon(icon);
     taskbar->Release();
+}
+
+namespace {
+
+// The taskbars as a line: "primary: a b | side: [a b]", a combined group in
+// brackets, each window by its title.
+QString taskbarsText()
+{
+    QStringList bars;
+    for (const winsim::Taskbar& taskbar : winsim::taskbars()) {
+        QStringList buttons;
+        for (const winsim::Button& button : taskbar.buttons) {
+            QStringList titles;
+            for (HWND window : button.windows)
+                titles << QString::fromStdString(winsim::windowTitle(window));
+            buttons << (taskbar.combined ? QStringLiteral("[%1]") : QStringLiteral("%1"))
+                           .arg(titles.join(QLatin1Char(' ')));
+        }
+        bars << QStringLiteral("%1: %2").arg(QString::fromStdString(taskbar.monitor), buttons.join(' '));
+    }
+    return bars.join(QLatin1String(" | "));
+}
+
+} // namespace
+
+// Which taskbars there are and which buttons each shows, by Explorer's
+// values as each version reads them: "a" on the main monitor, "b" on a
+// second one, "c" on the main monitor but on desktop 2; desktop 1 in use.
+void tst_winsim::taskbarsShowButtonsByTheirSettings_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("values"); // NAME=VALUE under Explorer's Advanced key
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("defaults: every button on every taskbar, all combined")
+        << "10" << QStringList() << "primary: [a b] | side: [a b]";
+    QTest::newRow("one taskbar") << "10" << QStringList{"MMTaskbarEnabled=0"} << "primary: [a b]";
+    QTest::newRow("an unknown MMTaskbarEnabled: its default")
+        << "10" << QStringList{"MMTaskbarEnabled=7"} << "primary: [a b] | side: [a b]";
+    QTest::newRow("main and own") << "10" << QStringList{"MMTaskbarMode=1"} << "primary: [a b] | side: [b]";
+    QTest::newRow("own only") << "10" << QStringList{"MMTaskbarMode=2"} << "primary: [a] | side: [b]";
+    QTest::newRow("an unknown mode: every taskbar")
+        << "10" << QStringList{"MMTaskbarMode=3"} << "primary: [a b] | side: [a b]";
+    QTest::newRow("the main one never combines, the others do")
+        << "10" << QStringList{"TaskbarGlomLevel=2"} << "primary: a b | side: [a b]";
+    QTest::newRow("the others never combine")
+        << "10" << QStringList{"MMTaskbarGlomLevel=2"} << "primary: [a b] | side: a b";
+    QTest::newRow("the others combine when full: never full")
+        << "10" << QStringList{"MMTaskbarGlomLevel=1", "MMTaskbarMode=1"} << "primary: [a b] | side: b";
+    QTest::newRow("every desktop") << "10" << QStringList{"VirtualDesktopTaskbarFilter=0", "MMTaskbarMode=2"}
+                                   << "primary: [a c] | side: [b]";
+    QTest::newRow("an unknown filter: the desktop in use")
+        << "10" << QStringList{"VirtualDesktopTaskbarFilter=5"} << "primary: [a b] | side: [a b]";
+    QTest::newRow("Windows 11 22H2 combines every taskbar")
+        << "11 22621" << QStringList{"TaskbarGlomLevel=2", "MMTaskbarGlomLevel=2"}
+        << "primary: [a b] | side: [a b]";
+    QTest::newRow("Windows 11 23H2 honours both")
+        << "11 22631" << QStringList{"TaskbarGlomLevel=2", "MMTaskbarGlomLevel=2", "MMTaskbarMode=2"}
+        << "primary: a | side: b";
+    QTest::newRow("Windows 8: taskbars per monitor, one desktop")
+        << "8" << QStringList{"MMTaskbarMode=2"} << "primary: [a c] | side: [b]";
+    QTest::newRow("Windows 7: one taskbar, whatever the values")
+        << "7" << QStringList{"MMTaskbarMode=2", "MMTaskbarGlomLevel=2"} << "primary: [a b c]";
+}
+
+void tst_winsim::taskbarsShowButtonsByTheirSettings()
+{
+    QFETCH(QString, version);
+    QFETCH(QStringList, values);
+    QFETCH(QString, shown);
+    const QStringList words = version.split(' ');
+    int code = 0;
+    QVERIFY(winsim::parseWindowsVersion(words.at(0).toStdString(), &code));
+    winsim::setWindowsVersion(code, words.size() > 1 ? words.at(1).toUInt() : 0);
+    for (const QString& value : values) {
+        const QStringList pair = value.split('=');
+        winsim::setRegistryDword(winsim::kTaskbarSettingsKey, pair.at(0).toStdWString(), pair.at(1).toUInt());
+    }
+    winsim::applyTaskbarSettings();
+    QVERIFY(winsim::setMonitor("side", 125));
+    const HWND a = fakeWindow(0x10), b = fakeWindow(0x14), c = fakeWindow(0x18);
+    winsim::createWindow(a, "a");
+    winsim::createWindow(b, "b");
+    winsim::createWindow(c, "c");
+    QVERIFY(winsim::moveWindowTo(b, "side"));
+    const bool desktops = winsim::moveToDesktop(c, 2);
+    QCOMPARE(desktops, code >= 0xc0); // virtual desktops came with Windows 10
+    QCOMPARE(taskbarsText(), shown);
+    QCOMPARE(winsim::hasTaskbar("side"), shown.contains("side:"));
+    QCOMPARE(winsim::shownOn(b, "primary"),
+             shown.startsWith("primary: [a b") || shown.startsWith("primary: a b"));
+}
+
+// A window's one overlay shows on every taskbar that shows its button; a
+// combined group there shows the last one set that is still on one of the
+// windows it stands for, whatever other windows set after.
+void tst_winsim::eachTaskbarShowsItsWindowsOverlays()
+{
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"MMTaskbarMode", 1);
+    winsim::applyTaskbarSettings();
+    QVERIFY(winsim::setMonitor("side", 100));
+    const HWND a = fakeWindow(0x10), b = fakeWindow(0x14);
+    winsim::createWindow(a, "a");
+    winsim::createWindow(b, "b");
+    QVERIFY(winsim::moveWindowTo(b, "side"));
+    ITaskbarList3* taskbar = createTaskbar();
+    QVERIFY(taskbar && SUCCEEDED(taskbar->HrInit()));
+    HICON red = makeIcon(16, 0xffff0000u), blue = makeIcon(16, 0xff0000ffu);
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(b, blue, L"blue")));
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(a, red, L"red")));
+    auto colour = [](const std::optional<winsim::IconImage>& overlay) {
+        return overlay && overlay->color ? overlay->color->argb(1, 1) : 0u;
+    };
+    QCOMPARE(colour(winsim::shownOverlay(b)), 0xffff0000u);         // the main group's top: a's
+    QCOMPARE(colour(winsim::shownOverlay(b, "side")), 0xff0000ffu); // the side shows b alone
+    QCOMPARE(winsim::shownOverlayDescription(b, "side"), std::optional<std::wstring>(L"blue"));
+    QVERIFY(!winsim::shownOverlay(a, "side")); // no button of a there
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(b, nullptr, nullptr)));
+    QVERIFY(!winsim::shownOverlay(b, "side"));
+    QCOMPARE(colour(winsim::shownOverlay(b)), 0xffff0000u);
+    // The other taskbars never combining: b's own button there.
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"MMTaskbarGlomLevel", 2);
+    winsim::applyTaskbarSettings();
+    QVERIFY(!winsim::taskbarCombined("side"));
+    QVERIFY(winsim::buttonsCombined());
+    QVERIFY(SUCCEEDED(taskbar->SetOverlayIcon(b, blue, L"blue")));
+    QCOMPARE(colour(winsim::shownOverlay(b, "side")), 0xff0000ffu);
+    QCOMPARE(colour(winsim::shownOverlay(a)), 0xff0000ffu); // the main group's newest
+    DestroyIcon(red);
+    DestroyIcon(blue);
+    taskbar->Release();
+}
+
+// What a move sends, in order, and where the window is as it hears each: on
+// the old monitor at WM_WINDOWPOSCHANGING, on the new one from
+// WM_WINDOWPOSCHANGED; WM_DPICHANGED only to another scaling, and only from
+// Windows 8.1.
+void tst_winsim::movesSendWhatWindowsSends_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("sideScale");
+    QTest::addColumn<bool>("dpiChanged");
+    QTest::newRow("10, the same scaling") << 0xc0 << 100 << false;
+    QTest::newRow("10, another scaling") << 0xc0 << 150 << true;
+    QTest::newRow("8.1, another scaling") << 0xb0 << 150 << true;
+    QTest::newRow("8: one scaling everywhere") << 0xa0 << 150 << false;
+}
+
+void tst_winsim::movesSendWhatWindowsSends()
+{
+    QFETCH(int, version);
+    QFETCH(int, sideScale);
+    QFETCH(bool, dpiChanged);
+    winsim::setWindowsVersion(version);
+    bool added = false;
+    QVERIFY(winsim::setMonitor("side", sideScale, nullptr, &added));
+    QVERIFY(added);
+    QCOMPARE(winsim::monitorScale("side"), version >= 0xb0 ? sideScale : 100);
+    const HWND window = fakeWindow(0x10);
+    winsim::createWindow(window, "a");
+    const HMONITOR before = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    std::vector<std::pair<UINT, HMONITOR>> heard;
+    std::vector<WINDOWPOS> positions;
+    winsim::clearCalls();
+    bool rescaled = true;
+    QVERIFY(winsim::moveWindowTo(
+        window, "side",
+        [&](const winsim::SentMessage& message) {
+            heard.emplace_back(message.message, MonitorFromWindow(message.window, MONITOR_DEFAULTTONEAREST));
+            if (message.message == WM_WINDOWPOSCHANGED || message.message == WM_WINDOWPOSCHANGING)
+                positions.push_back(*reinterpret_cast<const WINDOWPOS*>(message.lParam));
+        },
+        &rescaled));
+    QCOMPARE(rescaled, dpiChanged);
+    const HMONITOR after = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    QVERIFY(after != before);
+    std::vector<std::pair<UINT, HMONITOR>> wanted{
+        {WM_WINDOWPOSCHANGING, before}, {WM_WINDOWPOSCHANGED, after}, {WM_MOVE, after}};
+    if (dpiChanged)
+        wanted.emplace_back(WM_DPICHANGED, after);
+    QCOMPARE(heard, wanted);
+    QCOMPARE(winsim::sentMessages().size(), wanted.size());
+    QCOMPARE(positions.at(1).hwnd, window);
+    QVERIFY(positions.at(1).flags & SWP_NOSIZE);
+    // Where it lands is on the new monitor.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    QVERIFY(GetMonitorInfoW(after, &info));
+    QVERIFY(positions.at(1).x >= info.rcMonitor.left && positions.at(1).x < info.rcMonitor.right);
+    QCOMPARE(winsim::windowScale(window), version >= 0xb0 ? sideScale : 100);
+    QCOMPARE(winsim::monitorOf(window), std::string("side"));
+    // Where it is already, nothing moves and nothing is sent.
+    winsim::clearCalls();
+    QVERIFY(winsim::moveWindowTo(window, "side"));
+    QVERIFY(winsim::sentMessages().empty());
+    QVERIFY(!winsim::moveWindowTo(window, "nowhere"));
+    QVERIFY(!winsim::moveWindowTo(fakeWindow(0x99), "side"));
+}
+
+// GetMonitorInfoW: the main monitor is primary and at the origin, the
+// others beside it; the work area leaves out a taskbar; cbSize must be one
+// of the two structures'.
+void tst_winsim::monitorInfoTellsTheMainMonitor()
+{
+    QVERIFY(winsim::setMonitor("side", 150));
+    QVERIFY(!winsim::setMonitor("", 150));
+    QVERIFY(!winsim::setMonitor("side", 110));
+    QCOMPARE(winsim::monitors(), (std::vector<std::string>{"primary", "side"}));
+    const HWND a = fakeWindow(0x10), b = fakeWindow(0x14);
+    winsim::createWindow(a, "a");
+    winsim::createWindow(b, "b");
+    QVERIFY(winsim::moveWindowTo(b, "side"));
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(MONITORINFOEXW);
+    QVERIFY(GetMonitorInfoW(MonitorFromWindow(a, MONITOR_DEFAULTTONEAREST), &info));
+    QCOMPARE(info.dwFlags, DWORD(MONITORINFOF_PRIMARY));
+    QCOMPARE(info.rcMonitor.left, LONG(0));
+    QCOMPARE(info.rcMonitor.top, LONG(0));
+    QVERIFY(info.rcWork.bottom < info.rcMonitor.bottom);
+    QVERIFY(std::wcslen(info.szDevice) > 0);
+    MONITORINFO plain{};
+    plain.cbSize = sizeof plain;
+    QVERIFY(GetMonitorInfoW(MonitorFromWindow(b, MONITOR_DEFAULTTONEAREST), &plain));
+    QCOMPARE(plain.dwFlags, DWORD(0));
+    QVERIFY(plain.rcMonitor.left >= info.rcMonitor.right);
+    // One taskbar: the other monitor's work area is all of it.
+    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"MMTaskbarEnabled", 0);
+    winsim::applyTaskbarSettings();
+    QVERIFY(GetMonitorInfoW(MonitorFromWindow(b, MONITOR_DEFAULTTONEAREST), &plain));
+    QCOMPARE(plain.rcWork.bottom, plain.rcMonitor.bottom);
+    plain.cbSize = sizeof plain - 1;
+    QVERIFY(!GetMonitorInfoW(MonitorFromWindow(b, MONITOR_DEFAULTTONEAREST), &plain));
+    plain.cbSize = sizeof plain;
+    QVERIFY(!GetMonitorInfoW(nullptr, &plain));
+    QCOMPARE(winsim::calls().back().function, std::string("GetMonitorInfoW"));
+    // A rescaled monitor tells the windows on it, and them alone.
+    std::vector<HWND> told;
+    QVERIFY(winsim::setMonitor("side", 200, &told));
+    QCOMPARE(told, std::vector<HWND>{b});
+    told.clear();
+    QVERIFY(winsim::setMonitor("primary", 125, &told));
+    QCOMPARE(told, std::vector<HWND>{a});
+    QCOMPARE(winsim::displayScale(), 125);
+    // A move to a scaling no monitor has adds one for it.
+    QVERIFY(winsim::moveWindow(a, 175));
+    QCOMPARE(winsim::monitorOf(a), std::string("at-175"));
+    QVERIFY(winsim::moveWindow(a, 200)); // to "side", which has it
+    QCOMPARE(winsim::monitorOf(a), std::string("side"));
+}
+
+// A run starts on desktop 1; a window opens on the desktop in use (a window
+// made hidden, when it is first shown) and comes back on its own when shown
+// again. Windows 8 has one desktop.
+void tst_winsim::windowsStayOnTheirDesktops_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("10") << 0xc0;
+    QTest::newRow("8: no virtual desktops") << 0xa0;
+}
+
+void tst_winsim::windowsStayOnTheirDesktops()
+{
+    QFETCH(int, version);
+    winsim::setWindowsVersion(version);
+    const bool desktops = version >= 0xc0;
+    QCOMPARE(winsim::desktopInUse(), 1);
+    const HWND a = fakeWindow(0x10), late = fakeWindow(0x14);
+    winsim::createWindow(a, "a");
+    winsim::createWindow(late, "late", false);
+    QCOMPARE(winsim::desktopOf(a), 1);
+    QCOMPARE(winsim::desktopOf(late), 0);
+    QCOMPARE(winsim::switchDesktop(3), desktops);
+    QVERIFY(!winsim::switchDesktop(0));
+    QVERIFY(!winsim::switchDesktop(winsim::kDesktops + 1));
+    winsim::showWindow(late);
+    QCOMPARE(winsim::desktopOf(late), desktops ? 3 : 1);
+    QCOMPARE(winsim::taskbarButtons().size(), std::size_t(1));
+    QCOMPARE(winsim::taskbarButtons().front().windows,
+             desktops ? std::vector<HWND>{late} : (std::vector<HWND>{a, late}));
+    // Hidden on desktop 1, shown on 3: back on 1, its button there.
+    QVERIFY(winsim::hideWindow(a));
+    winsim::showWindow(a);
+    QCOMPARE(winsim::desktopOf(a), 1);
+    QVERIFY(winsim::hasButton(a));
+    QCOMPARE(winsim::shownOn(a, "primary"), !desktops);
+    QCOMPARE(winsim::moveToDesktop(a, 3), desktops);
+    QVERIFY(winsim::shownOn(a, "primary"));
+    QVERIFY(!winsim::moveToDesktop(fakeWindow(0x99), 2));
 }
 
 QTEST_GUILESS_MAIN(tst_winsim)

@@ -446,12 +446,29 @@ void versionAnswer()
 // monitor, and the system's DPI, at which GetSystemMetrics answers.
 void monitorDpi()
 {
-    std::printf("monitors: LoadLibraryExW, GetDpiForMonitor, MonitorFromWindow, GetDC, GetDeviceCaps, "
-                "ReleaseDC, FreeLibrary\n");
+    std::printf("monitors: LoadLibraryExW, GetDpiForMonitor, MonitorFromWindow, GetMonitorInfoW, GetDC, "
+                "GetDeviceCaps, ReleaseDC, FreeLibrary\n");
     HWND window = makeTopLevelWindow();
     CHECK(window != nullptr);
     const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
     CHECK(monitor != nullptr);
+    // The window's monitor, the one there is, is the main one: at the
+    // origin, its work area inside it; cbSize says which structure it is,
+    // and another size is refused.
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    CHECK(GetMonitorInfoW(monitor, &info));
+    CHECK(info.dwFlags & MONITORINFOF_PRIMARY);
+    CHECK(info.rcMonitor.left == 0 && info.rcMonitor.top == 0);
+    CHECK(info.rcWork.left >= info.rcMonitor.left && info.rcWork.right <= info.rcMonitor.right &&
+          info.rcWork.top >= info.rcMonitor.top && info.rcWork.bottom <= info.rcMonitor.bottom);
+    MONITORINFOEXW extended = {};
+    extended.cbSize = sizeof extended;
+    CHECK(GetMonitorInfoW(monitor, &extended));
+    CHECK(extended.dwFlags & MONITORINFOF_PRIMARY);
+    CHECK(extended.szDevice[0] != 0);
+    info.cbSize = sizeof info - 1;
+    CHECK(!GetMonitorInfoW(monitor, &info));
     HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     CHECK(shcore != nullptr); // Windows 10 has it
     using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);

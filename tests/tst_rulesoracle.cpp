@@ -1,0 +1,482 @@
+// SPDX-License-Identifier: MIT
+
+// The rules oracle judged in its turn: for each rule of docs/behaviour.md, a
+// few rows that set up a state with scenario lines, then hand the oracle a
+// taskbar that breaks the rule, and the complaint it must make, naming the
+// button. The wrong taskbar is made behind dokk's back, through the shell's
+// own API as any other program could call it, after the judged line's calls
+// and before the oracle looks. Rows without a wrong taskbar are dokk's own,
+// and the oracle must pass them: it is no check that always fails.
+//
+// The expected complaints are written from the rules, never from what dokk
+// did: a row says what the rules want of a button and what was planted on it.
+
+#include "host/hostpluginsystem.h"
+#include "host/messenger.h"
+#include "host/scenario.h"
+#include "host/scenarioplayer.h"
+#include "host/taskbarview.h"
+#include "platform/win32.h"
+#include "platform/winsim.h"
+
+#include <QImage>
+#include <QSettings>
+#include <QTextStream>
+#include <QtTest>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A 1-bit mask as CreateBitmap takes it: rows of whole 16-bit words, the
+// leftmost pixel in the highest bit, 1 where the icon is transparent.
+std::vector<unsigned char> maskOf(const QImage& picture)
+{
+    const int rowBytes = (picture.width() + 15) / 16 * 2;
+    std::vector<unsigned char> bits(static_cast<std::size_t>(rowBytes) * picture.height(), 0);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) == 0)
+                bits[static_cast<std::size_t>(y) * rowBytes + x / 8] |=
+                    static_cast<unsigned char>(0x80 >> x % 8);
+    return bits;
+}
+
+// An icon of this picture, made as a plugin makes one.
+HICON iconOf(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const std::vector<unsigned char> mask = maskOf(argb);
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = CreateBitmap(argb.width(), argb.height(), 1, 1, mask.data());
+    info.hbmColor = dokkCreateArgbBitmap(argb.width(), argb.height(),
+                                         reinterpret_cast<const std::uint32_t*>(argb.constBits()));
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return icon;
+}
+
+// The shell's taskbar object, as another program of the session gets it.
+struct Shell
+{
+    ITaskbarList3* taskbar = nullptr;
+    Shell()
+    {
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                       reinterpret_cast<void**>(&taskbar))) &&
+            FAILED(taskbar->HrInit())) {
+            taskbar->Release();
+            taskbar = nullptr;
+        }
+    }
+    ~Shell()
+    {
+        if (taskbar)
+            taskbar->Release();
+    }
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+};
+
+// A scenario played a line at a time in this process, the rules oracle
+// judging every line, so that a test can plant a wrong taskbar in a line.
+struct Play
+{
+    QString outText, errText;
+    QTextStream out{&outText}, err{&errText};
+    Messenger host;
+    ScenarioPlayer player{host, out, err, QStringLiteral("oracle.scn"), true};
+    int line = 0;
+    QString problem;
+
+    Play()
+    {
+        if (host.load(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH")), &problem))
+            host.setProfile(QStringLiteral("default"));
+        player.setRulesChecked(true);
+        player.start();
+    }
+    ScenarioCommand parsed(const QString& text)
+    {
+        ScenarioCommand command;
+        problem = parseScenarioLine(text, ++line, &command);
+        return command;
+    }
+    // False, with the problem, when a line is not well formed or cannot be played.
+    bool operator()(const QString& text)
+    {
+        const ScenarioCommand command = parsed(text);
+        return problem.isEmpty() && player.play(command);
+    }
+    // What the oracle says of the line when `plant` changes the taskbar
+    // after the line's own calls.
+    QStringList judged(const QString& text, const std::function<bool()>& plant)
+    {
+        const ScenarioCommand command = parsed(text);
+        if (!problem.isEmpty() || !player.perform(command, &problem))
+            return {QStringLiteral("cannot play '%1': %2").arg(text, problem)};
+        if (!plant())
+            return {QStringLiteral("cannot plant the wrong taskbar")};
+        return player.checkRules(command);
+    }
+    HWND window(const QString& word) const
+    {
+        HostWindowName name;
+        return parseWindowName(word, &name) ? host.windowHandle(name) : nullptr;
+    }
+};
+
+// The picture a planted badge shows: the host's "message" picture, a counted
+// badge's reference picture, or another picture (a red square).
+QImage plantedPicture(const QString& what, int count, int size)
+{
+    if (what == QLatin1String("message"))
+        return HostPluginSystem::messagePicture(size);
+    if (what == QLatin1String("count"))
+        return countedBadgePicture(count, size);
+    QImage square(size, size, QImage::Format_ARGB32);
+    square.fill(QColor(200, 0, 0));
+    return square;
+}
+
+// One change of the wrong taskbar, made through the shell's API (a combined
+// group shows the last overlay set that is still on one of its windows: to
+// take its badge away, clear every window):
+//   badge WINDOW none                        the window's overlay cleared
+//   badge WINDOW message SIZE [TEXT|-]       the host's "message" picture
+//   badge WINDOW count N SIZE [TEXT|-]       the counted badge of N
+//   badge WINDOW other SIZE [TEXT|-]         a red square
+//   button WINDOW off|on                     DeleteTab, AddTab
+// TEXT is the text for screen readers, "Unread messages" when left out, "-"
+// for none; the counted badge's text is the count's in English when left out.
+bool plantOne(Play& play, Shell& shell, const QString& change)
+{
+    QStringList words;
+    if (!splitWords(change, &words) || words.size() < 3 || !shell.taskbar)
+        return false;
+    const HWND window = play.window(words.at(1));
+    if (!window)
+        return false;
+    if (words.at(0) == QLatin1String("button"))
+        return SUCCEEDED(words.at(2) == QLatin1String("on") ? shell.taskbar->AddTab(window)
+                                                            : shell.taskbar->DeleteTab(window));
+    if (words.at(0) != QLatin1String("badge"))
+        return false;
+    if (words.at(2) == QLatin1String("none"))
+        return SUCCEEDED(shell.taskbar->SetOverlayIcon(window, nullptr, nullptr));
+    const bool counted = words.at(2) == QLatin1String("count");
+    const int count = counted ? words.value(3).toInt() : 0;
+    const int at = counted ? 4 : 3;
+    const int size = words.value(at).toInt();
+    QString text = count == 1 ? QStringLiteral("1 unread chat")
+                   : counted  ? QStringLiteral("%1 unread chats").arg(count)
+                              : QStringLiteral("Unread messages");
+    if (words.size() > at + 1)
+        text = words.at(at + 1) == QLatin1String("-") ? QString() : words.at(at + 1);
+    const QImage picture = plantedPicture(words.at(2), count, size);
+    if (picture.isNull())
+        return false;
+    HICON icon = iconOf(picture);
+    const std::wstring wide = text.toStdWString();
+    const bool set = icon && SUCCEEDED(shell.taskbar->SetOverlayIcon(window, icon,
+                                                                     text.isNull() ? nullptr : wide.c_str()));
+    DestroyIcon(icon);
+    return set;
+}
+
+// What the oracle's complaints say, written from the rules.
+QString wrongButton(const QString& button, const QString& wanted, const QString& found)
+{
+    return QStringLiteral("the button of %1: the rules say %2; found %3").arg(button, wanted, found);
+}
+QString hostIcon(const QString& sizes)
+{
+    return QStringLiteral("the host's icon at %1 px, \"Unread messages\"").arg(sizes);
+}
+QString counted(int count, const QString& sizes)
+{
+    return QStringLiteral("the picture of count %1 at %2 px, \"%3\"")
+        .arg(count > 9 ? QStringLiteral("9+") : QString::number(count), sizes,
+             count == 1 ? QStringLiteral("1 unread chat") : QStringLiteral("%1 unread chats").arg(count));
+}
+QString shownIcon(int size, const QString& text = QStringLiteral("\"Unread messages\""))
+{
+    return QStringLiteral("the host's icon at %1x%1 px, %2").arg(size).arg(text);
+}
+QString shownCount(int count, int size, const QString& text = QString())
+{
+    return QStringLiteral("the picture of count %1 at %2x%2 px, %3")
+        .arg(count > 9 ? QStringLiteral("9+") : QString::number(count))
+        .arg(size)
+        .arg(text.isEmpty()
+                 ? QStringLiteral("\"%1\"").arg(count == 1 ? QStringLiteral("1 unread chat")
+                                                           : QStringLiteral("%1 unread chats").arg(count))
+                 : text);
+}
+
+} // namespace
+
+class tst_rulesoracle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every row starts as a machine and a profile fresh from the box.
+    void init()
+    {
+        winsim::reset();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kavor/kavor.default"),
+                  QStringLiteral("dokksettings"))
+            .clear();
+    }
+    void cleanup()
+    {
+        QCOMPARE(winsim::liveIcons(), 0);
+        QCOMPARE(winsim::liveBitmaps(), 0);
+    }
+    void wrongTaskbarIsNamed_data();
+    void wrongTaskbarIsNamed();
+};
+
+void tst_rulesoracle::wrongTaskbarIsNamed_data()
+{
+    QTest::addColumn<QString>("setup");       // scenario lines, one a line; the oracle must pass them
+    QTest::addColumn<QString>("line");        // the line judged
+    QTest::addColumn<QStringList>("planted"); // the wrong taskbar, after the line's calls (plantOne)
+    QTest::addColumn<QStringList>("complaints");
+
+    const QString separate = QStringLiteral("taskbar combine never\nattach\n");
+    const QString chat = QStringLiteral("alert chat ann me jabber");
+    const QString conf = QStringLiteral("alert conf room me jabber");
+    // Nine chats in all; a tenth makes "9+".
+    QString nine = chat;
+    for (int i = 2; i <= 9; ++i)
+        nine += QStringLiteral("\nalert chat friend%1 me jabber").arg(i);
+
+    // The tabs. A chat goes to the common window while one is open, else
+    // to the chats window; a conference likewise to the conferences window.
+    QTest::newRow("a chat in the common window, not the chats window")
+        << separate + "open common\nopen chats" << chat
+        << QStringList{"badge common none", "badge chats message 16"}
+        << QStringList{wrongButton("common", hostIcon("16"), "none"),
+                       wrongButton("chats", "none", shownIcon(16))};
+    QTest::newRow("a chat in the common window: right")
+        << separate + "open common\nopen chats" << chat << QStringList{} << QStringList{};
+    QTest::newRow("a conference in the common window, not the conferences window")
+        << separate + "open confs\nopen common" << conf
+        << QStringList{"badge common none", "badge confs message 16"}
+        << QStringList{wrongButton("confs", "none", shownIcon(16)),
+                       wrongButton("common", hostIcon("16"), "none")};
+    QTest::newRow("a chat in the chats window while no common window is open")
+        << separate + "open chats\nopen confs" << chat << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+    QTest::newRow("a chat with only a conferences window: booked nowhere")
+        << separate + "open confs" << chat << QStringList{"badge confs message 16"}
+        << QStringList{wrongButton("confs", "none", shownIcon(16))};
+    QTest::newRow("a read tab is out of its window")
+        << separate + "open chats\n" + chat << "activate chat ann me jabber"
+        << QStringList{"badge chats message 16"} << QStringList{wrongButton("chats", "none", shownIcon(16))};
+    QTest::newRow("a closed tab is out of its window")
+        << separate + "open chats\n" + chat << "closetab chat ann me jabber"
+        << QStringList{"badge chats message 16"} << QStringList{wrongButton("chats", "none", shownIcon(16))};
+    QTest::newRow("a tab alerted twice counts once")
+        << "showcount on\n" + separate + "open chats\n" + chat << chat
+        << QStringList{"badge chats count 2 16"}
+        << QStringList{wrongButton("chats", counted(1, "16"), shownCount(2, 16))};
+    QTest::newRow("a closed window takes its tabs out of the total")
+        << "showcount on\nattach\nopen chats\nopen confs\n" + chat + "\n" + conf << "close chats"
+        << QStringList{"badge confs count 2 16"}
+        << QStringList{wrongButton("confs", counted(1, "16"), shownCount(2, 16))};
+    QTest::newRow("a hidden window keeps its tabs in the total")
+        << "showcount on\nattach\nopen chats\nopen confs\n" + chat + "\n" + conf << "hide chats"
+        << QStringList{"badge confs count 1 16"}
+        << QStringList{wrongButton("confs", counted(2, "16"), shownCount(1, 16))};
+    QTest::newRow("a window hidden keeps its tabs: right")
+        << "showcount on\nattach\nopen chats\nopen confs\n" + chat + "\n" + conf << "hide chats"
+        << QStringList{} << QStringList{};
+
+    // The buttons. A window shown again has a new button, and its badge on it.
+    QTest::newRow("a window shown again gets its badge back")
+        << separate + "open chats\n" + chat + "\nhide chats"
+        << "show chats" << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+    QTest::newRow("the contact list's button while its option is on")
+        << "attach\ncontactlist"
+        << "layers" << QStringList{"button contactlist off"}
+        << QStringList{
+               "the contact list: the rules say its button (\"Show contact list on the taskbar\" is on); "
+               "found none"};
+    QTest::newRow("no contact list button while its option is off")
+        << "attach\ncontactlist\nlayers"
+        << "showcl off" << QStringList{"button contactlist on"}
+        << QStringList{
+               "the contact list: the rules say no button (\"Show contact list on the taskbar\" is off); "
+               "found one"};
+    QTest::newRow("the contact list's option: right") << "attach\ncontactlist\nlayers"
+                                                      << "showcl off" << QStringList{} << QStringList{};
+    QTest::newRow("separate: the contact list's button carries no badge")
+        << separate + "contactlist\nlayers\nopen chats" << chat << QStringList{"badge contactlist message 16"}
+        << QStringList{wrongButton("contactlist", "none", shownIcon(16))};
+
+    // What a badge says: the host's icon with "Unread messages", or the
+    // count's picture with its text, at the overlay's size.
+    QTest::newRow("the host's icon with another text")
+        << separate + "open chats" << chat << QStringList{"badge chats message 16 \"Unread message\""}
+        << QStringList{wrongButton("chats", hostIcon("16"), shownIcon(16, "\"Unread message\""))};
+    QTest::newRow("the host's icon with no text")
+        << separate + "open chats" << chat << QStringList{"badge chats message 16 -"}
+        << QStringList{wrongButton("chats", hostIcon("16"), shownIcon(16, "no text"))};
+    QTest::newRow("another picture than the host's icon")
+        << separate + "open chats" << chat << QStringList{"badge chats other 16"}
+        << QStringList{
+               wrongButton("chats", hostIcon("16"), "another picture at 16x16 px, \"Unread messages\"")};
+    QTest::newRow("the host's icon at twice its size")
+        << separate + "open chats" << chat << QStringList{"badge chats message 32"}
+        << QStringList{wrongButton("chats", hostIcon("16"), shownIcon(32))};
+    QTest::newRow("the count's picture with another count's text")
+        << "showcount on\n" + separate + "open chats" << chat
+        << QStringList{"badge chats count 1 16 \"2 unread chats\""}
+        << QStringList{wrongButton("chats", counted(1, "16"), shownCount(1, 16, "\"2 unread chats\""))};
+    QTest::newRow("the count's picture with no text")
+        << "showcount on\n" + separate + "open chats" << chat << QStringList{"badge chats count 1 16 -"}
+        << QStringList{wrongButton("chats", counted(1, "16"), shownCount(1, 16, "no text"))};
+    QTest::newRow("another count's picture with the count's text")
+        << "showcount on\n" + separate + "open chats" << chat
+        << QStringList{"badge chats count 2 16 \"1 unread chat\""}
+        << QStringList{wrongButton("chats", counted(1, "16"), shownCount(2, 16, "\"1 unread chat\""))};
+    QTest::newRow("the count at twice its size")
+        << "showcount on\n" + separate + "open chats" << chat << QStringList{"badge chats count 1 32"}
+        << QStringList{wrongButton("chats", counted(1, "16"), shownCount(1, 32))};
+    QTest::newRow("the host's icon where the count is on")
+        << "showcount on\n" + separate + "open chats" << chat << QStringList{"badge chats message 16"}
+        << QStringList{wrongButton("chats", counted(1, "16"), shownIcon(16))};
+    QTest::newRow("ten tabs: 9+, not 9")
+        << "showcount on\n" + separate + "open chats\n" + nine << "alert chat friend10 me jabber"
+        << QStringList{"badge chats count 9 16 \"10 unread chats\""}
+        << QStringList{wrongButton("chats", counted(10, "16"), shownCount(9, 16, "\"10 unread chats\""))};
+    QTest::newRow("a second alert sets the new count, not the one before")
+        << "showcount on\n" + separate + "open chats\n" + chat << "alert chat bob me jabber"
+        << QStringList{"badge chats count 1 16"}
+        << QStringList{wrongButton("chats", counted(2, "16"), shownCount(1, 16))};
+
+    // Separate buttons: each window's own tabs; every button is judged.
+    QTest::newRow("separate: the second window's button bare of its own tab")
+        << separate + "open chats\nopen confs\n" + chat << conf << QStringList{"badge confs none"}
+        << QStringList{wrongButton("confs", hostIcon("16"), "none")};
+    QTest::newRow("separate: the third window's button with a badge of none of its tabs")
+        << separate + "open chats\nopen confs\ncontactlist\nlayers" << conf
+        << QStringList{"badge contactlist message 16", "badge chats message 16"}
+        << QStringList{wrongButton("chats", "none", shownIcon(16)),
+                       wrongButton("contactlist", "none", shownIcon(16))};
+    QTest::newRow("separate: each window its own count")
+        << "showcount on\n" + separate + "open chats\nopen confs\n" + chat << conf
+        << QStringList{"badge confs count 2 16"}
+        << QStringList{wrongButton("confs", counted(1, "16"), shownCount(2, 16))};
+
+    // Combined buttons: the one button carries the total, once dokk knows a
+    // window of the group.
+    QTest::newRow("combined: the total, not one window's count")
+        << "showcount on\nattach\nopen chats\nopen confs\n" + chat << conf
+        << QStringList{"badge confs count 1 16"}
+        << QStringList{wrongButton("chats, confs", counted(2, "16"), shownCount(1, 16))};
+    QTest::newRow("combined: a group dokk knows by its second window carries the badge")
+        << "open chats\nattach\nopen confs" << conf << QStringList{"badge chats none", "badge confs none"}
+        << QStringList{wrongButton("chats, confs", hostIcon("16"), "none")};
+    QTest::newRow("combined: nothing on a group of windows opened before attach")
+        << "open chats\nattach" << chat << QStringList{"badge chats message 16"}
+        << QStringList{wrongButton("chats", "none", shownIcon(16))};
+    QTest::newRow("combined: the total: right")
+        << "showcount on\nattach\nopen chats\nopen confs\n" + chat << conf << QStringList{} << QStringList{};
+
+    // Which Windows. While a value written without a broadcast waits for
+    // Explorer the rules say nothing; once Explorer reads it they judge again.
+    QTest::newRow("a value waiting for Explorer: the rules say nothing")
+        << "regedit TaskbarGlomLevel 2\nattach\nopen chats\nopen confs" << chat
+        << QStringList{"badge chats none", "badge confs message 16"} << QStringList{};
+    QTest::newRow("judged again once Explorer read the value")
+        << "regedit TaskbarGlomLevel 2\nattach\nopen chats\nopen confs\n" + chat + "\nexplorer restart"
+        << conf << QStringList{"badge confs none"}
+        << QStringList{wrongButton("confs", hostIcon("16"), "none")};
+    QTest::newRow("a version set under dokk: the rules say nothing")
+        << "attach\nopen chats\nwindows 10" << chat << QStringList{"badge chats none"} << QStringList{};
+    QTest::newRow("judged again at the next attach")
+        << "attach\nopen chats\nwindows 11\ndetach\nattach\nopen confs" << conf
+        << QStringList{"badge chats none", "badge confs none"}
+        << QStringList{wrongButton("chats, confs", hostIcon("16"), "none")};
+    QTest::newRow("Windows 11 reads no TaskbarSmallIcons: its badge shows")
+        << "windows 11\ntaskbar buttons small\nattach\nopen chats" << chat << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+    QTest::newRow("small buttons hide every badge: right")
+        << "taskbar buttons small\nattach\nopen chats" << chat << QStringList{} << QStringList{};
+    QTest::newRow("badges off hide every badge: right")
+        << "taskbar badges off\nattach\nopen chats" << chat << QStringList{} << QStringList{};
+
+    // When Windows fails: as many buttons as it failed to make pictures for
+    // may keep what they showed, until the next change; no other.
+    QTest::newRow("a failed picture: its button may stay bare")
+        << separate + "open chats\nfail icon" << chat << QStringList{} << QStringList{};
+    QTest::newRow("a button kept bare gets its badge at the next change")
+        << separate + "open chats\nfail icon\n" + chat << "alert chat bob me jabber"
+        << QStringList{"badge chats none"} << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+    QTest::newRow("one picture failed: one button may keep, not two")
+        << separate + "open chats\nopen confs\n" + chat + "\n" + conf + "\nfail icon"
+        << "showcount on" << QStringList{"badge chats message 16", "badge confs message 16"}
+        << QStringList{"the buttons of chats; confs kept what they showed, but Windows failed to make only 1 "
+                       "picture(s): every other button gets its own"};
+    QTest::newRow("one picture failed, one button keeps: right")
+        << separate + "open chats\nopen confs\n" + chat + "\n" + conf + "\nfail icon"
+        << "showcount on" << QStringList{} << QStringList{};
+    QTest::newRow("no failure: no button keeps what it showed")
+        << separate + "open chats\nopen confs\n" + chat + "\n" + conf << "showcount on"
+        << QStringList{"badge confs message 16"}
+        << QStringList{wrongButton("confs", counted(1, "16"), shownIcon(16))};
+
+    // Detaching takes the badges off.
+    QTest::newRow("detached: no badge")
+        << separate + "open chats\n" + chat << "detach" << QStringList{"badge chats message 16"}
+        << QStringList{wrongButton("chats", "none", shownIcon(16))};
+
+    // Sharp at any scaling: the window's own small-icon size from Windows
+    // 8.1, the system's before.
+    QTest::newRow("the window's scaling, not the system's")
+        << separate + "open chats\nmove chats 200" << chat << QStringList{"badge chats message 16"}
+        << QStringList{wrongButton("chats", hostIcon("32"), shownIcon(16))};
+    QTest::newRow("Windows 8.1: the window's monitor, not the system's")
+        << "windows 8.1\n" + separate + "open chats\nmove chats 150" << chat
+        << QStringList{"badge chats message 16"}
+        << QStringList{wrongButton("chats", hostIcon("24"), shownIcon(16))};
+    QTest::newRow("a window moved: right")
+        << separate + "open chats\nmove chats 200" << chat << QStringList{} << QStringList{};
+    QTest::newRow("Windows 7: the system's size, from either scaling since attach: right")
+        << "windows 7\n" + separate + "open chats\nscale 200" << chat << QStringList{"badge chats message 32"}
+        << QStringList{};
+}
+
+void tst_rulesoracle::wrongTaskbarIsNamed()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, line);
+    QFETCH(QStringList, planted);
+    QFETCH(QStringList, complaints);
+    Play play;
+    QVERIFY2(play.problem.isEmpty(), qPrintable(play.problem));
+    for (const QString& each : setup.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(play(each), qPrintable(QStringLiteral("%1: %2").arg(each, play.problem)));
+    // The setup is dokk's own doing: the oracle passes it.
+    play.err.flush();
+    QVERIFY2(play.errText.isEmpty(), qPrintable(play.errText));
+    Shell shell;
+    const QStringList said = play.judged(line, [&] {
+        for (const QString& change : planted)
+            if (!plantOne(play, shell, change))
+                return false;
+        return true;
+    });
+    QCOMPARE(said, complaints);
+}
+
+QTEST_MAIN(tst_rulesoracle)
+#include "tst_rulesoracle.moc"

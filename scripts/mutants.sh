@@ -7,12 +7,28 @@
 # quietly otherwise), and runs the unit, plugin and program tests and the
 # examples. Every fault must make something fail;
 # one that passes everything is reported as surviving. The working tree is
-# never touched. Usage: scripts/mutants.sh [PATCH ...]
+# never touched. Usage: scripts/mutants.sh [--share K/N] [PATCH ...]
+# --share K/N tries the K-th of N shares of the faults (every N-th, from the
+# K-th, in the order of their names), in a work folder of its own, so that
+# the N shares run side by side and together try every fault once.
+# DOKK_MUTANT_JOBS sets the build's and the tests' parallel jobs (default:
+# every core; give each share its part when they run side by side).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+share=
+if [ "${1:-}" = --share ]; then
+    share=${2:-}
+    shift 2 || { echo "error: --share takes K/N, such as 1/4" >&2; exit 2; }
+fi
 work=$root/build-mutants
-jobs=$(nproc 2>/dev/null || echo 2)
+if [ -n "$share" ]; then
+    [[ "$share" =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]] && [ "${BASH_REMATCH[1]}" -le "${BASH_REMATCH[2]}" ] ||
+        { echo "error: --share takes K/N with 1 <= K <= N, such as 1/4; found '$share'" >&2; exit 2; }
+    share_k=${BASH_REMATCH[1]} share_n=${BASH_REMATCH[2]}
+    work=$root/build-mutants-$share_k-of-$share_n
+fi
+jobs=${DOKK_MUTANT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # One time limit a test, without a fault and with one: under the sanitizers
 # tst_dokkhost alone takes minutes, and a limit it always overruns would
 # count as a kill of every fault.
@@ -31,6 +47,14 @@ ctest --test-dir "$work/build" -j "$jobs" -E memcheck --timeout "$timeout" >/dev
 
 patches=("$@")
 [ ${#patches[@]} -gt 0 ] || patches=(tests/mutants/*.patch)
+if [ -n "$share" ]; then
+    mine=()
+    for i in "${!patches[@]}"; do
+        [ $((i % share_n)) -ne $((share_k - 1)) ] || mine+=("${patches[$i]}")
+    done
+    patches=("${mine[@]}")
+    echo "share $share_k of $share_n: ${#patches[@]} fault(s), in $work"
+fi
 killed=0 survived=0
 for patch in "${patches[@]}"; do
     name=$(basename "$patch" .patch)

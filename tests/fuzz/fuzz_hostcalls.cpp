@@ -35,6 +35,7 @@
 #include "host/hostpluginsystem.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -206,6 +207,22 @@ QImage messagePicture(HostIcon icon, int size)
     return QImage();
 }
 
+// The windows the host delivered WM_DPICHANGED to, as dokk's filter sees
+// them: held to the shell model's rule of who hears a new scaling.
+class DpiChangeWatch : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        // The faulty host hands other kinds and none at all too.
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg && eventType == "windows_generic_MSG" && msg->message == WM_DPICHANGED)
+            heard.insert(msg->hwnd);
+        return false;
+    }
+    std::set<HWND> heard;
+};
+
 class FaultyHost
 {
 public:
@@ -220,6 +237,7 @@ public:
             if (to == handler())
                 tellModel(event);
         });
+        qApp->installNativeEventFilter(&dpiChanges);
     }
 
     void startInput()
@@ -287,6 +305,7 @@ public:
         command.args = words.mid(1);
         command.text = words.join(QLatin1Char(' '));
         lineMark = winsim::calls().size();
+        dpiChanges.heard.clear();
         remade = explorerRead = windowsSet = false;
         madeShown = true;
         firstShown = nullptr;
@@ -780,20 +799,41 @@ private:
             applyRegistry();
             remade = explorerRead = true;
             break;
-        case A::Scale:
-            shell.setDisplayScale(command.args.value(0).toInt());
+        case A::Scale: {
+            const std::vector<HWND> told = shell.setDisplayScale(command.args.value(0).toInt());
+            checkDpiChanges(command, std::set<HWND>(told.begin(), told.end()));
             break;
+        }
         case A::Move: {
             HostWindowName name;
             parseWindowName(command.args.value(0), &name);
             const HWND handle = host.windowHandle(name);
-            if (handle)
-                shell.moveWindow(handle, command.args.value(1).toInt());
+            std::set<HWND> told;
+            if (handle && shell.moveWindow(handle, command.args.value(1).toInt()))
+                told.insert(handle);
+            checkDpiChanges(command, told);
             break;
         }
         default:
             break; // the events it raised told the model already
         }
+    }
+
+    // The windows that heard WM_DPICHANGED on a scale or move line are those
+    // whose scaling changed, from Windows 8.1 (the shell model's rule).
+    void checkDpiChanges(const ScenarioCommand& command, const std::set<HWND>& told) const
+    {
+        if (told == dpiChanges.heard)
+            return;
+        auto names = [](const std::set<HWND>& windows) {
+            QStringList named;
+            for (HWND window : windows)
+                named << QString::fromStdString(winsim::windowTitle(window));
+            return named.isEmpty() ? QStringLiteral("none") : named.join(QLatin1String(", "));
+        };
+        std::fprintf(stderr, "\"%s\": WM_DPICHANGED reached %s; the shell model says %s\n",
+                     qPrintable(command.text), qPrintable(names(dpiChanges.heard)), qPrintable(names(told)));
+        std::abort();
     }
 
     // What the input wrote of one of Explorer's values; -1 where it wrote none.
@@ -1205,11 +1245,12 @@ private:
     QPointer<QWidget> page;
     QWidget dialog; // the host's settings dialog, for pages it takes as its own
     bool floodDone = false;
-    bool iconMade = false;    // an attach of this plugin object got past the version check
-    ShellModel shell;         // what Windows does with dokk's calls, the fuzzer's own writing of it
-    TabBooks books;           // what the host told dokk since it attached, booked by the rules
-    RulesOracle oracle;       // what every button must show
-    bool attachedNow = false; // attached, by the input alone
+    bool iconMade = false;     // an attach of this plugin object got past the version check
+    ShellModel shell;          // what Windows does with dokk's calls, the fuzzer's own writing of it
+    DpiChangeWatch dpiChanges; // who heard WM_DPICHANGED during the line
+    TabBooks books;            // what the host told dokk since it attached, booked by the rules
+    RulesOracle oracle;        // what every button must show
+    bool attachedNow = false;  // attached, by the input alone
     HostIcon messageIcon = HostIcon::Own;
     bool remade = false;       // the line made buttons anew, had Explorer apply its settings or hid a window
     bool explorerRead = false; // the line had Explorer read its settings

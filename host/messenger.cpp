@@ -323,9 +323,14 @@ QList<HWND> Messenger::changeTaskbarSetting(const QString& setting, const QStrin
     for (const TaskbarSetting& row : taskbarSettings) {
         if (setting != QLatin1String(row.word))
             continue;
-        for (const TaskbarSettingChoice& each : row.choices)
-            if (each.word && choice == QLatin1String(each.word))
-                winsim::setRegistryDword(winsim::kTaskbarSettingsKey, row.name, each.value);
+        for (const TaskbarSettingChoice& each : row.choices) {
+            if (!each.word || choice != QLatin1String(each.word))
+                continue;
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, each.otherName ? each.otherName : row.name,
+                                     each.value);
+            if (row.switchedOn && !each.otherName)
+                winsim::setRegistryDword(winsim::kTaskbarSettingsKey, row.switchedOn, 1);
+        }
     }
     QList<HWND> told;
     for (HWND window : winsim::applyTaskbarSettings()) {
@@ -340,10 +345,15 @@ QString Messenger::taskbarChoice(const QString& setting) const
     for (const TaskbarSetting& row : taskbarSettings) {
         if (setting != QLatin1String(row.word))
             continue;
-        // Read as Explorer reads it: a value that is no DWORD is none.
+        // Read as Explorer reads it: a value that is no DWORD is none. A
+        // choice of another value holds where that value says it.
+        for (const TaskbarSettingChoice& each : row.choices)
+            if (each.word && each.otherName &&
+                winsim::registryDword(winsim::kTaskbarSettingsKey, each.otherName) == each.value)
+                return QLatin1String(each.word);
         const DWORD value = winsim::registryDword(winsim::kTaskbarSettingsKey, row.name).value_or(row.absent);
         for (const TaskbarSettingChoice& each : row.choices)
-            if (each.word && each.value == value)
+            if (each.word && !each.otherName && each.value == value)
                 return QLatin1String(each.word);
         return QStringLiteral("value %1").arg(value);
     }
@@ -403,16 +413,77 @@ QList<HWND> Messenger::setDisplayScale(int percent)
     return told;
 }
 
-bool Messenger::moveWindow(HostWindowName window, int percent)
+namespace {
+
+// What a move sent, as the player names it.
+QString messageName(const winsim::SentMessage& message)
+{
+    switch (message.message) {
+    case WM_WINDOWPOSCHANGING:
+        return QStringLiteral("WM_WINDOWPOSCHANGING");
+    case WM_WINDOWPOSCHANGED:
+        return QStringLiteral("WM_WINDOWPOSCHANGED");
+    case WM_MOVE:
+        return QStringLiteral("WM_MOVE");
+    case WM_DPICHANGED:
+        return QStringLiteral("WM_DPICHANGED (%1 dpi)").arg(LOWORD(message.wParam));
+    default:
+        return QStringLiteral("message 0x%1").arg(message.message, 4, 16, QLatin1Char('0'));
+    }
+}
+
+// Hands each message on to the native event filters as Windows sends it,
+// and names it in `sent`.
+winsim::Deliver handingOn(QStringList* sent)
+{
+    return [sent](const winsim::SentMessage& message) {
+        *sent << messageName(message);
+        deliver(message.window, message.message, message.wParam, message.lParam);
+    };
+}
+
+} // namespace
+
+QStringList Messenger::moveWindow(HostWindowName window, int percent)
 {
     const PluginCall call;
-    const HWND handle = windowHandle(window);
-    const int before = winsim::windowScale(handle);
-    bool changed = false;
-    if (!handle || !winsim::moveWindow(handle, percent, &changed) || !changed)
-        return false;
-    dpiChanged(handle, before);
-    return true;
+    QStringList sent;
+    if (const HWND handle = windowHandle(window))
+        winsim::moveWindow(handle, percent, nullptr, handingOn(&sent));
+    return sent;
+}
+
+QStringList Messenger::moveWindowTo(HostWindowName window, const QString& monitor)
+{
+    const PluginCall call;
+    QStringList sent;
+    if (const HWND handle = windowHandle(window))
+        winsim::moveWindowTo(handle, monitor.toStdString(), handingOn(&sent));
+    return sent;
+}
+
+QList<HWND> Messenger::setMonitor(const QString& name, int percent, bool* added)
+{
+    const PluginCall call;
+    QMap<HWND, int> before;
+    for (HWND window : winsim::windows())
+        before.insert(window, winsim::windowScale(window));
+    std::vector<HWND> changed;
+    winsim::setMonitor(name.toStdString(), percent, &changed, added);
+    QList<HWND> told;
+    for (HWND window : changed) {
+        told << window;
+        dpiChanged(window, before.value(window));
+    }
+    if (*added)
+        // The WM_DISPLAYCHANGE page: the desktop's bits per pixel in wParam,
+        // its new size in lParam, to every top-level window.
+        for (HWND window : winsim::windows()) {
+            if (!told.contains(window))
+                told << window;
+            deliver(window, WM_DISPLAYCHANGE, 32, LPARAM(MAKEWPARAM(1920 * winsim::monitors().size(), 1080)));
+        }
+    return told;
 }
 
 bool Messenger::setShowContactList(bool show)

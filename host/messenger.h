@@ -109,12 +109,20 @@ public:
     // The settings page, made now and destroyed: whether it shows its line on
     // why Windows hides badges; none without a plugin or a page.
     std::optional<bool> pageHintShown();
-    // The primary monitor and every window take this scaling; each window
-    // whose scaling changed is handed WM_DPICHANGED. Returns those windows.
+    // Every monitor and every window take this scaling; each window whose
+    // scaling changed is handed WM_DPICHANGED. Returns those windows.
     QList<HWND> setDisplayScale(int percent);
-    // The window moves to a monitor of that scaling; true when its scaling
-    // changed, and so it was handed WM_DPICHANGED.
-    bool moveWindow(HostWindowName window, int percent);
+    // A monitor added at that scaling, or rescaled: each of its windows whose
+    // scaling changed is handed WM_DPICHANGED, and when it is new every
+    // window WM_DISPLAYCHANGE. Returns the windows told and, in `added`,
+    // whether it is new.
+    QList<HWND> setMonitor(const QString& name, int percent, bool* added);
+    // The window moves to a monitor of that scaling, or to that monitor: the
+    // host hands on what Windows sends as it moves (WM_WINDOWPOSCHANGING,
+    // WM_WINDOWPOSCHANGED, WM_MOVE, WM_DPICHANGED when its scaling changed),
+    // each as it is sent. Returns the messages' names, none when it did not move.
+    QStringList moveWindow(HostWindowName window, int percent);
+    QStringList moveWindowTo(HostWindowName window, const QString& monitor);
 
     HWND windowHandle(HostWindowName window) const; // zero when it is not open
     QString windowTitle(HostWindowName window) const;

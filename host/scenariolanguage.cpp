@@ -50,6 +50,20 @@ const char* scalingChoices()
 }
 
 const ScenarioWord kScaling{WordKind::Choice, nullptr, scalingChoices(), "display scaling"};
+const ScenarioWord kMonitor{WordKind::MonitorName, "MONITOR"};
+
+// "1|2|...|9", the desktops Windows offers here.
+const char* desktopChoices()
+{
+    static const std::string words = [] {
+        std::string joined;
+        for (int desktop = 1; desktop <= winsim::kDesktops; ++desktop)
+            joined += (joined.empty() ? "" : "|") + std::to_string(desktop);
+        return joined;
+    }();
+    return words.c_str();
+}
+const ScenarioWord kDesktop{WordKind::Choice, "N", desktopChoices(), "desktop"};
 
 // "TaskbarGlomLevel|...", from the values a registry edit may write.
 const char* explorerValueChoices()
@@ -139,6 +153,18 @@ QString listed(const QStringList& items, const char* last)
            QLatin1String(last) + QLatin1Char(' ') + items.last();
 }
 
+// A monitor's name, never a scaling: "move chats 150" is a move to 150 %.
+constexpr int kLongestMonitorName = 32;
+bool isMonitorName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > kLongestMonitorName || !name.at(0).isLetter() ||
+        name.at(0).unicode() > 0x7f)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'));
+    });
+}
+
 // The plugin keeps a profile's settings under "kavor/kavor.NAME" in the
 // settings folder, as kavor names them; a name that climbs out of it would
 // have the play write elsewhere on this machine.
@@ -200,6 +226,13 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
     }
     case WordKind::Text:
         return QString();
+    case WordKind::MonitorName:
+        if (isMonitorName(value))
+            return QString();
+        return QStringLiteral("a monitor's name is a word of letters, digits, '-' and '_' that starts with a "
+                              "letter, at most %1 long, such as primary or laptop; found %2")
+            .arg(kLongestMonitorName)
+            .arg(quotedValue(value));
     case WordKind::UnreadCount:
         if (value.toUInt(&number) > 0 && number && !value.startsWith(QLatin1Char('+')))
             return QString();
@@ -442,11 +475,31 @@ const std::vector<ScenarioForm>& scenarioForms()
             {A::Scale,
              "scale",
              {kScaling},
-             "the primary monitor and every window; WM_DPICHANGED to each whose scaling changed"},
+             "every monitor, the main one too, and every window; WM_DPICHANGED to each whose scaling "
+             "changed"},
+            {A::Monitor,
+             "monitor",
+             {kMonitor, kScaling},
+             "a monitor added, or rescaled (primary: the main one); WM_DISPLAYCHANGE to every window when "
+             "added, WM_DPICHANGED to each on it whose scaling changed"},
+            // Before the move to a named monitor: a scaling is no name.
             {A::Move,
              "move",
              {kAnyWindow, kScaling},
-             "to a monitor of that scaling; WM_DPICHANGED when its scaling changed"},
+             "to a monitor of that scaling: its own, the first that has it, or one added for it"},
+            {A::MoveToMonitor,
+             "move",
+             {kAnyWindow, kMonitor},
+             "WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, and WM_DPICHANGED when its scaling "
+             "changed"},
+            {A::DesktopSwitch,
+             "desktop",
+             {{K::Choice, nullptr, "switch", "desktop action"}, kDesktop},
+             "the desktop in use (Windows 10 and later); no program is told"},
+            {A::DesktopMove,
+             "desktop",
+             {kAnyWindow, kDesktop},
+             "the window to that desktop (Windows 10 and later); no program is told"},
             {A::ExpectAttach, "expect attach", {{K::Choice, nullptr, "true|false", "attach result"}}},
             // Before the plain overlay: its "count" picks it.
             {A::ExpectOverlayCount,
@@ -466,6 +519,23 @@ const std::vector<ScenarioForm>& scenarioForms()
              "expect shown",
              {kAnyWindow, {K::Choice, nullptr, "message|none", "overlay"}},
              "what the user sees on the button that carries the window"},
+            {A::ExpectShownOnCount,
+             "expect shown",
+             {kAnyWindow,
+              {K::Choice, nullptr, "on", "word"},
+              kMonitor,
+              {K::Choice, nullptr, "count", "overlay"},
+              {K::UnreadCount, "N"}},
+             "on that monitor's taskbar, on the desktop in use; none where it shows no button for the "
+             "window"},
+            {A::ExpectShownOn,
+             "expect shown",
+             {kAnyWindow,
+              {K::Choice, nullptr, "on", "word"},
+              kMonitor,
+              {K::Choice, nullptr, "message|none", "overlay"}},
+             "on that monitor's taskbar, on the desktop in use; none where it shows no button for the "
+             "window"},
             {A::ExpectDescription, "expect description", {kAnyWindow, {K::Text, "TEXT|none"}}},
             {A::ExpectButton,
              "expect button",
@@ -512,9 +582,10 @@ QString scenarioHelp()
     }
     help += QStringLiteral("WINDOW is %1 (%2 not for open and close);\n")
                 .arg(listed(windows, "or"), listed(untabbed, "and"));
-    help +=
-        QStringLiteral("TYPE is chat, conf or a number from 0 to 255. Windows' defaults: Windows 10 22H2,\n"
-                       "buttons combined and large, badges on, one monitor at 100 %.");
+    help += QStringLiteral(
+        "TYPE is chat, conf or a number from 0 to 255. Windows' defaults: Windows 10 22H2,\n"
+        "buttons combined and large, badges on, one monitor (primary) at 100 %, taskbars on every\n"
+        "monitor showing every button, desktop 1 in use, the taskbar showing its buttons alone.");
     return help;
 }
 

@@ -37,13 +37,19 @@ enum class ScenarioAction {
     Taskbar,
     Regedit,
     Scale,
+    Monitor,
     Move,
+    MoveToMonitor,
+    DesktopMove,
+    DesktopSwitch,
     ExpectAttach,
     ExpectOverlayCount,
     ExpectOverlay,
     ExpectOverlaySize,
     ExpectShownCount,
     ExpectShown,
+    ExpectShownOnCount,
+    ExpectShownOn,
     ExpectDescription,
     ExpectButton,
     ExpectSetting,
@@ -58,6 +64,7 @@ enum class WordKind {
     WindowsVersion, // vista, 7, 8, 8.1, 10, 11 or a number such as 0x80
     Build,          // a build number of Windows 10 or 11
     Dword,          // a registry DWORD, 0 to 4294967295, or absent
+    MonitorName,    // a word of letters, digits, '-' and '_' that starts with a letter
     TabType,        // chat, conf or a number from 0 to 255
     Text,           // any word
     UnreadCount,    // a number from 1

@@ -292,16 +292,57 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
         told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiAtPercent(args.at(0).toInt())),
              host.setDisplayScale(args.at(0).toInt()));
         return true;
+    case A::Monitor: {
+        bool added = false;
+        const QList<HWND> windows = host.setMonitor(args.at(0), args.at(1).toInt(), &added);
+        told(added ? QStringLiteral("Windows: a monitor added, WM_DISPLAYCHANGE sent to")
+                   : QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to")
+                         .arg(dpiAtPercent(args.at(1).toInt())),
+             windows);
+        return true;
+    }
     case A::Move:
+    case A::MoveToMonitor: {
         parseWindowName(args.at(0), &window);
+        if (action == A::MoveToMonitor && !winsim::isMonitor(args.at(1).toStdString())) {
+            *problem = QStringLiteral("no monitor is named %1: '%2' needs a 'monitor %1 PERCENT' line first")
+                           .arg(args.at(1), command.text);
+            return false;
+        }
         if (!host.windowHandle(window)) {
             lineNote = QStringLiteral("no %1 window is open, so none moves").arg(args.at(0));
             return true;
         }
-        told(QStringLiteral("Windows: WM_DPICHANGED (%1 dpi) sent to").arg(dpiAtPercent(args.at(1).toInt())),
-             host.moveWindow(window, args.at(1).toInt()) ? QList<HWND>{host.windowHandle(window)}
-                                                         : QList<HWND>{});
+        const QStringList sent = action == A::Move ? host.moveWindow(window, args.at(1).toInt())
+                                                   : host.moveWindowTo(window, args.at(1));
+        if (sent.isEmpty())
+            lineNote =
+                QStringLiteral("the %1 window is on %2 already: nothing moves")
+                    .arg(args.at(0), QString::fromStdString(winsim::monitorOf(host.windowHandle(window))));
+        else
+            told(QStringLiteral("Windows: %1 sent to").arg(sent.join(QLatin1String(", "))),
+                 {host.windowHandle(window)});
         return true;
+    }
+    case A::DesktopMove:
+    case A::DesktopSwitch: {
+        const int desktop = args.at(1).toInt();
+        bool done = false;
+        if (action == A::DesktopSwitch) {
+            done = winsim::switchDesktop(desktop);
+        } else {
+            parseWindowName(args.at(0), &window);
+            const HWND handle = host.windowHandle(window);
+            if (!handle) {
+                lineNote = QStringLiteral("no %1 window is open, so none moves").arg(args.at(0));
+                return true;
+            }
+            done = winsim::moveToDesktop(handle, desktop);
+        }
+        lineNote = done ? QStringLiteral("Windows tells no program of it")
+                        : QStringLiteral("this Windows has no virtual desktops (Windows 10 and later have)");
+        return true;
+    }
     case A::None:
     case A::ExpectAttach:
     case A::ExpectPageHint:
@@ -310,6 +351,8 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
     case A::ExpectOverlaySize:
     case A::ExpectShownCount:
     case A::ExpectShown:
+    case A::ExpectShownOnCount:
+    case A::ExpectShownOn:
     case A::ExpectDescription:
     case A::ExpectButton:
     case A::ExpectSetting:
@@ -356,6 +399,16 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         if (!windowThere())
             return false;
         *found = prefix + shownOverlayState(handle);
+        break;
+    case A::ExpectShownOnCount:
+    case A::ExpectShownOn:
+        if (!windowThere())
+            return false;
+        prefix += QStringLiteral("on %1 ").arg(args.at(3));
+        if (!winsim::isMonitor(args.at(3).toStdString()))
+            *found = QStringLiteral("no monitor named %1").arg(args.at(3));
+        else
+            *found = prefix + shownOverlayState(handle, args.at(3));
         break;
     case A::ExpectOverlaySize: {
         if (!windowThere())
@@ -442,7 +495,11 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::Taskbar:
     case A::Regedit:
     case A::Scale:
+    case A::Monitor:
     case A::Move:
+    case A::MoveToMonitor:
+    case A::DesktopMove:
+    case A::DesktopSwitch:
         *found = QStringLiteral("nothing that can be checked");
         break;
     }

@@ -144,6 +144,12 @@ QString shownOverlayState(HWND window)
     return overlayState(winsim::shownOverlay(window), winsim::shownOverlayDescription(window));
 }
 
+QString shownOverlayState(HWND window, const QString& monitor)
+{
+    const std::string name = monitor.toStdString();
+    return overlayState(winsim::shownOverlay(window, name), winsim::shownOverlayDescription(window, name));
+}
+
 TaskbarView taskbarView(Messenger& host)
 {
     TaskbarView view;

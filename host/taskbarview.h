@@ -52,6 +52,8 @@ QString overlayState(HWND window);
 // What the user sees on the button that carries the window: the group's one
 // button while combined; none while Windows hides overlays, or without a button.
 QString shownOverlayState(HWND window);
+// The same on that monitor's taskbar.
+QString shownOverlayState(HWND window, const QString& monitor);
 // The overlay holds exactly this picture: its size, its colours where it
 // shows, and its mask transparent exactly where the picture is.
 bool overlayShows(const winsim::IconImage& overlay, const QImage& picture);

@@ -58,6 +58,9 @@ QString sampleLine(const ScenarioForm& form)
         case WordKind::Text:
             words << QStringLiteral("word");
             break;
+        case WordKind::MonitorName:
+            words << QStringLiteral("primary");
+            break;
         case WordKind::UnreadCount:
         case WordKind::Pixels:
         case WordKind::Dword:
@@ -266,7 +269,8 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     const QString overlayForms =
         "its forms: 'expect overlay WINDOW count N' or 'expect overlay WINDOW message|none'";
     const QString shownForms =
-        "its forms: 'expect shown WINDOW count N' or 'expect shown WINDOW message|none'";
+        "its forms: 'expect shown WINDOW count N', 'expect shown WINDOW message|none', 'expect shown WINDOW on "
+        "MONITOR count N' or 'expect shown WINDOW on MONITOR message|none'";
     QStringList taskbarForms;
     for (const TaskbarSetting& setting : taskbarSettings)
         taskbarForms << "'taskbar " + QLatin1String(setting.word) + ' ' + choicesOf(setting.word).join('|') +
@@ -279,7 +283,7 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("unknown command") << "wave hello"
                                      << "unknown command 'wave' (one of: profile, windows, ";
     QTest::newRow("unknown command lists expect once") << "wave hello"
-                                                       << ", move, expect)";
+                                                       << ", move, desktop, expect)";
     QTest::newRow("missing word") << "alert chat a b"
                                   << "missing after 'alert chat a b': TEXT3; its form: 'alert TYPE TEXT1 "
                                      "TEXT2 TEXT3'";
@@ -412,17 +416,20 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                choicesOf("buttons").join(QLatin1Char('|')) + "'";
     QTest::newRow("move without a scaling")
         << "move chats"
-        << "missing after 'move chats': " + scalings.join(QLatin1Char('|')) + "; its form: 'move WINDOW " +
-               scalings.join(QLatin1Char('|')) + "'";
+        << "missing after 'move chats': " + scalings.join(QLatin1Char('|')) +
+               ", or MONITOR; its forms: 'move WINDOW " + scalings.join(QLatin1Char('|')) +
+               "' or 'move WINDOW MONITOR'";
     QTest::newRow("move to a scaling nobody has") << "move chats 110"
                                                   << "unknown display scaling '110'";
     QTest::newRow("move what") << "move kitchen 150"
                                << "unknown window 'kitchen'";
     QTest::newRow("shown without a state")
         << "expect shown chats"
-        << "missing after 'expect shown chats': count N, or message|none; " + shownForms;
+        << "missing after 'expect shown chats': count N, or message|none, or on MONITOR count N, or on MONITOR "
+           "message|none; " +
+               shownForms;
     QTest::newRow("shown in words") << "expect shown chats lit"
-                                    << "unknown overlay 'lit' (one of: count, message, none); " + shownForms;
+                                    << "unknown overlay 'lit' (one of: count, message, none, on); " + shownForms;
     QTest::newRow("shown count without a number")
         << "expect shown chats count"
         << "missing after 'expect shown chats count': N; its form: 'expect shown WINDOW count N'";
@@ -875,20 +882,36 @@ void tst_dokkhost::hostDeliversFirstShowAndScaling()
     }
     recorder.delivered.clear();
 
-    // A move to 150 %: 144 dpi in both words, the 640 x 480 window suggested at 960 x 720.
+    // A move to 150 %: the move's messages as Windows sends them, each as
+    // it is sent, then WM_DPICHANGED with 144 dpi in both words and the
+    // window's size brought to 150 %.
     recorder.delivered.clear();
-    QVERIFY(host.moveWindow(HostWindowName::Chats, 150));
+    QCOMPARE(host.moveWindow(HostWindowName::Chats, 150),
+             (QStringList{"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED", "WM_MOVE", "WM_DPICHANGED (144 dpi)"}));
     QCOMPARE(winsim::windowScale(chats), 150);
     QCOMPARE(winsim::windowScale(confs), 100);
-    QCOMPARE(recorder.delivered.size(), 1);
-    const Delivered moved = recorder.delivered.at(0);
+    QCOMPARE(messages(), (Seen{{UINT(WM_WINDOWPOSCHANGING), 0},
+                               {UINT(WM_WINDOWPOSCHANGED), 0},
+                               {UINT(WM_MOVE), 0},
+                               {UINT(WM_DPICHANGED), 0}}));
+    const Delivered moved = recorder.delivered.at(3);
     QCOMPARE(moved.window, chats);
-    QCOMPARE(moved.message, UINT(WM_DPICHANGED));
     QCOMPARE(moved.wParam, WPARAM(144 | 144 << 16));
-    QCOMPARE(moved.suggested.right - moved.suggested.left, LONG(960));
-    QCOMPARE(moved.suggested.bottom - moved.suggested.top, LONG(720));
-    QVERIFY(!host.moveWindow(HostWindowName::Chats, 150)); // the same scaling: no message
-    QCOMPARE(recorder.delivered.size(), 1);
+    QCOMPARE(moved.suggested.right - moved.suggested.left, LONG(1200)); // 800 x 600 at 100 %
+    QCOMPARE(moved.suggested.bottom - moved.suggested.top, LONG(900));
+    QCOMPARE(host.moveWindow(HostWindowName::Chats, 150), QStringList()); // where it is: nothing sent
+    QCOMPARE(recorder.delivered.size(), 4);
+    // To a monitor of the same scaling: the move's messages, no WM_DPICHANGED.
+    bool added = false;
+    QCOMPARE(host.setMonitor(QStringLiteral("side"), 150, &added), (QList<HWND>{chats, confs}));
+    QVERIFY(added);
+    QCOMPARE(recorder.delivered.at(4).message, UINT(WM_DISPLAYCHANGE));
+    recorder.delivered.clear();
+    QCOMPARE(host.moveWindowTo(HostWindowName::Chats, QStringLiteral("side")),
+             (QStringList{"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED", "WM_MOVE"}));
+    QCOMPARE(winsim::monitorOf(chats), std::string("side"));
+    QCOMPARE(recorder.delivered.size(), 3);
+    recorder.delivered.clear();
 
     // The primary monitor at 150 %: only the window whose scaling changes hears of it.
     recorder.delivered.clear();

@@ -374,11 +374,16 @@ std::optional<bool> Messenger::pageHintShown()
     if (!plugin)
         return std::nullopt;
     QWidget* page = plugin->createSettingsPage();
+    seePageHint(page);
+    plugin->destroySettingsPage();
+    return pageHintSeen;
+}
+
+void Messenger::seePageHint(const QWidget* page)
+{
     const QWidget* line = page ? page->findChild<QWidget*>(QStringLiteral("badgesHiddenLabel")) : nullptr;
     // Shown as part of the page once the host shows the page.
-    const std::optional<bool> shown = line ? std::optional<bool>(line->isVisibleTo(page)) : std::nullopt;
-    plugin->destroySettingsPage();
-    return shown;
+    pageHintSeen = line ? std::optional<bool>(line->isVisibleTo(page)) : std::nullopt;
 }
 
 // WM_DPICHANGED: the new DPI in both words of wParam, and in lParam the
@@ -502,6 +507,7 @@ bool Messenger::clickOnSettingsPage(const QString& boxName, bool checked)
     if (!plugin)
         return true;
     QWidget* page = plugin->createSettingsPage();
+    seePageHint(page);
     if (auto* box = page ? page->findChild<QCheckBox*>(boxName) : nullptr)
         box->setChecked(checked); // as the user would click it
     // What the page shows is what it stores, both boxes.

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QWidget;
 namespace kavor_sdk_0_2 {
@@ -109,6 +110,10 @@ public:
     // The settings page, made now and destroyed: whether it shows its line on
     // why Windows hides badges; none without a plugin or a page.
     std::optional<bool> pageHintShown();
+    // Whether the last settings page made since the last look (by
+    // pageHintShown or a round trip of the page) showed that line; none when
+    // no page was made.
+    std::optional<bool> takePageHintSeen() { return std::exchange(pageHintSeen, std::nullopt); }
     // Every monitor and every window take this scaling; each window whose
     // scaling changed is handed WM_DPICHANGED. Returns those windows.
     QList<HWND> setDisplayScale(int percent);
@@ -165,6 +170,8 @@ private:
     QMap<HostWindowName, QWidget*> windows;
     QSet<HostWindowName> toldOf;
     TabBooks books;
+    std::optional<bool> pageHintSeen;
+    void seePageHint(const QWidget* page);
     QSet<HostWindowName> made; // every window made since the host started
     bool attached = false;
 };

@@ -220,10 +220,19 @@ QStringList RulesOracle::check(const Host& host)
     const bool readsNow = windowTold || host.buttonsRemade || justAttached;
     if (readsNow && winsim::taskbarSettingsWaitForExplorer())
         settingsUnsettled = true;
+    // What dokk last read of whether Windows hides badges, for its settings
+    // page: it reads the settings at attach, when told of a window, at every
+    // WM_SETTINGCHANGE and "TaskbarButtonCreated"; a change it does not hear
+    // of (kavor had no window) leaves what it read.
+    if (justAttached || windowTold || host.settingsHeard) {
+        hiddenAsRead = winsim::overlaysHidden();
+        hiddenKnown = !settingsUnsettled;
+    }
+    const QStringList pageProblems = checkPageHint(host);
     if (host.attached && settingsUnsettled) {
         failuresBefore =
             winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
-        return {};
+        return pageProblems;
     }
 
     // Windows could not make a bitmap or an icon during the line: that many
@@ -269,7 +278,7 @@ QStringList RulesOracle::check(const Host& host)
     if (changed && failures == 0)
         kept.clear();
 
-    QStringList problems;
+    QStringList problems = pageProblems;
     std::map<HWND, Seen> shownNow;
     std::map<HWND, Seen> keptNow;
     QStringList keptButtons; // those that keep what they showed since this line
@@ -395,4 +404,41 @@ QStringList RulesOracle::check(const Host& host)
                              host.showContactList ? QStringLiteral("on") : QStringLiteral("off"),
                              winsim::hasButton(list) ? QStringLiteral("one") : QStringLiteral("none"));
     return problems;
+}
+
+QStringList RulesOracle::checkPageHint(const Host& host) const
+{
+    if (!host.pageHint)
+        return {};
+    bool hidden = false;
+    QString because;
+    if (host.attached) {
+        // The settings as dokk last read them, where Explorer read them too.
+        if (versionChanged || settingsUnsettled || !hiddenKnown)
+            return {};
+        hidden = hiddenAsRead;
+        because = hidden ? QStringLiteral("Windows hid badges when dokk last read its settings")
+                         : QStringLiteral("Windows showed badges when dokk last read its settings");
+    } else {
+        // As the registry holds them now, read as the running Windows reads
+        // them: small buttons on Windows 7 to 10 (Windows 11 reads no
+        // TaskbarSmallIcons), badges off on Windows 10 and 11.
+        const int version = winsim::windowsVersion();
+        const bool windows11 = version >= 0xc0 && winsim::windowsBuild() >= winsim::kFirstWindows11Build;
+        const std::optional<DWORD> small =
+            winsim::registryDword(winsim::kTaskbarSettingsKey, L"TaskbarSmallIcons");
+        const std::optional<DWORD> badges =
+            winsim::registryDword(winsim::kTaskbarSettingsKey, L"TaskbarBadges");
+        hidden =
+            (version >= 0x90 && !windows11 && small == DWORD(1)) || (version >= 0xc0 && badges == DWORD(0));
+        because = hidden ? QStringLiteral("dokk is not attached, and the registry says Windows hides badges")
+                         : QStringLiteral("dokk is not attached, and the registry says Windows shows badges");
+    }
+    if (*host.pageHint == hidden)
+        return {};
+    auto shown = [](bool on) { return on ? QStringLiteral("shown") : QStringLiteral("hidden"); };
+    return {
+        QStringLiteral("the settings page: the rules say its line \"Windows shows no badges while taskbar "
+                       "buttons are small or badges are off.\" %1 (%2); found it %3")
+            .arg(shown(hidden), because, shown(*host.pageHint))};
 }

@@ -118,12 +118,22 @@ public:
         // The line set the Windows version, as at a boot, the same or another.
         bool windowsSet = false;
         std::function<QString(HWND)> windowName; // as failures name a button's windows
+        // The line handed dokk's filters WM_SETTINGCHANGE or
+        // "TaskbarButtonCreated", at each of which dokk reads the settings.
+        bool settingsHeard = false;
+        // A settings page the line made: whether it showed its line on why
+        // Windows hides badges; none when the line made no page.
+        std::optional<bool> pageHint;
     };
 
     void reset();
     // What every button of the simulated Windows shows against the rules: one
     // text for each that shows otherwise, naming the button.
     QStringList check(const Host& host);
+    // The settings page's line, when the host made a page (`Host::pageHint`),
+    // against the rules as the last check left them: one text when it shows
+    // otherwise. check() judges it too.
+    QStringList checkPageHint(const Host& host) const;
 
 private:
     struct Seen
@@ -148,4 +158,9 @@ private:
     // A button was made while the registry held values Explorer had not
     // read: dokk may follow them, the taskbar does not, until Explorer reads.
     bool settingsUnsettled = false;
+    // Whether Windows hid badges when dokk last read its settings, and
+    // whether that is known: it is not after a read while Explorer had not
+    // read the registry.
+    bool hiddenAsRead = false;
+    bool hiddenKnown = false;
 };

@@ -104,15 +104,23 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
         out << QStringLiteral("%1  %2").arg(command.line, 4).arg(command.text) << '\n';
     if (isExpectation(command.action)) {
         QString expected, found;
+        host.takePageHintSeen();
         if (!check(command, &expected, &found)) {
             ++failures;
             report(command, QStringLiteral("expected %1, found %2").arg(expected, found));
         }
+        // `expect page-hint` made a settings page: the oracle judges its line.
+        if (rulesChecked)
+            for (const QString& wrong : oracle.checkPageHint(rulesTruth(command))) {
+                ++failures;
+                report(command, wrong);
+            }
         return true;
     }
     QString problem;
     delivered = false;
     lineNote.clear();
+    host.takePageHintSeen();
     const bool done = perform(command, &problem);
     const BadgesSet badges = quiet ? BadgesSet() : badgesSet();
     const QStringList calls = trace.takeNewCalls();
@@ -138,7 +146,7 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
     return done;
 }
 
-QStringList ScenarioPlayer::checkRules(const ScenarioCommand& command)
+RulesOracle::Host ScenarioPlayer::rulesTruth(const ScenarioCommand& command)
 {
     using A = ScenarioAction;
     RulesOracle::Host truth;
@@ -156,7 +164,9 @@ QStringList ScenarioPlayer::checkRules(const ScenarioCommand& command)
     truth.windowsSet = action == A::Windows || action == A::WindowsBuild;
     truth.explorerRead = action == A::Explorer || action == A::Taskbar || truth.windowsSet;
     truth.windowName = [this](HWND window) { return windowName(reinterpret_cast<std::uintptr_t>(window)); };
-    return oracle.check(truth);
+    truth.settingsHeard = delivered && (action == A::Taskbar || action == A::Explorer || action == A::Show);
+    truth.pageHint = host.takePageHintSeen();
+    return truth;
 }
 
 ScenarioPlayer::Outcome ScenarioPlayer::outcome() const

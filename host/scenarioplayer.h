@@ -38,8 +38,13 @@ public:
     bool perform(const ScenarioCommand& command, QString* problem);
     bool check(const ScenarioCommand& command, QString* expected, QString* found);
     // The rules oracle after a line the host played: what every button shows
-    // that the rules say it must not.
-    QStringList checkRules(const ScenarioCommand& command);
+    // that the rules say it must not, and the settings page's line where the
+    // line made a page.
+    QStringList checkRules(const ScenarioCommand& command) { return checkRules(rulesTruth(command)); }
+    // The host's truth at the line's end, as checkRules hands it to the
+    // oracle; and the oracle's judgement of a truth, which a test may change.
+    RulesOracle::Host rulesTruth(const ScenarioCommand& command);
+    QStringList checkRules(const RulesOracle::Host& truth) { return oracle.check(truth); }
 
 private:
     QString windowName(std::uintptr_t handle) const;

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -112,15 +113,23 @@ struct Play
         return problem.isEmpty() && player.play(command);
     }
     // What the oracle says of the line when `plant` changes the taskbar
-    // after the line's own calls.
-    QStringList judged(const QString& text, const std::function<bool()>& plant)
+    // after the line's own calls, and `pageHint`, when set, is what the
+    // settings page the line made showed of its line.
+    QStringList judged(const QString& text, const std::function<bool()>& plant,
+                       std::optional<bool> pageHint = std::nullopt)
     {
         const ScenarioCommand command = parsed(text);
         if (!problem.isEmpty() || !player.perform(command, &problem))
             return {QStringLiteral("cannot play '%1': %2").arg(text, problem)};
         if (!plant())
             return {QStringLiteral("cannot plant the wrong taskbar")};
-        return player.checkRules(command);
+        RulesOracle::Host truth = player.rulesTruth(command);
+        if (pageHint) {
+            if (!truth.pageHint)
+                return {QStringLiteral("'%1' made no settings page").arg(text)};
+            truth.pageHint = pageHint;
+        }
+        return player.checkRules(truth);
     }
     HWND window(const QString& word) const
     {
@@ -150,6 +159,8 @@ QImage plantedPicture(const QString& what, int count, int size)
 //   badge WINDOW count N SIZE [TEXT|-]       the counted badge of N
 //   badge WINDOW other SIZE [TEXT|-]         a red square
 //   button WINDOW off|on                     DeleteTab, AddTab
+//   page shown|hidden                        the line's settings page shows its
+//                                            line on hidden badges, or not
 // TEXT is the text for screen readers, "Unread messages" when left out, "-"
 // for none; the counted badge's text is the count's in English when left out.
 bool plantOne(Play& play, Shell& shell, const QString& change)
@@ -450,6 +461,85 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << QStringList{wrongButton("chats", hostIcon("24"), shownIcon(16))};
     QTest::newRow("a window moved: right")
         << separate + "open chats\nmove chats 200" << chat << QStringList{} << QStringList{};
+    // The settings page's line, shown only while Windows hides badges:
+    // attached, as dokk last read the settings where Explorer read them too;
+    // not attached, as the registry holds them, read as the running Windows
+    // reads them.
+    const QString hint = QStringLiteral("the settings page: the rules say its line \"Windows shows no badges "
+                                        "while taskbar buttons are small or "
+                                        "badges are off.\" %1 (%2); found it %3");
+    const QString hidAsRead = QStringLiteral("Windows hid badges when dokk last read its settings");
+    const QString showedAsRead = QStringLiteral("Windows showed badges when dokk last read its settings");
+    const QString registryHides =
+        QStringLiteral("dokk is not attached, and the registry says Windows hides badges");
+    const QString registryShows =
+        QStringLiteral("dokk is not attached, and the registry says Windows shows badges");
+    QTest::newRow("page: badges off, the line hidden")
+        << "taskbar badges off\nattach\nopen chats"
+        << "showcl on" << QStringList{"page hidden"} << QStringList{hint.arg("shown", hidAsRead, "hidden")};
+    QTest::newRow("page: small buttons, the line hidden")
+        << "taskbar buttons small\nattach\nopen chats"
+        << "showcount on" << QStringList{"page hidden"}
+        << QStringList{hint.arg("shown", hidAsRead, "hidden")};
+    QTest::newRow("page: badges shown, the line shown")
+        << "attach\nopen chats"
+        << "showcl on" << QStringList{"page shown"} << QStringList{hint.arg("hidden", showedAsRead, "shown")};
+    QTest::newRow("page: badges off: right")
+        << "taskbar badges off\nattach\nopen chats\nexpect page-hint shown"
+        << "showcl on" << QStringList{} << QStringList{};
+    QTest::newRow("page: Windows 11 reads no TaskbarSmallIcons")
+        << "windows 11\ntaskbar buttons small\nattach\nopen chats"
+        << "showcl on" << QStringList{"page shown"} << QStringList{hint.arg("hidden", showedAsRead, "shown")};
+    QTest::newRow("page: a value written without a broadcast is not Explorer's")
+        << "attach\nopen chats\nregedit TaskbarBadges 0"
+        << "showcl on" << QStringList{"page shown"} << QStringList{hint.arg("hidden", showedAsRead, "shown")};
+    QTest::newRow("page: the value Explorer read at its restart")
+        << "attach\nopen chats\nregedit TaskbarBadges 0\nexplorer restart"
+        << "showcl on" << QStringList{"page hidden"} << QStringList{hint.arg("shown", hidAsRead, "hidden")};
+    QTest::newRow("page: badges switched off while dokk had no window to hear it")
+        << "attach\ntaskbar badges off"
+        << "showcl on" << QStringList{"page shown"} << QStringList{hint.arg("hidden", showedAsRead, "shown")};
+    QTest::newRow("page: badges switched off while dokk had no window to hear it: right")
+        << "attach\ntaskbar badges off"
+        << "showcl on" << QStringList{} << QStringList{};
+    QTest::newRow("page: switched off unheard, then a window told of")
+        << "attach\ntaskbar badges off\nopen chats"
+        << "showcl on" << QStringList{"page hidden"} << QStringList{hint.arg("shown", hidAsRead, "hidden")};
+    QTest::newRow("page: a value waiting for Explorer that dokk read: the rules say nothing")
+        << "regedit TaskbarBadges 0\nattach\nopen chats"
+        << "showcl on" << QStringList{"page shown"} << QStringList{};
+    QTest::newRow("page not attached: the registry's badges off")
+        << "regedit TaskbarBadges 0"
+        << "showcl on" << QStringList{"page hidden"}
+        << QStringList{hint.arg("shown", registryHides, "hidden")};
+    QTest::newRow("page not attached: the registry's small buttons")
+        << "regedit TaskbarSmallIcons 1"
+        << "showcount on" << QStringList{"page hidden"}
+        << QStringList{hint.arg("shown", registryHides, "hidden")};
+    QTest::newRow("page not attached: the registry's badges off, right")
+        << "regedit TaskbarBadges 0\nexpect page-hint shown"
+        << "showcl on" << QStringList{} << QStringList{};
+    QTest::newRow("page after detach: the registry, not what dokk read")
+        << "attach\nopen chats\ndetach\nregedit TaskbarSmallIcons 1"
+        << "showcl on" << QStringList{"page hidden"}
+        << QStringList{hint.arg("shown", registryHides, "hidden")};
+    QTest::newRow("page not attached: Windows 7 has no badges setting")
+        << "windows 7\nregedit TaskbarBadges 0"
+        << "showcl on" << QStringList{"page shown"}
+        << QStringList{hint.arg("hidden", registryShows, "shown")};
+    QTest::newRow("page not attached: Windows 11 reads no TaskbarSmallIcons")
+        << "windows 11\nregedit TaskbarSmallIcons 1"
+        << "showcl on" << QStringList{"page shown"}
+        << QStringList{hint.arg("hidden", registryShows, "shown")};
+    QTest::newRow("page not attached: a number Windows does not know is its default")
+        << "regedit TaskbarBadges 2\nregedit TaskbarSmallIcons 2"
+        << "showcl on" << QStringList{"page shown"}
+        << QStringList{hint.arg("hidden", registryShows, "shown")};
+    QTest::newRow("page not attached: the first Windows 10 has the badges setting")
+        << "windows 10 10240\nregedit TaskbarBadges 0"
+        << "showcl on" << QStringList{"page hidden"}
+        << QStringList{hint.arg("shown", registryHides, "hidden")};
+
     QTest::newRow("Windows 7: the system's size, from either scaling since attach: right")
         << "windows 7\n" + separate + "open chats\nscale 200" << chat << QStringList{"badge chats message 32"}
         << QStringList{};
@@ -469,12 +559,19 @@ void tst_rulesoracle::wrongTaskbarIsNamed()
     play.err.flush();
     QVERIFY2(play.errText.isEmpty(), qPrintable(play.errText));
     Shell shell;
-    const QStringList said = play.judged(line, [&] {
-        for (const QString& change : planted)
-            if (!plantOne(play, shell, change))
-                return false;
-        return true;
-    });
+    std::optional<bool> pageHint;
+    for (const QString& change : planted)
+        if (change.startsWith(QLatin1String("page ")))
+            pageHint = change == QLatin1String("page shown");
+    const QStringList said = play.judged(
+        line,
+        [&] {
+            for (const QString& change : planted)
+                if (!change.startsWith(QLatin1String("page ")) && !plantOne(play, shell, change))
+                    return false;
+            return true;
+        },
+        pageHint);
     QCOMPARE(said, complaints);
 }
 

@@ -16,6 +16,25 @@ QString quotedText(const std::string& utf8)
     return QLatin1Char('"') + terminalSafe(text) + QLatin1Char('"');
 }
 
+// What RegGetValueW's status says, by the system error codes' page.
+QString registryStatus(std::intptr_t status)
+{
+    switch (status) {
+    case 0:
+        return QStringLiteral("ERROR_SUCCESS (0): read");
+    case 2:
+        return QStringLiteral("ERROR_FILE_NOT_FOUND (2): absent, the default holds");
+    case 87:
+        return QStringLiteral("ERROR_INVALID_PARAMETER (87)");
+    case 234:
+        return QStringLiteral("ERROR_MORE_DATA (234): larger than the buffer");
+    case 1630:
+        return QStringLiteral("ERROR_UNSUPPORTED_TYPE (1630): not of the type asked for");
+    default:
+        return QString::number(status);
+    }
+}
+
 } // namespace
 
 QString resultName(std::int32_t hr)
@@ -141,6 +160,14 @@ QString CallTrace::format(const winsim::Call& call)
         return QStringLiteral("GetDeviceCaps(%1) -> %2")
             .arg(a.at(1) == 88 ? QStringLiteral("LOGPIXELSX") : QString::number(a.at(1)))
             .arg(call.result);
+    // HKEY_CURRENT_USER is the predefined handle 0x80000001.
+    if (f == "RegGetValueW")
+        return QStringLiteral("RegGetValueW(%1\\%2) -> %3")
+            .arg(a.at(0) == 0x80000001u ? QStringLiteral("HKCU") : QStringLiteral("another key"),
+                 terminalSafe(QString::fromStdString(call.text)), registryStatus(call.result));
+    if (f == "RtlGetVersion")
+        return QStringLiteral("RtlGetVersion() -> STATUS_SUCCESS (0): Windows %1")
+            .arg(terminalSafe(QString::fromStdString(call.text)));
     if (f == "GetProcAddress")
         return QStringLiteral("GetProcAddress(%1) -> %2")
             .arg(quotedText(call.text), call.result ? QStringLiteral("found") : QStringLiteral("null"));

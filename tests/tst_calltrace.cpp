@@ -19,6 +19,10 @@ private slots:
     void init() { winsim::reset(); }
     void overlayDescriptionIsQuoted_data();
     void overlayDescriptionIsQuoted();
+    void registryReadSaysItsValueAndStatus_data();
+    void registryReadSaysItsValueAndStatus();
+    void versionQuerySaysTheVersion_data();
+    void versionQuerySaysTheVersion();
 };
 
 void tst_calltrace::overlayDescriptionIsQuoted_data()
@@ -75,6 +79,69 @@ void tst_calltrace::overlayDescriptionIsQuoted()
         QStringList{QStringLiteral("ITaskbarList3::SetOverlayIcon(chats, icon #1%1) -> S_OK").arg(shown)});
     DestroyIcon(icon);
     taskbar->Release();
+}
+
+void tst_calltrace::registryReadSaysItsValueAndStatus_data()
+{
+    QTest::addColumn<int>("written"); // 0: nothing, 1: a DWORD, 2: a text
+    QTest::addColumn<QString>("said");
+    QTest::newRow("absent") << 0 << "ERROR_FILE_NOT_FOUND (2): absent, the default holds";
+    QTest::newRow("a DWORD") << 1 << "ERROR_SUCCESS (0): read";
+    QTest::newRow("a text where a DWORD is asked for")
+        << 2 << "ERROR_UNSUPPORTED_TYPE (1630): not of the type asked for";
+}
+
+void tst_calltrace::registryReadSaysItsValueAndStatus()
+{
+    QFETCH(int, written);
+    QFETCH(QString, said);
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+    if (written == 1)
+        winsim::setRegistryDword(key, L"TaskbarGlomLevel", 2);
+    if (written == 2)
+        winsim::setRegistryString(key, L"TaskbarGlomLevel", L"2");
+    CallTrace trace([](std::uintptr_t) { return QStringLiteral("a window"); });
+    trace.dropCalls();
+    DWORD value = 0, size = sizeof value;
+    RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"TaskbarGlomLevel", RRF_RT_REG_DWORD, nullptr, &value,
+                 &size);
+    QCOMPARE(
+        trace.takeNewCalls(),
+        QStringList{"RegGetValueW(HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\"
+                    "TaskbarGlomLevel) -> " +
+                    said});
+}
+
+void tst_calltrace::versionQuerySaysTheVersion_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Windows 11 24H2") << "11"
+                                     << "Windows 10.0, build 26100";
+    QTest::newRow("Windows 10 at a build") << "10 19044"
+                                           << "Windows 10.0, build 19044";
+    QTest::newRow("Windows 8.1") << "8.1"
+                                 << "Windows 6.3, build 9600";
+}
+
+void tst_calltrace::versionQuerySaysTheVersion()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, said);
+    int number = 0;
+    DWORD build = 0;
+    QVERIFY(winsim::parseWindowsVersion(version.section(' ', 0, 0).toStdString(), &number, &build));
+    winsim::setWindowsVersion(number, version.contains(' ') ? version.section(' ', 1).toUInt() : build);
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    QVERIFY(rtlGetVersion);
+    CallTrace trace([](std::uintptr_t) { return QStringLiteral("a window"); });
+    trace.dropCalls();
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    QCOMPARE(rtlGetVersion(&info), 0);
+    QCOMPARE(trace.takeNewCalls(), QStringList{"RtlGetVersion() -> STATUS_SUCCESS (0): " + said});
 }
 
 QTEST_APPLESS_MAIN(tst_calltrace)

@@ -45,7 +45,9 @@ LONG WINAPI rtlGetVersion(OSVERSIONINFOW* info)
     info->dwBuildNumber = m.build;
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
     info->szCSDVersion[0] = 0;
-    return static_cast<LONG>(m.record("RtlGetVersion", {}, 0));
+    return static_cast<LONG>(
+        m.record("RtlGetVersion", {}, 0,
+                 std::to_string(major) + '.' + std::to_string(minor) + ", build " + std::to_string(m.build)));
 }
 
 bool sameNameIgnoringCase(const std::wstring& a, const wchar_t* b)

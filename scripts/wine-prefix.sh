@@ -39,7 +39,12 @@ wine_prefix_make() { # WINE PREFIX
     dokk_wine=$1
     dokk_wineserver=$(dirname "$dokk_wine")/wineserver
     [ -x "$dokk_wineserver" ] || dokk_wineserver=wineserver
-    export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # Wine's desktop integration writes menus, applications and MIME types
+    # under the user's XDG folders: those of the prefix, so that nothing is
+    # left in $HOME.
+    export XDG_CONFIG_HOME=$WINEPREFIX/xdg/config XDG_DATA_HOME=$WINEPREFIX/xdg/data \
+        XDG_CACHE_HOME=$WINEPREFIX/xdg/cache
     unset DISPLAY WAYLAND_DISPLAY
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"

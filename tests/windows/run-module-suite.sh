@@ -29,9 +29,20 @@ name=$(basename "$suite")
 
 # Without a console Qt Test writes to the debugger: the results go to a file.
 results=$prefix/results.txt
+# Each run's heading names the Windows as its users do ("Windows 8.1", not
+# Wine's "win81"), with what else differs (the DPI, Qt's scaling); its
+# results follow under it.
+at_dpi=
+windows_name() { # WINE_VERSION
+    case "$1" in
+    vista) echo Vista ;;
+    win81) echo 8.1 ;;
+    *) echo "${1#win}" ;;
+    esac
+}
 run_as() { # VERSION EXPECTED [TEST FUNCTION ...]
     wine_reg add "HKCU\\Software\\Wine\\AppDefaults\\$name" /v Version /d "$1" /f
-    echo "== as Windows $1${DOKK_QT_SCALING:+, with Qt high-DPI scaling ($DOKK_QT_SCALING)}"
+    echo "== as Windows $(windows_name "$1")$at_dpi${DOKK_QT_SCALING:+, with Qt high-DPI scaling on ($DOKK_QT_SCALING)}"
     rm -f "$results"
     local status=0 version=$2
     shift 2
@@ -57,7 +68,7 @@ run_as_registry_build() { # BUILD [TEST FUNCTION ...]
     shift
     wine_step "wine reg delete AppDefaults" 120 "$wine" reg delete "HKCU\\Software\\Wine\\AppDefaults\\$name" /f || true
     wine_windows_build "$build"
-    echo "== as Windows 10.0 build $build, from the registry"
+    echo "== as Windows 11, build $build (told through the registry)"
     rm -f "$results"
     DOKK_EXPECT_WINVER=0xc0 DOKK_EXPECT_BUILD=$build timeout 600 "$wine" "$suite" -o "$(winpath "$results"),txt" \
         "$@" >/dev/null 2>&1 || status=$?
@@ -69,10 +80,9 @@ run_as_registry_build 26100 versionAndAttach settingsReadAsTheRunningWindowsRead
 # 150 % display scaling: the overlay must come at 24 px.
 wine_reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
 wine_restart
-echo "== at 144 dpi (LogPixels)"
+at_dpi=", at 144 dpi (LogPixels)"
 DOKK_EXPECT_DPI=144 run_as win10 0xc0 overlayFollowsTheDpi countedBadgeIsTheReferencePicture badgeRemadeOnDpiChange \
     badgePutBackOnSettingChange glomLevelFromTheRegistry
-echo "== at 144 dpi (LogPixels), Qt's high-DPI scaling on"
 # (the alert's own check asks for 16 px, which is 96 dpi's)
 DOKK_EXPECT_DPI=144 DOKK_QT_SCALING=screen run_as win10 0xc0 buttonCreatedRestoresWhatDokkSet overlayFollowsTheDpi \
     countedBadgeIsTheReferencePicture badgeRemadeOnDpiChange

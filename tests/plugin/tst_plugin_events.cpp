@@ -4,6 +4,7 @@
 // drives it: the dispatch of the host's events: windows, tabs and the contact list, and events with unknown
 // or shared ids, outside attach or without their argument.
 
+#include "taskbar/windowkind.h"
 #include "tests/plugin/plugintest.h"
 
 #include <QRegularExpression>
@@ -38,12 +39,21 @@ void tst_plugin_events::windowEvents_data()
     QTest::addColumn<int>("createdEvent");
     QTest::addColumn<int>("deletedEvent");
     QTest::addColumn<int>("itemType"); // of a tab that this window kind takes
-    QTest::newRow("common") << int(hostevents::CommonWindowCreated) << int(hostevents::CommonWindowDeleted)
-                            << int(TabItem::ConferenceItem);
-    QTest::newRow("chats") << int(hostevents::ChatsWindowCreated) << int(hostevents::ChatsWindowDeleted)
-                           << int(TabItem::ChatItem);
-    QTest::newRow("confs") << int(hostevents::ConfsWindowCreated) << int(hostevents::ConfsWindowDeleted)
-                           << int(TabItem::ConferenceItem);
+    // Every tabbed window, a new one too, with a tab of the type it takes;
+    // the common window with one of every other kind's type, whose window is
+    // not open, and with one no other kind takes.
+    for (const TabbedWindowKind& window : tabbedWindowKinds) {
+        QVector<quint8> types{window.itemType};
+        if (window.itemType == kAnyItemType) {
+            types = {7};
+            for (const TabbedWindowKind& other : tabbedWindowKinds)
+                if (other.itemType != kAnyItemType)
+                    types << other.itemType;
+        }
+        for (quint8 type : types)
+            QTest::addRow("%s, a tab of type %d", hostevents::name(window.created), type)
+                << int(window.created) << int(window.deleted) << int(type);
+    }
 }
 
 void tst_plugin_events::windowEvents()

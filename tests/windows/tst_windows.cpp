@@ -214,6 +214,39 @@ struct ChatsAndConferences
         host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&chats.widget});
         host.raise("Core/ChatWindow/TabbedConfsWindowCreated", {&confs.widget});
     }
+    // The tabs the checks alert, by name: chats with bob, carol and dan, the
+    // conferences room and hall.
+    static TabItem tabNamed(const char* name)
+    {
+        static const struct
+        {
+            const char* name;
+            quint8 type;
+            const char* contact;
+        } tabs[] = {
+            {"bob", TabItem::ChatItem, "bob@example.org"},
+            {"carol", TabItem::ChatItem, "carol@example.org"},
+            {"dan", TabItem::ChatItem, "dan@example.org"},
+            {"room", TabItem::ConferenceItem, "room@conference.example.org"},
+            {"hall", TabItem::ConferenceItem, "hall@conference.example.org"},
+        };
+        for (const auto& each : tabs)
+            if (qstrcmp(each.name, name) == 0)
+                return tab(each.type, each.contact);
+        qFatal("no tab named %s", name);
+    }
+    void alert(std::initializer_list<const char*> names) { raise("Core/ChatWindow/TabAlert", names); }
+    void read(std::initializer_list<const char*> names)
+    {
+        raise("Core/ChatWindow/TabActivatedByUser", names);
+    }
+    void raise(const char* event, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            TabItem item = tabNamed(name);
+            host.raise(event, {&item});
+        }
+    }
 };
 
 // Explorer's broadcast after a change of the taskbar's settings, as it
@@ -711,10 +744,7 @@ void tst_windows::badgeRemadeOnDpiChange()
     storeOption(profile, "main/showcount", counted);
     ChatsAndConferences dokk(profile);
     QVERIFY(dokk.attached);
-    TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
-            carol = tab(TabItem::ChatItem, "carol@example.org");
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&carol});
+    dokk.alert({"bob", "carol"});
 
     using DpiForWindow = UINT(WINAPI*)(HWND);
     auto dpiForWindow = resolve<DpiForWindow>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
@@ -746,8 +776,7 @@ void tst_windows::badgeRemadeOnDpiChange()
     qInfo("WM_DPICHANGED at %u dpi: the badge made again at %d px", dpi, size);
 
     // Read, the window carries no badge: nothing to remake.
-    dokk.host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
-    dokk.host.raise("Core/ChatWindow/TabActivatedByUser", {&carol});
+    dokk.read({"bob", "carol"});
     recorder.reset();
     SendMessageW(dokk.chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                  reinterpret_cast<LPARAM>(&suggested));
@@ -764,8 +793,7 @@ void tst_windows::badgePutBackOnSettingChange()
     QVERIFY(smallIcons.set(1));
     ChatsAndConferences dokk;
     QVERIFY(dokk.attached);
-    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob}); // while Windows ignores overlays
+    dokk.alert({"bob"}); // while Windows ignores overlays
 
     QVERIFY(smallIcons.set(0)); // the user makes the buttons large again
     recorder.reset();
@@ -798,11 +826,7 @@ void tst_windows::combinedGroupFollowsItsBooks()
     storeOption(QStringLiteral("wine-group-plain"), "main/showcount", false);
     ChatsAndConferences dokk(QStringLiteral("wine-group"));
     QVERIFY(dokk.attached);
-    TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
-            carol = tab(TabItem::ChatItem, "carol@example.org");
-    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
-    for (TabItem* tab : {&bob, &carol, &room})
-        dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
+    dokk.alert({"bob", "carol", "room"});
     const int size = overlaySizeAt(dpiSet());
     const RecordedCall* carried = recorder.lastOverlayOn(dokk.chats.handle);
     QVERIFY(carried);
@@ -822,7 +846,7 @@ void tst_windows::combinedGroupFollowsItsBooks()
     // Separate buttons, each window its own; then the host's icon for both,
     // and the shell refuses the first of the two calls.
     dokk.host.raise("Core/ChatWindow/TabbedChatsWindowCreated", {&dokk.chats.widget});
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
+    dokk.alert({"bob"});
     QVERIFY(glom.set(2));
     sendTraySettings(dokk.chats.handle);
     sendTraySettings(dokk.confs.handle);
@@ -838,7 +862,7 @@ void tst_windows::combinedGroupFollowsItsBooks()
     QVERIFY(other && other->icon);
     DOKK_COMPARE_PICTURE(pictureOf(*other), HostPluginSystem::messagePicture(size));
     // Tried again at the next change.
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&carol});
+    dokk.alert({"carol"});
     const RecordedCall* again = recorder.lastOverlayOn(dokk.chats.handle);
     QVERIFY(again && again->result == S_OK && again->icon);
     DOKK_COMPARE_PICTURE(pictureOf(*again), HostPluginSystem::messagePicture(size));
@@ -856,11 +880,7 @@ void tst_windows::refusedIconLeavesTheOthersRight()
     ChatsAndConferences dokk(QStringLiteral("wine-refused-plain"));
     QVERIFY(dokk.attached);
     QVERIFY(nativeobjects::countObjectsOf(GetModuleHandleW(L"dokk.dll")) > 0);
-    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
-    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org"),
-            hall = tab(TabItem::ConferenceItem, "hall@conference.example.org");
-    for (TabItem* tab : {&bob, &room, &hall})
-        dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
+    dokk.alert({"bob", "room", "hall"});
 
     recorder.reset();
     nativeobjects::counts().iconsToRefuse = 1; // the first badge made: the chats window's count 1
@@ -871,8 +891,7 @@ void tst_windows::refusedIconLeavesTheOthersRight()
     const QString difference = countedBadgeDifference(*confs, 2, overlaySizeAt(dpiSet()));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // Tried again at the next change: the chats window's count comes.
-    TabItem carol = tab(TabItem::ChatItem, "carol@example.org");
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&carol});
+    dokk.alert({"carol"});
     const RecordedCall* chats = recorder.lastOverlayOn(dokk.chats.handle);
     QVERIFY(chats);
     const QString again = countedBadgeDifference(*chats, 2, overlaySizeAt(dpiSet()));
@@ -923,11 +942,7 @@ void tst_windows::glomLevelFromTheRegistry()
     storeOption(QStringLiteral("wine-glom"), "main/showcount", true);
     ChatsAndConferences dokk(QStringLiteral("wine-glom"));
     QVERIFY(dokk.attached);
-    TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
-            carol = tab(TabItem::ChatItem, "carol@example.org");
-    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
-    for (TabItem* tab : {&bob, &carol, &room})
-        dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
+    dokk.alert({"bob", "carol", "room"});
     const int size = overlaySizeAt(dpiSet());
     // What each window carries of dokk's, 0 for nothing: on combined buttons
     // one window carries the group's total.
@@ -1115,8 +1130,7 @@ void tst_windows::windowHiddenAndShownGetsItsBadgeBack()
     ChatsAndConferences dokk(QStringLiteral("wine-tray"));
     QVERIFY(dokk.attached);
     QVERIFY(IsWindowVisible(dokk.chats.handle));
-    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
+    dokk.alert({"bob"});
     QVERIFY(recorder.lastOverlayOn(dokk.chats.handle));
     const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
 
@@ -1146,8 +1160,7 @@ void tst_windows::windowHiddenAndShownGetsItsBadgeBack()
         QCOMPARE(QString::fromWCharArray(back->description), QStringLiteral("Unread messages"));
         recorder.reset();
         dokk.chats.widget.hide();
-        TabItem carol = tab(TabItem::ChatItem, time ? "dan@example.org" : "carol@example.org");
-        dokk.host.raise("Core/ChatWindow/TabAlert", {&carol}); // in the hidden window
+        dokk.alert({time ? "dan" : "carol"}); // in the hidden window
         QVERIFY(!recorder.lastOverlayOn(dokk.chats.handle));
     }
     dokk.chats.widget.show();
@@ -1241,10 +1254,7 @@ void tst_windows::settingsReadAsTheRunningWindowsReadsThem()
     storeOption(QStringLiteral("wine-eleven-count"), "main/showcount", true);
     ChatsAndConferences dokk(QStringLiteral("wine-eleven-count"));
     QVERIFY(dokk.attached);
-    TabItem bob = tab(TabItem::ChatItem, "bob@example.org");
-    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&bob});
-    dokk.host.raise("Core/ChatWindow/TabAlert", {&room});
+    dokk.alert({"bob", "room"});
     const int size = overlaySizeAt(dpiSet());
     const RecordedCall* chats = recorder.lastOverlayOn(dokk.chats.handle);
     const RecordedCall* confs = recorder.lastOverlayOn(dokk.confs.handle);

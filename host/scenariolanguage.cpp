@@ -183,12 +183,21 @@ QString checkProfileName(const QString& name)
     return QString();
 }
 
+// A number as a scenario writes one: decimal digits alone, no sign and no
+// blank (QString::toUInt takes " 22631" and "+22631"), that fit 32 bits.
+bool isNumberWord(const QString& value)
+{
+    bool fits = false;
+    value.toUInt(&fits);
+    return fits && std::all_of(value.begin(), value.end(),
+                               [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 // Why the word does not fit, or nothing. `before` is the usage up to it;
 // `offered`, what a choice's error lists.
 QString checkWord(const ScenarioWord& word, const QString& value, const QString& before,
                   const QStringList& offered)
 {
-    bool number = false;
     switch (word.kind) {
     case WordKind::Choice:
         if (choicesOf(word).contains(value))
@@ -206,14 +215,12 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
             .arg(quotedValue(value));
     }
     case WordKind::Build:
-        value.toUInt(&number);
-        if (number && !value.startsWith(QLatin1Char('+')))
+        if (isNumberWord(value))
             return QString();
         return QStringLiteral("a Windows build is a number, such as 19045 or 26100; found %1")
             .arg(quotedValue(value));
     case WordKind::Dword:
-        value.toUInt(&number);
-        if (value == QLatin1String("absent") || (number && !value.startsWith(QLatin1Char('+'))))
+        if (value == QLatin1String("absent") || isNumberWord(value))
             return QString();
         return QStringLiteral("%1 takes a number from 0 to 4294967295 or absent, found %2")
             .arg(before, quotedValue(value));
@@ -234,12 +241,11 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
             .arg(kLongestMonitorName)
             .arg(quotedValue(value));
     case WordKind::UnreadCount:
-        if (value.toUInt(&number) > 0 && number && !value.startsWith(QLatin1Char('+')))
+        if (isNumberWord(value) && value.toUInt() > 0)
             return QString();
         return QStringLiteral("%1 takes a number from 1, found %2").arg(before, quotedValue(value));
     case WordKind::Pixels:
-        value.toUInt(&number);
-        if (value == QLatin1String("none") || (number && !value.startsWith(QLatin1Char('+'))))
+        if (value == QLatin1String("none") || isNumberWord(value))
             return QString();
         return QStringLiteral("%1 takes a number of pixels or none, found %2")
             .arg(before, quotedValue(value));

@@ -9,6 +9,8 @@
 
 #include "platform/displayscales.h"
 
+#include <algorithm>
+
 ScenarioPlayer::ScenarioPlayer(Messenger& host, QTextStream& out, QTextStream& err, const QString& fileName,
                                bool quiet)
     : host(host), out(out), err(err), fileName(fileName), quiet(quiet),
@@ -423,8 +425,11 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::ExpectOverlaySize: {
         if (!windowThere())
             return false;
+        // Its larger side: a picture of another shape is brought down to
+        // fit the size, its shape kept.
         const auto overlay = winsim::overlay(handle);
-        *found = prefix + (overlay ? QString::number(overlay->width) : QStringLiteral("none"));
+        *found = prefix + (overlay ? QString::number(std::max(overlay->width, overlay->height))
+                                   : QStringLiteral("none"));
         break;
     }
     case A::ExpectDescription: {

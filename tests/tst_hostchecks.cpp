@@ -2,9 +2,11 @@
 
 // dokk-host's checks fail when they should: each fault a check is for is
 // planted as a plugin would make it, through the Windows API, and the check
-// must name it. A leaked icon or bitmap for `expect leaks none`; a badge whose
-// mask shows nothing, and a count's text in a wrong plural form, for
-// `expect overlay WINDOW message|count N`.
+// must name it. A leaked icon, bitmap or screen device context, or shcore.dll
+// left loaded, for `expect leaks none`; a badge whose mask shows nothing, or
+// whose colours differ, and a count's text in a wrong plural form, for
+// `expect overlay WINDOW message|count N`; an overlay of another shape for
+// `expect overlay-size`; and the builds a `windows` line refuses.
 
 #include "host/hostpluginsystem.h"
 #include "host/messenger.h"
@@ -144,6 +146,12 @@ private slots:
     void invisibleBadgeIsNoBadge();
     void countsTextIsTheLanguagesPluralForm_data();
     void countsTextIsTheLanguagesPluralForm();
+    void wrongColoursAreAnotherBadge_data();
+    void wrongColoursAreAnotherBadge();
+    void overlaySizeIsItsLargerSide_data();
+    void overlaySizeIsItsLargerSide();
+    void windowsBuildsAreTheVersions_data();
+    void windowsBuildsAreTheVersions();
 };
 
 void tst_hostchecks::leaksAreNamed_data()
@@ -166,7 +174,14 @@ void tst_hostchecks::leaksAreNamed_data()
         QTest::addRow("a DIB section's colour bitmap, %s", when) << "dib" << detached << "1 bitmap(s) alive";
         QTest::addRow("a bitmap and an icon, %s", when)
             << "dib icon" << detached << "1 bitmap(s) alive, 1 " + icons;
+        QTest::addRow("a screen device context of GetDC, %s", when)
+            << "dc" << detached << "1 screen device context(s) alive";
     }
+    // shcore.dll, which dokk may keep loaded while attached for the monitors'
+    // DPI, once at most, and frees at detach.
+    QTest::newRow("shcore.dll loaded twice, while attached")
+        << "shcore shcore" << false << "2 library load(s) alive";
+    QTest::newRow("shcore.dll loaded, after detach") << "shcore" << true << "1 library load(s) alive";
     // An icon that was a badge once is one dokk may keep while attached;
     // after detach it is a leak all the same.
     QTest::newRow("a badge's icon never destroyed, after detach")
@@ -180,6 +195,8 @@ void tst_hostchecks::leaksAreNamed()
     QFETCH(QString, found);
     std::vector<HICON> icons;
     std::vector<HBITMAP> bitmaps;
+    std::vector<HDC> contexts;
+    std::vector<HMODULE> modules;
     {
         Play play;
         QVERIFY2(play.problem.isEmpty(), qPrintable(play.problem));
@@ -208,6 +225,10 @@ void tst_hostchecks::leaksAreNamed()
                 const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
                 bitmaps.push_back(
                     dokkCreateArgbBitmap(16, 16, reinterpret_cast<const std::uint32_t*>(argb.constBits())));
+            } else if (what == QLatin1String("dc")) {
+                contexts.push_back(GetDC(nullptr));
+            } else if (what == QLatin1String("shcore")) {
+                modules.push_back(LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
             } else if (what == QLatin1String("badge")) {
                 icons.push_back(iconOf(picture));
                 QVERIFY(setOverlay(chats, icons.back(), QStringLiteral("Unread messages")));
@@ -217,6 +238,10 @@ void tst_hostchecks::leaksAreNamed()
             QVERIFY(icon);
         for (HBITMAP bitmap : bitmaps)
             QVERIFY(bitmap);
+        for (HDC context : contexts)
+            QVERIFY(context);
+        for (HMODULE module : modules)
+            QVERIFY(module);
 
         QVERIFY(play(QStringLiteral("expect leaks none")));
         QCOMPARE(play.failure(),
@@ -227,6 +252,10 @@ void tst_hostchecks::leaksAreNamed()
         QVERIFY(DestroyIcon(icon));
     for (HBITMAP bitmap : bitmaps)
         QVERIFY(DeleteObject(bitmap));
+    for (HDC context : contexts)
+        QCOMPARE(ReleaseDC(nullptr, context), 1);
+    for (HMODULE module : modules)
+        QVERIFY(FreeLibrary(module));
 }
 
 void tst_hostchecks::invisibleBadgeIsNoBadge_data()
@@ -356,6 +385,145 @@ void tst_hostchecks::countsTextIsTheLanguagesPluralForm()
     QCoreApplication::removeTranslator(&catalogue);
     QCOMPARE(state, said == form ? QStringLiteral("count %1").arg(count)
                                  : QStringLiteral("picture of count %1, text \"%2\"").arg(shown, text));
+}
+
+void tst_hostchecks::wrongColoursAreAnotherBadge_data()
+{
+    QTest::addColumn<int>("count"); // 0: the host's "message" picture
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("state");
+    for (int count : {0, 2}) {
+        const QString badge = count ? QStringLiteral("count 2") : QStringLiteral("message");
+        const QByteArray name = count ? "count 2" : "message";
+        QTest::addRow("%s, as it is", name.constData()) << count << "none" << badge;
+        // The mask is the picture's own: only the colours differ.
+        QTest::addRow("%s, one opaque pixel of another colour", name.constData()) << count << "colour"
+                                                                                  << "another icon";
+        QTest::addRow("%s, every colour inverted", name.constData()) << count << "inverted"
+                                                                     << "another icon";
+        QTest::addRow("%s, a translucent pixel more opaque", name.constData()) << count << "alpha"
+                                                                               << "another icon";
+    }
+    // The disc of another count, with the text of 2: the digit's colours
+    // tell them apart, not the mask.
+    QTest::newRow("count 3's picture with the text of 2") << 3 << "none"
+                                                          << "picture of count 3, text \"2 unread chats\"";
+}
+
+void tst_hostchecks::wrongColoursAreAnotherBadge()
+{
+    QFETCH(int, count);
+    QFETCH(QString, change);
+    QFETCH(QString, state);
+    QImage picture = (count ? countedBadgePicture(count, 16) : HostPluginSystem::messagePicture(16))
+                         .convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!picture.isNull());
+    // Each change keeps every pixel's alpha above 0 where it was, and so the mask.
+    bool changed = change == QLatin1String("none");
+    for (int y = 0; y < picture.height() && !changed; ++y)
+        for (int x = 0; x < picture.width() && !changed; ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            const int alpha = qAlpha(pixel);
+            if (change == QLatin1String("colour") && alpha == 255) {
+                picture.setPixel(x, y, qRgba(qRed(pixel) ^ 0x80, qGreen(pixel), qBlue(pixel), alpha));
+                changed = true;
+            } else if (change == QLatin1String("alpha") && alpha > 0 && alpha < 192) {
+                picture.setPixel(x, y, qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), alpha + 64));
+                changed = true;
+            }
+        }
+    if (change == QLatin1String("inverted")) {
+        picture.invertPixels(QImage::InvertRgb);
+        changed = true;
+    }
+    QVERIFY2(changed, "the picture has no pixel to change");
+    const HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x20));
+    winsim::createWindow(window, "Chats");
+    HICON icon = iconOf(picture);
+    QVERIFY(icon);
+    QVERIFY(setOverlay(window, icon,
+                       count ? QStringLiteral("2 unread chats") : QStringLiteral("Unread messages")));
+    QVERIFY(DestroyIcon(icon));
+    QCOMPARE(overlayState(window), state);
+}
+
+void tst_hostchecks::overlaySizeIsItsLargerSide_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("size");
+    QTest::newRow("square") << 16 << 16 << 16;
+    // A host picture of another shape is brought down to fit, its shape kept.
+    QTest::newRow("wide") << 16 << 8 << 16;
+    QTest::newRow("tall") << 8 << 16 << 16;
+    QTest::newRow("wide at 150 %") << 24 << 12 << 24;
+    QTest::newRow("tall at 150 %") << 12 << 24 << 24;
+}
+
+void tst_hostchecks::overlaySizeIsItsLargerSide()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, size);
+    Play play;
+    QVERIFY2(play.problem.isEmpty(), qPrintable(play.problem));
+    for (const char* line : {"attach", "open chats", "expect overlay-size chats none"})
+        QVERIFY2(play(QLatin1String(line)), qPrintable(play.problem));
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 0, 0));
+    HICON icon = iconOf(picture);
+    QVERIFY(icon);
+    QVERIFY(
+        setOverlay(play.host.windowHandle(HostWindowName::Chats), icon, QStringLiteral("Unread messages")));
+    QVERIFY(DestroyIcon(icon));
+    QVERIFY(play(QStringLiteral("expect overlay-size chats %1").arg(size)));
+    QCOMPARE(play.failure(), QString());
+    // Neither the other side nor any other size passes for it.
+    for (int wrong : {std::min(width, height), size * 2}) {
+        if (wrong == size)
+            continue;
+        QVERIFY(play(QStringLiteral("expect overlay-size chats %1").arg(wrong)));
+        QCOMPARE(play.failure(), QStringLiteral("expected overlay-size chats %1, found overlay-size chats %2")
+                                     .arg(wrong)
+                                     .arg(size));
+    }
+    QVERIFY(play(QStringLiteral("detach")));
+}
+
+void tst_hostchecks::windowsBuildsAreTheVersions_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("refused"); // a part of the error; empty where the line is taken
+    const QString ten = QStringLiteral("Windows 10's builds run from 10240 to 21999");
+    const QString eleven = QStringLiteral("Windows 11's builds start at 22000");
+    const QString number = QStringLiteral("a Windows build is a number");
+    QTest::newRow("10: its first build") << "windows 10 10240"
+                                         << "";
+    QTest::newRow("10: its last build") << "windows 10 21999"
+                                        << "";
+    QTest::newRow("10: before its first build") << "windows 10 10239" << ten;
+    QTest::newRow("10: Windows 11's first build") << "windows 10 22000" << ten;
+    QTest::newRow("10: Windows 11 23H2") << "windows 10 22631" << ten;
+    QTest::newRow("11: its first build") << "windows 11 22000"
+                                         << "";
+    QTest::newRow("11: 23H2") << "windows 11 22631"
+                              << "";
+    QTest::newRow("11: Windows 10's last build") << "windows 11 21999" << eleven;
+    QTest::newRow("11: a build with a plus sign") << "windows 11 +22631" << number;
+    QTest::newRow("10: a build with a plus sign") << "windows 10 +19045" << number;
+    QTest::newRow("11: a build with blanks in quotes") << "windows 11 \" 22631\"" << number;
+}
+
+void tst_hostchecks::windowsBuildsAreTheVersions()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, refused);
+    ScenarioCommand command;
+    const QString problem = parseScenarioLine(line, 1, &command);
+    if (refused.isEmpty())
+        QCOMPARE(problem, QString());
+    else
+        QVERIFY2(problem.contains(refused), qPrintable(problem));
 }
 
 QTEST_MAIN(tst_hostchecks)

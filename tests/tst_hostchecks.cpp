@@ -403,6 +403,10 @@ void tst_hostchecks::wrongColoursAreAnotherBadge_data()
                                                                      << "another icon";
         QTest::addRow("%s, a translucent pixel more opaque", name.constData()) << count << "alpha"
                                                                                << "another icon";
+        // Behind the picture's own mask, an opaque pixel clear in the colour
+        // bitmap: Windows draws a 32-bit icon by its alpha, and a hole shows.
+        QTest::addRow("%s, an opaque pixel clear behind an opaque mask", name.constData()) << count << "clear"
+                                                                                           << "another icon";
     }
     // The disc of another count, with the text of 2: the digit's colours
     // tell them apart, not the mask.
@@ -418,7 +422,9 @@ void tst_hostchecks::wrongColoursAreAnotherBadge()
     QImage picture = (count ? countedBadgePicture(count, 16) : HostPluginSystem::messagePicture(16))
                          .convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!picture.isNull());
-    // Each change keeps every pixel's alpha above 0 where it was, and so the mask.
+    // The mask is the picture's own, whatever the change does to the colours.
+    const std::vector<unsigned char> mask = maskBits(
+        picture.width(), picture.height(), [&](int x, int y) { return qAlpha(picture.pixel(x, y)) == 0; });
     bool changed = change == QLatin1String("none");
     for (int y = 0; y < picture.height() && !changed; ++y)
         for (int x = 0; x < picture.width() && !changed; ++x) {
@@ -426,6 +432,9 @@ void tst_hostchecks::wrongColoursAreAnotherBadge()
             const int alpha = qAlpha(pixel);
             if (change == QLatin1String("colour") && alpha == 255) {
                 picture.setPixel(x, y, qRgba(qRed(pixel) ^ 0x80, qGreen(pixel), qBlue(pixel), alpha));
+                changed = true;
+            } else if (change == QLatin1String("clear") && alpha == 255) {
+                picture.setPixel(x, y, 0u);
                 changed = true;
             } else if (change == QLatin1String("alpha") && alpha > 0 && alpha < 192) {
                 picture.setPixel(x, y, qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), alpha + 64));
@@ -439,7 +448,7 @@ void tst_hostchecks::wrongColoursAreAnotherBadge()
     QVERIFY2(changed, "the picture has no pixel to change");
     const HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x20));
     winsim::createWindow(window, "Chats");
-    HICON icon = iconOf(picture);
+    HICON icon = makeIcon(picture, mask);
     QVERIFY(icon);
     QVERIFY(setOverlay(window, icon,
                        count ? QStringLiteral("2 unread chats") : QStringLiteral("Unread messages")));

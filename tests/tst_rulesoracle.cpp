@@ -106,9 +106,15 @@ struct Play
         problem = parseScenarioLine(text, ++line, &command);
         return command;
     }
-    // False, with the problem, when a line is not well formed or cannot be played.
+    // False, with the problem, when a line is not well formed or cannot be
+    // played. "locale NAME", which is no scenario line, sets the host's
+    // interface language, as --locale does for dokk-host.
     bool operator()(const QString& text)
     {
+        if (text.startsWith(QLatin1String("locale "))) {
+            QLocale::setDefault(QLocale(text.mid(7)));
+            return true;
+        }
         const ScenarioCommand command = parsed(text);
         return problem.isEmpty() && player.play(command);
     }
@@ -245,6 +251,7 @@ private slots:
     }
     void cleanup()
     {
+        QLocale::setDefault(QLocale::c());
         QCOMPARE(winsim::liveIcons(), 0);
         QCOMPARE(winsim::liveBitmaps(), 0);
     }
@@ -373,6 +380,44 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << QStringList{"badge chats count 1 16"}
         << QStringList{wrongButton("chats", counted(2, "16"), shownCount(1, 16))};
 
+    QTest::newRow("the count switched off: the host's icon again")
+        << "showcount on\n" + separate + "open chats\n" + chat << "showcount off"
+        << QStringList{"badge chats count 1 16"}
+        << QStringList{wrongButton("chats", hostIcon("16"), shownCount(1, 16))};
+    // In the host's language: "Ungelesene Nachrichten", "1 ungelesener Chat".
+    QTest::newRow("German: the host's icon with the English text")
+        << "locale de\n" + separate + "open chats" << chat << QStringList{"badge chats message 16"}
+        << QStringList{
+               wrongButton("chats", "the host's icon at 16 px, \"Ungelesene Nachrichten\"", shownIcon(16))};
+    QTest::newRow("German: the count with the English text")
+        << "locale de\nshowcount on\n" + separate + "open chats" << chat
+        << QStringList{"badge chats count 1 16"}
+        << QStringList{wrongButton("chats", "the picture of count 1 at 16 px, \"1 ungelesener Chat\"",
+                                   shownCount(1, 16))};
+    QTest::newRow("German: right") << "locale de\nshowcount on\n" + separate + "open chats" << chat
+                                   << QStringList{} << QStringList{};
+
+    // Buttons made anew: at an Explorer restart and a window's first show,
+    // bare, and dokk's badge goes on them.
+    QTest::newRow("Explorer restarted: the badge back")
+        << separate + "open chats\n" + chat << "explorer restart" << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+    QTest::newRow("Explorer restarted: the count back")
+        << "showcount on\n" + separate + "open chats\n" + chat + "\nalert chat bob me jabber"
+        << "explorer restart" << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats", counted(2, "16"), "none")};
+    QTest::newRow("a window made hidden gets its badge at its first show")
+        << separate + "open chats hidden\n" + chat << "show chats" << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+    QTest::newRow("combined: the badge comes with the group's first button")
+        << "attach\nopen chats hidden\nopen confs hidden\n" + chat << "show confs"
+        << QStringList{"badge chats none", "badge confs none"}
+        << QStringList{wrongButton("confs", hostIcon("16"), "none")};
+    QTest::newRow("combined: the contact list's button added by its option")
+        << "attach\ncontactlist\nlayers\nshowcl off\nopen chats\n" + chat << "showcl on"
+        << QStringList{"badge chats none", "badge contactlist none"}
+        << QStringList{wrongButton("contactlist, chats", hostIcon("16"), "none")};
+
     // Separate buttons: each window's own tabs; every button is judged.
     QTest::newRow("separate: the second window's button bare of its own tab")
         << separate + "open chats\nopen confs\n" + chat << conf << QStringList{"badge confs none"}
@@ -459,6 +504,17 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << "windows 8.1\n" + separate + "open chats\nmove chats 150" << chat
         << QStringList{"badge chats message 16"}
         << QStringList{wrongButton("chats", hostIcon("24"), shownIcon(16))};
+    QTest::newRow("a new scaling Windows failed to draw at: the old size may stay")
+        << separate + "open chats\n" + chat + "\nfail icon"
+        << "scale 200" << QStringList{} << QStringList{};
+    QTest::newRow("a new scaling: at the next change, the new size")
+        << separate + "open chats\n" + chat + "\nfail icon\nscale 200"
+        << "alert chat bob me jabber" << QStringList{"badge chats message 16"}
+        << QStringList{wrongButton("chats", hostIcon("32"), shownIcon(16))};
+    QTest::newRow("Windows 8: the system's size, the window's monitor has none of its own")
+        << "windows 8\n" + separate + "open chats\nmove chats 200" << chat
+        << QStringList{"badge chats message 32"}
+        << QStringList{wrongButton("chats", hostIcon("16"), shownIcon(32))};
     QTest::newRow("a window moved: right")
         << separate + "open chats\nmove chats 200" << chat << QStringList{} << QStringList{};
     // The settings page's line, shown only while Windows hides badges:

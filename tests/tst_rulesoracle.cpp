@@ -257,6 +257,7 @@ private slots:
     }
     void wrongTaskbarIsNamed_data();
     void wrongTaskbarIsNamed();
+    void complaintNamesTheLine();
 };
 
 void tst_rulesoracle::wrongTaskbarIsNamed_data()
@@ -629,6 +630,25 @@ void tst_rulesoracle::wrongTaskbarIsNamed()
         },
         pageHint);
     QCOMPARE(said, complaints);
+}
+
+// dokk-host says a complaint as it says a failed `expect`: the scenario's
+// name and the number of the line after which the taskbar was wrong.
+void tst_rulesoracle::complaintNamesTheLine()
+{
+    Play play;
+    QVERIFY2(play.problem.isEmpty(), qPrintable(play.problem));
+    for (const char* line : {"taskbar combine never", "attach", "open chats", "alert chat ann me jabber"})
+        QVERIFY2(play(QLatin1String(line)), qPrintable(play.problem));
+    Shell shell;
+    QVERIFY(plantOne(play, shell, QStringLiteral("badge chats none")));
+    // A line that changes nothing dokk shows: the taskbar is still wrong after it.
+    QVERIFY(play(QStringLiteral("fail bitmap")));
+    play.err.flush();
+    QCOMPARE(play.errText, QStringLiteral("oracle.scn:5: ") + wrongButton("chats", hostIcon("16"), "none") +
+                               QLatin1Char('\n'));
+    QCOMPARE(play.player.failedExpectations(), 1);
+    QCOMPARE(play.player.outcome(), ScenarioPlayer::Outcome::ExpectFailed);
 }
 
 QTEST_MAIN(tst_rulesoracle)

@@ -14,13 +14,36 @@ root=$PWD
 qt_version=5.15.8
 # Raised whenever the recipe below changes, so that an older cache is rebuilt.
 recipe=1
+# The compiler runs that Qt's own log has at the end of a build by this recipe
+# (configure's and make's): how far a build is, said while it runs.
+qt_compiler_runs=1205
 qt_prefix=${DOKK_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/dokk/qt-$qt_version-win64}
 marker=$qt_prefix/.dokk-qt-complete
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${DOKK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 start=$SECONDS
 
 phase() { printf '== %s (at %ds)\n' "$1" $((SECONDS - start)); }
 fail() { echo "error: $1" >&2; exit 1; }
+. scripts/progress.sh
+# A step whose output goes to LOG only, saying how far it is every 30 s.
+logged() { # WHAT LOG HOW_FAR COMMAND...
+    local what=$1 log=$2 how_far=$3
+    shift 3
+    with_progress "$what" "" "$how_far" quietly "$log" "$@"
+}
+quietly() { # LOG COMMAND...
+    local log=$1
+    shift
+    "$@" >>"$log" 2>&1
+}
+qt_how_far() {
+    local runs
+    runs=$(grep -cE '^(x86_64-w64-mingw32-)?(g\+\+|gcc)(-posix)? .* -c ' "$qt_prefix.build.log")
+    echo "$runs of about $qt_compiler_runs compiler runs ($((100 * runs / qt_compiler_runs)) %)"
+}
+last_logged() { # LOG: its last line, shortened
+    tail -n 1 "$1" 2>/dev/null | cut -c1-70
+}
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -49,10 +72,12 @@ build_qt() {
         [ -f "$sources" ] || fail "no $sources to take the mirror from; add a deb-src entry for qtbase-opensource-src by hand"
         sed -e 's/^Types: deb$/Types: deb-src/' "$sources" | $sudo tee /etc/apt/sources.list.d/dokk-src.sources >/dev/null
         wait_for_package_lock || exit 1
-        $sudo apt-get update -q >>"$log" 2>&1 || fail "apt-get update with the source entry failed; see $log"
+        logged "apt-get update" "$log" "last_logged $log" $sudo apt-get update -q ||
+            fail "apt-get update with the source entry failed; see $log"
     fi
-    (cd "$work" && apt-get source --download-only qtbase-opensource-src >>"$log" 2>&1 &&
-        dpkg-source --no-check -x qtbase-opensource-src_"$qt_version"*.dsc src >>"$log" 2>&1) ||
+    (cd "$work" && logged "Qt source: download" "$log" "last_logged $log" \
+        apt-get source --download-only qtbase-opensource-src &&
+        logged "Qt source: unpack" "$log" "" dpkg-source --no-check -x qtbase-opensource-src_"$qt_version"*.dsc src) ||
         fail "could not fetch or unpack Debian's qtbase-opensource-src; see $log"
 
     phase "Qt: configure for x86_64-w64-mingw32"
@@ -63,18 +88,18 @@ build_qt() {
         -e 's/^\(QMAKE_LINK *=.*\)g++$/\1g++-posix/' -e 's/^\(QMAKE_LINK_C *=.*\)gcc$/\1gcc-posix/' \
         "$mkspec/qmake.conf"
     mkdir -p "$work/build"
-    (cd "$work/build" && MAKEFLAGS=-j$jobs ../src/configure -prefix "$qt_prefix" \
+    (cd "$work/build" && MAKEFLAGS=-j$jobs logged "Qt: configure" "$log" qt_how_far ../src/configure -prefix "$qt_prefix" \
         -xplatform win32-g++-posix -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
         -release -shared -opensource -confirm-license -nomake examples -nomake tests \
         -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-vulkan \
         -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
-        -no-icu -no-openssl -no-fontconfig -no-pkg-config -no-direct2d >>"$log" 2>&1) ||
+        -no-icu -no-openssl -no-fontconfig -no-pkg-config -no-direct2d) ||
         fail "Qt's configure failed; see $log"
 
     phase "Qt: build ($jobs jobs)"
-    make -C "$work/build" -j "$jobs" >>"$log" 2>&1 || fail "Qt's build failed; see $log"
+    logged "Qt: build" "$log" qt_how_far make -C "$work/build" -j "$jobs" || fail "Qt's build failed; see $log"
     phase "Qt: install into $qt_prefix"
-    make -C "$work/build" install >>"$log" 2>&1 || fail "Qt's install failed; see $log"
+    logged "Qt: install" "$log" "last_logged $log" make -C "$work/build" install || fail "Qt's install failed; see $log"
     strip "$qt_prefix/bin/qmake" 2>/dev/null || true
     rm -rf "$work"
     # Written last: a cache without it is half-built and gets rebuilt.
@@ -95,7 +120,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64
     -DDOKK_QT_WINDOWS="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DDOKK_WERROR=ON \
     >build-windows.log 2>&1 ||
     { tail -30 build-windows.log; fail "configuring the Windows build failed; see build-windows.log"; }
-cmake --build build-windows -j "$jobs" >>build-windows.log 2>&1 ||
+logged "dokk for Windows" build-windows.log "last_logged build-windows.log" cmake --build build-windows -j "$jobs" ||
     { grep -E 'error|Error' build-windows.log | head -30; fail "the Windows build failed; see build-windows.log"; }
 mv build-windows.log build-windows/build.log
 

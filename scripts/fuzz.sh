@@ -41,7 +41,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOKK_WERROR=ON \
     -DDOKK_SANITIZE=ON -DDOKK_FUZZ=ON -DBUILD_TESTING=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_hostcalls
+cmake --build build-fuzz -j "${DOKK_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target fuzz_hostcalls
 
 export QT_QPA_PLATFORM=offscreen DOKK_SIM_WINVER= DOKK_SIM_FAIL=
 # Fast unwinding keeps runs quick; the suppressions match on the frames it finds.

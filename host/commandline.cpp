@@ -49,9 +49,10 @@ CommandLine::CommandLine(int argc, char** argv, const QString& description, cons
     }
     parser.setApplicationDescription(description);
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("SCENARIO"),
-                                 QStringLiteral("The scenario to play (default: the built-in example)."),
-                                 QStringLiteral("[SCENARIO]"));
+    parser.addPositionalArgument(
+        QStringLiteral("SCENARIO"),
+        QStringLiteral("The scenario to play (default: the built-in example, examples/tour.scn)."),
+        QStringLiteral("[SCENARIO]"));
     parser.addOption(pluginOption);
     parser.addOption(settingsOption);
     parser.addOption(qtScalingOption);
@@ -157,4 +158,30 @@ bool CommandLine::quiet() const
 bool CommandLine::checkRules() const
 {
     return parser.isSet(rulesOption);
+}
+
+QStringList CommandLine::notGiven(const QStringList& options) const
+{
+    QStringList missing;
+    for (int i = 0; i < options.size(); ++i) {
+        if (!options.at(i).startsWith(QLatin1String("--")))
+            continue;
+        QString name = options.at(i).mid(2), value;
+        bool hasValue = name.contains(QLatin1Char('='));
+        if (hasValue) {
+            value = name.section(QLatin1Char('='), 1);
+            name = name.section(QLatin1Char('='), 0, 0);
+        } else if (i + 1 < options.size() && !options.at(i + 1).startsWith(QLatin1String("--"))) {
+            value = options.at(++i);
+            hasValue = true;
+        }
+        bool known = false;
+        for (const QCommandLineOption* option : {&pluginOption, &pngOption, &quietOption, &rulesOption,
+                                                 &settingsOption, &qtScalingOption, &localeOption})
+            known = known || option->names().contains(name);
+        const bool given = known && parser.isSet(name) && (!hasValue || text(parser.value(name)) == value);
+        if (!given)
+            missing << QStringLiteral("--") + name + (hasValue ? QLatin1Char(' ') + value : QString());
+    }
+    return missing;
 }

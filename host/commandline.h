@@ -35,6 +35,9 @@ public:
     QString locale() const; // the host's interface language, as Qt names locales
     bool quiet() const;
     bool checkRules() const; // --check-rules
+    // Of options written as on a command line ("--locale ru", "--qt-scaling=1.5",
+    // "--quiet"), those this one does not give, each as written.
+    QStringList notGiven(const QStringList& options) const;
 
 private:
     QString text(const QString& parsed) const;

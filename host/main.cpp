@@ -36,12 +36,15 @@
 #define DOKK_DEFAULT_PLUGIN ""
 #endif
 
+void say(QTextStream& stream, const QString& line);
+
 namespace {
 
 enum ExitStatus { Passed = 0, ExpectFailed = 1, Error = 2 };
 
-const char* const kHelp = R"(Plays SCENARIO (or, without one, the built-in example) on the dokk plugin,
-as the kavor messenger would drive it, on a simulated Windows taskbar.
+const char* const kHelp = R"(Plays SCENARIO (or, without one, the built-in example, examples/tour.scn) on
+the dokk plugin, as the kavor messenger would drive it, on a simulated Windows
+taskbar.
 
 Each scenario line is printed as it is played, and under it every Windows call
 that it caused, and a note when the plugin cannot have heard of it; at the end
@@ -63,6 +66,9 @@ not be stored. A scenario is UTF-8 text, checked whole before it is played,
 and played exactly as it was checked; no line may pass 64 KB. Words from the
 scenario are shown with control and invisible characters escaped (\x1b).
 SIGINT and SIGTERM end the run between two lines, once its own files are gone.
+A scenario whose first line is "# dokk-host options: OPTIONS" (such as
+examples/russian-host.scn) is written to be played with those options, as the
+examples' tests play it: a run without them says so first, as FILE:1: note: ...
 
 Settings live in a fresh folder for each run unless --settings names one.
 Windows are always made on Qt's offscreen platform (QT_QPA_PLATFORM is not
@@ -71,8 +77,9 @@ Qt's own scaling is off, as in most Qt 5 hosts, unless --qt-scaling turns it
 on (Qt's QT_SCALE_FACTOR and related variables are not read).
 )";
 
-// Checks every line before any is played; keeps nothing but the position.
-bool checkScenario(ScenarioReader& reader, QString* error)
+// Checks every line before any is played; keeps nothing but the position
+// and the first line.
+bool checkScenario(ScenarioReader& reader, QString* firstLine, QString* error)
 {
     QString line;
     int number = 0;
@@ -86,12 +93,33 @@ bool checkScenario(ScenarioReader& reader, QString* error)
         case ScenarioReader::Result::Line:
             break;
         }
+        if (number == 1)
+            *firstLine = line;
         if (const QString problem = parseScenarioLine(line, number, &command); !problem.isEmpty()) {
             *error = QStringLiteral("%1:%2: error: %3").arg(reader.fileName()).arg(number).arg(problem);
             return false;
         }
     }
     return false;
+}
+
+// A scenario whose first line is "# dokk-host options: ..." is written to be
+// played with them (the examples' tests pass them); played without, its
+// expectations would fail for no fault of the plugin's, so it is said first.
+void noteOptionsNotGiven(const QString& firstLine, const CommandLine& commandLine, const QString& shownName,
+                         QTextStream& err)
+{
+    const QLatin1String mark("# dokk-host options:");
+    QStringList options;
+    if (!firstLine.startsWith(mark) || !splitWords(firstLine.mid(mark.size()), &options))
+        return;
+    const QStringList missing = commandLine.notGiven(options);
+    if (missing.isEmpty())
+        return;
+    say(err, QStringLiteral("%1:1: note: this scenario is played with %2, as its first line says; without "
+                            "that its expectations may fail: dokk-host %2 %1")
+                 .arg(shownName, missing.join(QLatin1Char(' '))));
+    err.flush();
 }
 
 // The simulated Windows reads these itself; a typo there would go unnoticed.
@@ -240,6 +268,15 @@ void labelPluginMessages(QtMsgType type, const QMessageLogContext& context, cons
     std::fprintf(
         stderr, "%s\n",
         qPrintable(terminalSafe(QStringLiteral("%1dokk: %2: %3").arg(place, QLatin1String(kind), message))));
+    // The plugin interface's one warning looks like a fault to a newcomer: it
+    // is what a plugin object that never attached says as it goes.
+    if (message == QLatin1String("EventHandler: SystemsCity has no pointer to PluginSystemInterface"))
+        std::fprintf(
+            stderr, "%s\n",
+            qPrintable(terminalSafe(
+                place + QStringLiteral("dokk-host: note: the plugin object went without an attach that "
+                                       "succeeded, so it had no plugin system to leave: the plugin "
+                                       "interface says so with this warning; nothing failed"))));
     std::fflush(stderr);
     if (type == QtFatalMsg)
         std::abort();
@@ -333,7 +370,7 @@ int runHost(int argc, char** argv)
     const QString scenarioPath =
         commandLine.hasScenario() ? commandLine.scenario() : QStringLiteral(":/host/examples/tour.scn");
     const QString shownName =
-        commandLine.hasScenario() ? commandLine.scenario() : QStringLiteral("built-in example");
+        commandLine.hasScenario() ? commandLine.scenario() : QStringLiteral("examples/tour.scn");
     QString problem;
     if (!checkEnvironment(&problem)) {
         say(err, problem);
@@ -343,13 +380,15 @@ int runHost(int argc, char** argv)
     // scenario whole, the picture's file, the settings folder, the plugin's
     // file; a new settings folder is made only once the plugin has loaded.
     ScenarioReader reader(scenarioPath, shownName, commandLine.nativeScenario());
-    if (!reader.open(&problem) || !checkScenario(reader, &problem)) {
+    QString firstLine;
+    if (!reader.open(&problem) || !checkScenario(reader, &firstLine, &problem)) {
         // A read that a signal broke off is no error of the scenario's: the
         // signal ends the run, as it would have ended a read that worked.
         if (!interruption::caught())
             say(err, problem);
         return Error;
     }
+    noteOptionsNotGiven(firstLine, commandLine, shownName, err);
     if (commandLine.hasPng() && !checkPictureFile(commandLine.png(), &problem)) {
         say(err, problem);
         return Error;
@@ -399,7 +438,9 @@ int runHost(int argc, char** argv)
     }
     const bool quiet = commandLine.quiet();
     if (!quiet) {
-        say(out, QStringLiteral("Playing %1 on %2").arg(shownName, pluginPath));
+        say(out, commandLine.hasScenario()
+                     ? QStringLiteral("Playing %1 on %2").arg(shownName, pluginPath)
+                     : QStringLiteral("Playing the built-in example, %1, on %2").arg(shownName, pluginPath));
         out << '\n';
     }
     host.setProfile(QStringLiteral("default")); // a host always has a profile; `profile` replaces it

@@ -228,7 +228,7 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
         quint8 type;
         if (parseItemType(value, &type))
             return QString();
-        return QStringLiteral("unknown tab type %1 (chat, conf or a number from 0 to 255)")
+        return QStringLiteral("unknown tab type %1 (chat, conf or an item type from 0 to 255)")
             .arg(quotedValue(value));
     }
     case WordKind::Text:
@@ -589,7 +589,10 @@ QString scenarioHelp()
     help += QStringLiteral("WINDOW is %1 (%2 not for open and close);\n")
                 .arg(listed(windows, "or"), listed(untabbed, "and"));
     help += QStringLiteral(
-        "TYPE is chat, conf or a number from 0 to 255. Windows' defaults: Windows 10 22H2,\n"
+        "TYPE is the tab's item type: chat (34, a chats window's tab), conf (2, a conferences\n"
+        "window's) or a number from 0 to 255 (another, only the common window's). 0xNN is\n"
+        "Qt's QSysInfo::WinVersion: 0x80 Vista, 0x90 7, 0xa0 8, 0xb0 8.1, 0xc0 10 and 11.\n"
+        "Windows' defaults: Windows 10 22H2,\n"
         "buttons combined and large, badges on, one monitor (primary) at 100 %, taskbars on every\n"
         "monitor showing every button, desktop 1 in use, the taskbar showing its buttons alone.");
     return help;

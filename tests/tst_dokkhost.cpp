@@ -149,6 +149,8 @@ private slots:
     void inputsThatMustWork();
     void builtInExamplePasses();
     void localeIsTheHostsLanguage();
+    void optionsTheScenarioAsksForAreNoted_data();
+    void optionsTheScenarioAsksForAreNoted();
     void everyFormIsCheckedPlayedAndShown();
     void everyTabbedWindowTakesTheTabsTheRulesGiveIt_data();
     void everyTabbedWindowTakesTheTabsTheRulesGiveIt();
@@ -268,9 +270,9 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     const QString windowsForms = "its forms: 'windows vista|7|8|8.1|10|11|0xNN' or 'windows 10|11 BUILD'";
     const QString overlayForms =
         "its forms: 'expect overlay WINDOW count N' or 'expect overlay WINDOW message|none'";
-    const QString shownForms =
-        "its forms: 'expect shown WINDOW count N', 'expect shown WINDOW message|none', 'expect shown WINDOW on "
-        "MONITOR count N' or 'expect shown WINDOW on MONITOR message|none'";
+    const QString shownForms = "its forms: 'expect shown WINDOW count N', 'expect shown WINDOW "
+                               "message|none', 'expect shown WINDOW on "
+                               "MONITOR count N' or 'expect shown WINDOW on MONITOR message|none'";
     QStringList taskbarForms;
     for (const TaskbarSetting& setting : taskbarSettings)
         taskbarForms << "'taskbar " + QLatin1String(setting.word) + ' ' + choicesOf(setting.word).join('|') +
@@ -423,13 +425,14 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
                                                   << "unknown display scaling '110'";
     QTest::newRow("move what") << "move kitchen 150"
                                << "unknown window 'kitchen'";
-    QTest::newRow("shown without a state")
-        << "expect shown chats"
-        << "missing after 'expect shown chats': count N, or message|none, or on MONITOR count N, or on MONITOR "
-           "message|none; " +
-               shownForms;
+    QTest::newRow("shown without a state") << "expect shown chats"
+                                           << "missing after 'expect shown chats': count N, or message|none, "
+                                              "or on MONITOR count N, or on MONITOR "
+                                              "message|none; " +
+                                                  shownForms;
     QTest::newRow("shown in words") << "expect shown chats lit"
-                                    << "unknown overlay 'lit' (one of: count, message, none, on); " + shownForms;
+                                    << "unknown overlay 'lit' (one of: count, message, none, on); " +
+                                           shownForms;
     QTest::newRow("shown count without a number")
         << "expect shown chats count"
         << "missing after 'expect shown chats count': N; its form: 'expect shown WINDOW count N'";
@@ -886,8 +889,9 @@ void tst_dokkhost::hostDeliversFirstShowAndScaling()
     // it is sent, then WM_DPICHANGED with 144 dpi in both words and the
     // window's size brought to 150 %.
     recorder.delivered.clear();
-    QCOMPARE(host.moveWindow(HostWindowName::Chats, 150),
-             (QStringList{"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED", "WM_MOVE", "WM_DPICHANGED (144 dpi)"}));
+    QCOMPARE(
+        host.moveWindow(HostWindowName::Chats, 150),
+        (QStringList{"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED", "WM_MOVE", "WM_DPICHANGED (144 dpi)"}));
     QCOMPARE(winsim::windowScale(chats), 150);
     QCOMPARE(winsim::windowScale(confs), 100);
     QCOMPARE(messages(), (Seen{{UINT(WM_WINDOWPOSCHANGING), 0},
@@ -1327,13 +1331,19 @@ void tst_dokkhost::pluginWarningsAreThePlugins_data()
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("err"); // "@" stands for the scenario's path
-    const QString unattached = QStringLiteral("dokk: warning: EventHandler: SystemsCity has no pointer to "
-                                              "PluginSystemInterface\n");
+    const auto unattachedAt = [](const QString& place) {
+        return place + "dokk: warning: EventHandler: SystemsCity has no pointer to PluginSystemInterface\n" +
+               place +
+               "dokk-host: note: the plugin object went without an attach that succeeded, so it had no "
+               "plugin "
+               "system to leave: the plugin interface says so with this warning; nothing failed\n";
+    };
+    const QString unattached = unattachedAt("");
     // A plugin object that never attached says so when it goes.
     QTest::newRow("empty scenario") << "" << QStringList{} << unattached;
     QTest::newRow("refused on Vista") << "windows vista\nattach\nexpect attach false\n"
                                       << QStringList{} << unattached;
-    QTest::newRow("during a line") << "layers\nunload\n" << QStringList{} << "@:2: " + unattached;
+    QTest::newRow("during a line") << "layers\nunload\n" << QStringList{} << unattachedAt("@:2: ");
     QTest::newRow("attached: nothing to say") << "attach\n" << QStringList{} << "";
     // Windows refusing the plugin, in its "dokk" category, with the HRESULT.
     QTest::newRow("taskbar object cannot be made")
@@ -1376,7 +1386,7 @@ void tst_dokkhost::builtInExamplePasses()
 {
     const Run result = run(QString());
     QCOMPARE(result.status, 0);
-    QVERIFY(result.out.contains(QStringLiteral("Playing built-in example")));
+    QVERIFY(result.out.contains(QStringLiteral("Playing the built-in example, examples/tour.scn, on ")));
     const Run help = run(QString(), {"--help"});
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.contains(QStringLiteral("--png")));
@@ -1398,6 +1408,40 @@ void tst_dokkhost::builtInExamplePasses()
 // The checker, the player and --help all follow the one table of forms: a
 // form the checker takes but the player cannot carry out, or that --help
 // leaves out, fails here.
+void tst_dokkhost::optionsTheScenarioAsksForAreNoted_data()
+{
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("missing"); // what the note names; none: no note
+    const QString locale = "# dokk-host options: --locale ru";
+    QTest::newRow("not given") << locale << QStringList{} << "--locale ru";
+    QTest::newRow("given") << locale << QStringList{"--locale", "ru"} << "";
+    QTest::newRow("given with =") << locale << QStringList{"--locale=ru"} << "";
+    QTest::newRow("another value") << locale << QStringList{"--locale", "de"} << "--locale ru";
+    QTest::newRow("one of two") << "# dokk-host options: --qt-scaling 1.5 --quiet" << QStringList{"--quiet"}
+                                << "--qt-scaling 1.5";
+    QTest::newRow("a flag") << "# dokk-host options: --quiet" << QStringList{} << "--quiet";
+    QTest::newRow("on a later line") << "# a scenario\n# dokk-host options: --locale ru" << QStringList{}
+                                     << "";
+    QTest::newRow("a comment like it") << "# dokk-host options are none here" << QStringList{} << "";
+}
+
+void tst_dokkhost::optionsTheScenarioAsksForAreNoted()
+{
+    QFETCH(QString, firstLine);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, missing);
+    const Run result = run(firstLine + "\nattach\n", arguments);
+    QCOMPARE(result.status, 0);
+    const QString note = ".scn:1: note: this scenario is played with " + missing +
+                         ", as its first line says; without that its expectations may fail: dokk-host " +
+                         missing + " ";
+    if (missing.isEmpty())
+        QVERIFY2(!result.err.contains("note:"), qPrintable(result.err));
+    else
+        QVERIFY2(result.err.contains(note), qPrintable(result.err));
+}
+
 void tst_dokkhost::everyFormIsCheckedPlayedAndShown()
 {
     const QString help = run(QString(), {"--help"}).out;

@@ -85,8 +85,8 @@ std::set<HWND> TabBooks::takeAlerted()
     return taken;
 }
 
-std::vector<WantedBadge> wantedBadges(const TabBooks& books, bool attached, bool counting, bool combined,
-                                      bool overlaysHidden, const std::vector<std::vector<HWND>>& buttons)
+std::map<HWND, WantedBadge> wantedBadges(const TabBooks& books, bool attached, bool counting,
+                                         bool overlaysHidden, const std::vector<WindowWithButton>& windows)
 {
     auto badgeOf = [counting](const std::set<HostTab>& tabs) {
         WantedBadge badge;
@@ -96,22 +96,30 @@ std::vector<WantedBadge> wantedBadges(const TabBooks& books, bool attached, bool
         }
         return badge;
     };
-    std::vector<WantedBadge> wanted;
-    for (const std::vector<HWND>& windows : buttons) {
-        // Detached, dokk shows nothing; while Windows hides badges, nothing shows.
-        if (!attached || overlaysHidden) {
-            wanted.push_back(WantedBadge());
+    // The tabs no window with a button holds: those of windows in the tray.
+    std::set<HostTab> withoutButton = books.allTabs();
+    for (const WindowWithButton& each : windows)
+        for (const HostTab& tab : books.tabsIn(each.window))
+            withoutButton.erase(tab);
+    std::map<HWND, WantedBadge> wanted;
+    for (const WindowWithButton& each : windows) {
+        // Detached, dokk shows nothing; while Windows hides badges, nothing
+        // shows; a window dokk was not told of carries nothing.
+        if (!attached || overlaysHidden || !books.knows(each.window)) {
+            wanted[each.window] = WantedBadge();
             continue;
         }
-        // Combined: the one button carries every tab kavor holds, once dokk
-        // knows a window of the group to put it on. Separate: each window's
-        // button its own tabs (the contact list holds none).
-        const bool known = std::any_of(windows.begin(), windows.end(),
-                                       [&books](HWND window) { return books.knows(window); });
-        if (combined)
-            wanted.push_back(known ? badgeOf(books.allTabs()) : WantedBadge());
-        else
-            wanted.push_back(windows.size() == 1 ? badgeOf(books.tabsIn(windows.front())) : WantedBadge());
+        // Combined: every window carries the badge of every tab kavor holds.
+        // Separate: each its own tabs, and the contact list those of the
+        // windows that have no button besides.
+        if (each.combinedDecides) {
+            wanted[each.window] = badgeOf(books.allTabs());
+            continue;
+        }
+        std::set<HostTab> carried = books.tabsIn(each.window);
+        if (each.window == books.contactList())
+            carried.insert(withoutButton.begin(), withoutButton.end());
+        wanted[each.window] = badgeOf(carried);
     }
     return wanted;
 }
@@ -131,6 +139,48 @@ bool samePicture(const std::optional<winsim::IconImage>& a, const std::optional<
         bool(a->color) != bool(b->color))
         return false;
     return !a->color || sameBitmap(*a->color, *b->color);
+}
+
+QString wantedText(const WantedBadge& badge, const readerwords::Language& words, const QString& sizes);
+
+// "X", or "X or Y" where a combined group may show either.
+QString wantedText(const std::vector<WantedBadge>& options, const readerwords::Language& words,
+                   const QString& sizes)
+{
+    QStringList texts;
+    for (const WantedBadge& badge : options)
+        if (!texts.contains(wantedText(badge, words, sizes)))
+            texts << wantedText(badge, words, sizes);
+    return texts.join(QLatin1String(" or "));
+}
+
+// The taskbar that decides for a window: the main one where it shows the
+// window's button, else the window's own monitor's.
+bool combinedDecides(HWND window)
+{
+    const bool ownOnly = winsim::taskbarOnEveryMonitor() && winsim::otherTaskbarsShow() == 2;
+    const std::string monitor = winsim::monitorOf(window);
+    if (!ownOnly || monitor == winsim::monitors().front())
+        return winsim::buttonsCombined();
+    return winsim::taskbarCombined(monitor);
+}
+
+// What a button of these windows may show: what its one window carries, or,
+// for a group, what one of them carries, nothing only while none carries one.
+std::vector<WantedBadge> optionsFor(const std::vector<HWND>& windows,
+                                    const std::map<HWND, WantedBadge>& carried)
+{
+    std::vector<WantedBadge> options;
+    for (HWND window : windows) {
+        const auto found = carried.find(window);
+        const WantedBadge badge = found != carried.end() ? found->second : WantedBadge();
+        if (badge.form != WantedBadge::Form::None &&
+            std::find(options.begin(), options.end(), badge) == options.end())
+            options.push_back(badge);
+    }
+    if (options.empty())
+        options.push_back(WantedBadge());
+    return options;
 }
 
 QString wantedText(const WantedBadge& badge, const readerwords::Language& words, const QString& sizes)
@@ -244,52 +294,75 @@ QStringList RulesOracle::check(const Host& host)
     failuresBefore = failuresNow;
     const bool noHostPicture = !host.messagePicture || host.messagePicture(16).isNull();
 
-    const std::vector<winsim::Button> buttons = winsim::taskbarButtons();
-    std::vector<std::vector<HWND>> windowsOf;
+    // Every window that has a button, on whichever desktop, and what it
+    // must carry by the taskbar that decides for it.
+    std::vector<WindowWithButton> windows;
     std::set<HWND> withButtons;
-    for (const winsim::Button& button : buttons) {
-        windowsOf.push_back(button.windows);
-        withButtons.insert(button.windows.begin(), button.windows.end());
-    }
+    for (HWND window : winsim::windows())
+        if (winsim::hasButton(window)) {
+            windows.push_back({window, combinedDecides(window)});
+            withButtons.insert(window);
+        }
     // A window that lost its button during the line took its overlay with it.
     const bool buttonLost = std::any_of(withButtonsBefore.begin(), withButtonsBefore.end(),
                                         [&withButtons](HWND window) { return !withButtons.count(window); });
     withButtonsBefore = withButtons;
-    const std::vector<WantedBadge> wanted =
-        wantedBadges(*host.books, host.attached, host.counting, winsim::buttonsCombined(),
-                     winsim::overlaysHidden(), windowsOf);
+    const std::map<HWND, WantedBadge> carried =
+        wantedBadges(*host.books, host.attached, host.counting, winsim::overlaysHidden(), windows);
     const std::set<HWND> alerted = host.books->takeAlerted();
+
+    // Every button of every taskbar, on the desktop in use, with what it may
+    // show by the rules.
+    struct Judged
+    {
+        std::string monitor;
+        bool main = false;
+        winsim::Button button;
+        std::vector<WantedBadge> options;
+    };
+    std::vector<Judged> judged;
+    const std::vector<winsim::Taskbar> taskbars = winsim::taskbars(); // the main one first
+    for (const winsim::Taskbar& taskbar : taskbars)
+        for (const winsim::Button& button : taskbar.buttons)
+            judged.push_back({taskbar.monitor, taskbar.monitor == taskbars.front().monitor, button,
+                              optionsFor(button.windows, carried)});
 
     // A change by the rules (a button that must show otherwise, an alert) is
     // where dokk tries again what Windows refused before.
     // A button is known by a window it stood for before: one that joins a
     // combined button changes nothing the button must show.
     bool changed = !alerted.empty();
-    std::map<HWND, WantedBadge> wantedNow;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        std::optional<WantedBadge> before;
-        for (HWND window : buttons[i].windows) {
-            wantedNow[window] = wanted[i];
-            if (auto found = wantedBefore.find(window); found != wantedBefore.end() && !before)
+    std::map<Place, std::vector<WantedBadge>> wantedNow;
+    for (const Judged& each : judged) {
+        std::optional<std::vector<WantedBadge>> before;
+        for (HWND window : each.button.windows) {
+            wantedNow[{each.monitor, window}] = each.options;
+            if (auto found = wantedBefore.find({each.monitor, window});
+                found != wantedBefore.end() && !before)
                 before = found->second;
         }
-        changed |= before ? *before != wanted[i] : wanted[i].form != WantedBadge::Form::None;
+        changed |= before ? *before != each.options : each.options.front().form != WantedBadge::Form::None;
     }
     if (changed && failures == 0)
         kept.clear();
 
     QStringList problems = pageProblems;
-    std::map<HWND, Seen> shownNow;
-    std::map<HWND, Seen> keptNow;
+    std::map<Place, Seen> shownNow;
+    std::map<Place, Seen> keptNow;
     QStringList keptButtons; // those that keep what they showed since this line
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const winsim::Button& button = buttons[i];
-        const WantedBadge& badge = wanted[i];
+    for (const Judged& each : judged) {
+        const winsim::Button& button = each.button;
+        const std::vector<WantedBadge>& options = each.options;
         Seen seen{button.overlay, button.overlayDescription, false};
+        auto any = [&options](WantedBadge::Form form) {
+            return std::any_of(options.begin(), options.end(),
+                               [form](const WantedBadge& badge) { return badge.form == form; });
+        };
 
         // The sizes its badge may have: the small-icon size of the DPI of a
         // window it stands for, which WM_DPICHANGED tells from Windows 8.1;
-        // before, the system's, which takes a new sign-in to change.
+        // before, the system's, which takes a new sign-in to change. Every
+        // taskbar is held to the window's own size.
         std::set<int> sizes;
         auto sizeAt = [](int percent) { return 16 * percent / 100; };
         if (version >= 0xb0)
@@ -306,10 +379,10 @@ QStringList RulesOracle::check(const Host& host)
         // of them showed.
         for (HWND window : button.windows) {
             alertedHere |= alerted.count(window) > 0;
-            if (auto found = shownBefore.find(window);
+            if (auto found = shownBefore.find({each.monitor, window});
                 found != shownBefore.end() && (!before || (!(*before == seen) && found->second == seen)))
                 before = &found->second;
-            if (auto found = kept.find(window);
+            if (auto found = kept.find({each.monitor, window});
                 found != kept.end() && (!keptHere || (!(*keptHere == seen) && found->second == seen)))
                 keptHere = &found->second;
         }
@@ -323,8 +396,9 @@ QStringList RulesOracle::check(const Host& host)
             seen.message = overlayShows(*seen.overlay, now) || (!alertedHere && before && before->message &&
                                                                 samePicture(before->overlay, seen.overlay));
         }
-        // What the badge must be, at one of the sizes allowed.
-        auto rightAt = [&](const std::set<int>& allowed) {
+        // What the badge must be, at one of the sizes allowed: one of the
+        // badges the rules allow it.
+        auto rightAs = [&](const WantedBadge& badge, const std::set<int>& allowed) {
             switch (badge.form) {
             case WantedBadge::Form::None:
                 return !seen.overlay;
@@ -339,6 +413,10 @@ QStringList RulesOracle::check(const Host& host)
             }
             return false;
         };
+        auto rightAt = [&](const std::set<int>& allowed) {
+            return std::any_of(options.begin(), options.end(),
+                               [&](const WantedBadge& badge) { return rightAs(badge, allowed); });
+        };
         const bool right = rightAt(sizes);
         // The sizes its windows had before the line: a badge Windows could
         // not make at the new size may show at the old one.
@@ -349,8 +427,8 @@ QStringList RulesOracle::check(const Host& host)
         // Windows failed to make a badge: its button keeps what it showed
         // (bare, when the line made it anew, or took the overlay it showed
         // away with a window hidden, closed or let go) until the next change.
-        const bool noPicture = badge.form == WantedBadge::Form::Message && noHostPicture;
-        const bool mayKeep = badge.form != WantedBadge::Form::None && (failures > 0 || noPicture);
+        const bool noPicture = any(WantedBadge::Form::Message) && noHostPicture;
+        const bool mayKeep = !any(WantedBadge::Form::None) && (failures > 0 || noPicture);
         QStringList names;
         for (HWND window : button.windows)
             names << (host.windowName ? host.windowName(window)
@@ -363,21 +441,26 @@ QStringList RulesOracle::check(const Host& host)
                    ((before && *before == seen) || (failures > 0 && rightAt(sizesBefore)) ||
                     (!seen.overlay && (!before || host.buttonsRemade || windowTold || buttonLost)))) {
             keeps = true;
-            if (!noPicture)
+            // One picture Windows failed to make may leave the same windows
+            // bare on several taskbars.
+            if (!noPicture && !keptButtons.contains(name))
                 keptButtons << name;
         }
         for (HWND window : button.windows) {
-            shownNow[window] = seen;
+            shownNow[{each.monitor, window}] = seen;
             if (keeps)
-                keptNow[window] = seen;
+                keptNow[{each.monitor, window}] = seen;
         }
         if (right || keeps)
             continue;
         QStringList sizeWords;
         for (int size : sizes)
             sizeWords << QString::number(size);
-        problems << QStringLiteral("the button of %1: the rules say %2; found %3")
-                        .arg(name, wantedText(badge, words, sizeWords.join(QLatin1String(" or "))),
+        const QString where =
+            each.main ? QString()
+                      : QStringLiteral(" on the taskbar of %1").arg(QString::fromStdString(each.monitor));
+        problems << QStringLiteral("the button of %1%2: the rules say %3; found %4")
+                        .arg(name, where, wantedText(options, words, sizeWords.join(QLatin1String(" or "))),
                              describe(seen));
     }
     if (keptButtons.size() > failures)
@@ -387,9 +470,8 @@ QStringList RulesOracle::check(const Host& host)
                         .arg(failures);
     shownBefore = shownNow;
     scalesBefore.clear();
-    for (const winsim::Button& button : buttons)
-        for (HWND window : button.windows)
-            scalesBefore[window] = winsim::windowScale(window);
+    for (HWND window : winsim::windows())
+        scalesBefore[window] = winsim::windowScale(window);
     wantedBefore = wantedNow;
     kept = keptNow;
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -89,10 +90,21 @@ struct WantedBadge
     bool operator!=(const WantedBadge& other) const { return !(*this == other); }
 };
 
-// The heart of it: for each button (the windows it stands for), what it must
-// show, from the host's truth and the taskbar settings Explorer applied.
-std::vector<WantedBadge> wantedBadges(const TabBooks& books, bool attached, bool counting, bool combined,
-                                      bool overlaysHidden, const std::vector<std::vector<HWND>>& buttons);
+// A window that has a taskbar button (on whichever desktop), and whether the
+// taskbar that decides for it combines: the main one, when it shows the
+// window's button, else the window's own monitor's.
+struct WindowWithButton
+{
+    HWND window = nullptr;
+    bool combinedDecides = true;
+};
+
+// The heart of it: what each window with a button must carry, from the
+// host's truth and the taskbar settings Explorer applied. A button of one
+// window shows what that window carries; a combined group shows one of the
+// badges its windows carry (nothing only while none carries one).
+std::map<HWND, WantedBadge> wantedBadges(const TabBooks& books, bool attached, bool counting,
+                                         bool overlaysHidden, const std::vector<WindowWithButton>& windows);
 
 class RulesOracle
 {
@@ -145,12 +157,14 @@ private:
     };
     QString describe(const Seen& seen) const;
 
-    std::map<HWND, Seen> shownBefore;         // what the button carrying each window showed
-    std::map<HWND, WantedBadge> wantedBefore; // and what it had to
-    std::map<HWND, Seen> kept;                // what a button may keep until the next change
-    std::set<HWND> withButtonsBefore;         // the windows that had buttons
-    std::map<HWND, int> scalesBefore;         // and the scaling of each
-    std::set<int> primaryScales;              // the system's scalings since dokk attached
+    // A window's button on one monitor's taskbar.
+    using Place = std::pair<std::string, HWND>;
+    std::map<Place, Seen> shownBefore;                      // what the button carrying each window showed
+    std::map<Place, std::vector<WantedBadge>> wantedBefore; // and what it could show by the rules
+    std::map<Place, Seen> kept;                             // what a button may keep until the next change
+    std::set<HWND> withButtonsBefore;                       // the windows that had buttons
+    std::map<HWND, int> scalesBefore;                       // and the scaling of each
+    std::set<int> primaryScales;                            // the system's scalings since dokk attached
     bool attachedBefore = false;
     std::pair<int, unsigned long> versionAtAttach; // and its build
     bool versionChanged = false;                   // under dokk, since it attached

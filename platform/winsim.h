@@ -324,6 +324,14 @@ DOKK_PLATFORM_API std::vector<HWND> applyTaskbarSettings();
 // combines, whether that monitor's does (false where it has none).
 DOKK_PLATFORM_API bool buttonsCombined();
 DOKK_PLATFORM_API bool taskbarCombined(const std::string& monitor);
+// Whether there is a taskbar on every monitor (MMTaskbarEnabled, from
+// Windows 8), which of them show a window's button (MMTaskbarMode: 0 every
+// one, 1 the main one and the window's own, 2 the window's own), and
+// whether they show the buttons of every desktop (VirtualDesktopTaskbarFilter
+// 0, from Windows 10), as Explorer applied them.
+DOKK_PLATFORM_API bool taskbarOnEveryMonitor();
+DOKK_PLATFORM_API DWORD otherTaskbarsShow();
+DOKK_PLATFORM_API bool everyDesktopShown();
 // The registry holds a taskbar value that would change what Explorer shows
 // and that it has not read: written without a broadcast, it waits for
 // Explorer's restart.

@@ -448,6 +448,35 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
     QTest::newRow("combined: the total: right")
         << "showcount on\nattach\nopen chats\nopen confs\n" + chat << conf << QStringList{} << QStringList{};
 
+    // Separate buttons, a window in the tray: the contact list's button
+    // carries its tabs.
+    QTest::newRow("separate: the contact list carries the tab of a window in the tray")
+        << separate + "contactlist\nlayers\nopen chats\n" + chat << "hide chats"
+        << QStringList{"badge contactlist none"}
+        << QStringList{wrongButton("contactlist", hostIcon("16"), "none")};
+
+    // Taskbars on several monitors: each shows what the windows it shows
+    // carry; a window's button on its own monitor's taskbar only.
+    const QString twoMonitors = QStringLiteral("attach\nopen chats\nopen confs\nmonitor side 100\n");
+    QTest::newRow("own taskbars: the group on the other monitor carries the badge too")
+        << twoMonitors + "taskbar displays own\nmove confs side" << chat << QStringList{"badge confs none"}
+        << QStringList{wrongButton("confs on the taskbar of side", hostIcon("16"), "none")};
+    QTest::newRow("the others never combine: each separate button there shows the group's badge")
+        << twoMonitors + "taskbar other-combine never" << chat << QStringList{"badge confs none"}
+        << QStringList{wrongButton("confs on the taskbar of side", hostIcon("16"), "none")};
+    QTest::newRow("the main one never combines: the other's group shows one of its windows' badges")
+        << "showcount on\ntaskbar combine never\n" + twoMonitors + chat + "\nalert chat bob me jabber" << conf
+        << QStringList{"badge confs count 3 16"}
+        << QStringList{wrongButton("confs", counted(1, "16"), shownCount(3, 16)),
+                       wrongButton("chats, confs on the taskbar of side",
+                                   counted(2, "16") + " or " + counted(1, "16"), shownCount(3, 16))};
+
+    // Virtual desktops: the taskbar shows the desktop in use's buttons, and
+    // each group of them carries the badge.
+    QTest::newRow("desktops: the desktop in use's group carries the badge")
+        << "attach\nopen chats\nopen confs\ndesktop confs 2" << chat << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+
     // Which Windows. While a value written without a broadcast waits for
     // Explorer the rules say nothing; once Explorer reads it they judge again.
     QTest::newRow("a value waiting for Explorer: the rules say nothing")
@@ -498,13 +527,17 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
 
     // Sharp at any scaling: the window's own small-icon size from Windows
     // 8.1, the system's before.
+    // The move puts the window on a monitor of its own, whose taskbar shows
+    // its button too (every button on every taskbar, Windows' default).
     QTest::newRow("the window's scaling, not the system's")
         << separate + "open chats\nmove chats 200" << chat << QStringList{"badge chats message 16"}
-        << QStringList{wrongButton("chats", hostIcon("32"), shownIcon(16))};
+        << QStringList{wrongButton("chats", hostIcon("32"), shownIcon(16)),
+                       wrongButton("chats on the taskbar of at-200", hostIcon("32"), shownIcon(16))};
     QTest::newRow("Windows 8.1: the window's monitor, not the system's")
         << "windows 8.1\n" + separate + "open chats\nmove chats 150" << chat
         << QStringList{"badge chats message 16"}
-        << QStringList{wrongButton("chats", hostIcon("24"), shownIcon(16))};
+        << QStringList{wrongButton("chats", hostIcon("24"), shownIcon(16)),
+                       wrongButton("chats on the taskbar of at-150", hostIcon("24"), shownIcon(16))};
     QTest::newRow("a new scaling Windows failed to draw at: the old size may stay")
         << separate + "open chats\n" + chat + "\nfail icon"
         << "scale 200" << QStringList{} << QStringList{};

@@ -175,4 +175,19 @@ bool taskbarCombined(const std::string& monitor)
     return index && taskbarOn(*index) && combines(*index);
 }
 
+bool taskbarOnEveryMonitor()
+{
+    return machine().explorer.taskbarOnEveryMonitor;
+}
+
+DWORD otherTaskbarsShow()
+{
+    return machine().explorer.otherTaskbarsShow;
+}
+
+bool everyDesktopShown()
+{
+    return machine().explorer.everyDesktop;
+}
+
 } // namespace winsim

@@ -9,8 +9,10 @@
 #include "settings/dokksettings.h"
 #include "settings/settingsstore.h"
 #include "taskbar/dokktaskbar.h"
+#include "taskbar/hostcallback.h"
 #include "taskbar/shellmessagefilter.h"
 #include "taskbar/taskbarsettings.h"
+#include "taskbar/windowkind.h"
 
 #include "logging/dokklog.h"
 
@@ -53,34 +55,48 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
     PluginInterface::attach(newSystem);
     system = newSystem;
     // Attached again, the icon stays the one the host may already hold. Its
-    // picture is read when the host first asks for it (pluginIcon): decoding
-    // the PNG would cost more than the rest of attach, and a messenger starts
-    // with every plugin but shows their icons only in its settings.
+    // picture is read when the host first asks for it (pluginIcon): a
+    // messenger starts with every plugin but shows their icons only in its
+    // settings.
     if (!icon)
         icon = new QIcon;
 
+    if (!connectController() || !subscribe())
+        return false;
+    listenToTheShell();
+    // A change made before the filter was in place reached no one of dokk's:
+    // what the settings say now holds from here on.
+    controller->readTaskbarSettings();
+    return true;
+}
+
+bool dokklayer::connectController()
+{
     // Without the shell nothing is held, so that a later attach can try
     // again: a messenger may start before the shell's taskbar is ready.
     controller = dokktaskbar::connect();
     if (!controller)
         return false;
-
-    // dokk's texts are needed at the first badge and the first page, not
-    // before: the catalogue comes then.
+    // dokk's texts and the count's option are needed at the first badge and
+    // the first page, not before.
     controller->prepareTextsWhenNeeded([this] {
         if (!catalogue)
             catalogue = std::make_unique<HostLanguageCatalogue>();
     });
     controller->readCountShownWhenNeeded([this] { return settingsstore::readShowCount(profileName); });
+    return true;
+}
 
-    // A host may call back into dokk from inside subscribeEvent, as a nested
-    // event loop does. Deleted meanwhile, dokk touches nothing of itself;
-    // detached, it takes back what it subscribed: no half attach is left.
-    const QPointer<QObject> self(this);
+bool dokklayer::subscribe()
+{
+    // The host may call back into dokk from inside subscribeEvent
+    // (taskbar/hostcallback.h). Deleted meanwhile, dokk touches nothing of
+    // itself; detached, it takes back what it subscribed: no half attach is
+    // left.
     for (int event = 0; event < hostevents::Count; ++event) {
-        const quint16 id = system->subscribeEvent(
-            QString::fromLatin1(hostevents::name(hostevents::Event(event))), this, kSubscriptionPriority);
-        if (!self)
+        quint16 id = 0;
+        const auto name = QString::fromLatin1(hostevents::name(hostevents::Event(event)));
+        if (!outlives(this, [&] { id = system->subscribeEvent(name, this, kSubscriptionPriority); }))
             return false;
         eventIds[event] = id;
         if (!controller) {
@@ -89,34 +105,37 @@ bool dokklayer::attach(PluginSystemInterface* newSystem)
         }
     }
     subscribed = true;
-    layersInitialized = false;
-    contactListWindow = nullptr;
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        ShellMessageFilter::Handlers handlers;
-        handlers.buttonCreated = [this](HWND handle) { restoreButton(handle); };
-        handlers.dpiChanged = [this](HWND handle) {
-            if (controller)
-                controller->scaleChanged(handle);
-        };
-        handlers.settingChanged = [this](HWND handle) {
-            if (controller)
-                controller->taskbarSettingsChanged(handle);
-        };
-        handlers.displayChanged = [this](HWND) {
-            if (controller)
-                controller->forgetSystemOverlaySizes();
-        };
-        handlers.shownChanged = [this](HWND handle, bool shown) {
-            if (controller)
-                controller->windowShown(handle, shown);
-        };
-        shellFilter = new ShellMessageFilter(controller->buttonCreatedMessage(), std::move(handlers));
-        application->installNativeEventFilter(shellFilter);
-    }
-    // A change made before the filter was in place reached no one of dokk's:
-    // what the settings say now holds from here on.
-    controller->readTaskbarSettings();
     return true;
+}
+
+void dokklayer::listenToTheShell()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    ShellMessageFilter::Handlers handlers;
+    handlers.buttonCreated = [this](HWND handle) {
+        if (controller)
+            controller->restoreBadge(handle);
+    };
+    handlers.dpiChanged = [this](HWND handle) {
+        if (controller)
+            controller->scaleChanged(handle);
+    };
+    handlers.settingChanged = [this](HWND handle) {
+        if (controller)
+            controller->taskbarSettingsChanged(handle);
+    };
+    handlers.displayChanged = [this](HWND) {
+        if (controller)
+            controller->forgetSystemOverlaySizes();
+    };
+    handlers.shownChanged = [this](HWND handle, bool shown) {
+        if (controller)
+            controller->windowShown(handle, shown);
+    };
+    shellFilter = new ShellMessageFilter(controller->buttonCreatedMessage(), std::move(handlers));
+    application->installNativeEventFilter(shellFilter);
 }
 
 void dokklayer::detach()
@@ -134,23 +153,6 @@ void dokklayer::detach()
     controller.reset();
     if (!settingsPage)
         catalogue.reset(); // out before the module can be unloaded; a page still shown keeps it
-}
-
-void dokklayer::restoreButton(HWND handle)
-{
-    if (!controller || !handle)
-        return;
-    const QPointer<QObject> self(this);
-    const bool hasButton = controller->restoreBadge(handle);
-    if (!self || !controller || !hasButton)
-        return; // the host let go of dokk from inside its icon request, or no button was made
-    // The shell gives every window its button back; the stored option decides
-    // again once it has been applied since attach.
-    if (handle == contactListWindow && layersInitialized) {
-        qCDebug(dokkLog)
-            << "the contact list's taskbar button was made anew: the stored option decides again";
-        applyStoredSettings();
-    }
 }
 
 QString dokklayer::pluginName()
@@ -217,13 +219,10 @@ void dokklayer::storeSettings()
     // The count's option first: the contact list's button may make dokk set
     // badges again, and they must be of the form the user just chose. Its
     // badges ask the host for its icon, from inside which a host may let go
-    // of dokk.
-    if (controller) {
-        const QPointer<QObject> self(this);
-        controller->setCountShown(settingsstore::readShowCount(profileName));
-        if (!self)
-            return;
-    }
+    // of dokk (taskbar/hostcallback.h).
+    if (controller &&
+        !outlives(this, [this] { controller->setCountShown(settingsstore::readShowCount(profileName)); }))
+        return;
     applyStoredSettings();
 }
 
@@ -233,20 +232,24 @@ void dokklayer::applyStoredSettings()
         controller->showContactListButton(ContactListWindow, settingsstore::readShowContactList(profileName));
 }
 
+hostevents::Event dokklayer::eventOf(quint16 id) const
+{
+    int row = 0;
+    while (row < hostevents::Count && eventIds[row] != id)
+        ++row;
+    return hostevents::Event(row);
+}
+
 void dokklayer::handleEvent(HostEvent& event)
 {
     // Before attach, after a failed one and after detach there is nothing to drive.
     if (!controller || !subscribed)
         return;
-    const quint16 id = event.id;
-    int row = 0;
-    while (row < hostevents::Count && eventIds[row] != id)
-        ++row;
-    if (row == hostevents::Count)
+    using namespace hostevents;
+    const Event which = eventOf(event.id);
+    if (which == Count)
         return;
 
-    using namespace hostevents;
-    const Event which = Event(row);
     // A first argument that the host should have sent and did not: ignored.
     // Only the contact list's may be zero: it is a handle, not a pointer.
     void* first = event.args.isEmpty() ? nullptr : event.args.first();
@@ -255,23 +258,13 @@ void dokklayer::handleEvent(HostEvent& event)
         return;
     if ((argument == Argument::Widget || argument == Argument::Tab) && !first)
         return;
-
-    for (const TabbedWindowKind& window : tabbedWindowKinds) {
-        if (which == window.created) {
-            const auto handle = reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId());
-            controller->setWindow(handle, window.kind);
-            return;
-        }
-        if (which == window.deleted) {
-            controller->setWindow(nullptr, window.kind);
-            return;
-        }
-    }
+    if (handleTabbedWindowEvent(which, first))
+        return;
 
     const auto* tab = static_cast<const kavor_sdk_0_2::TabItem*>(first);
     switch (which) {
     case LayersInitialized:
-        layersInitialized = true;
+        controller->setLayersReady();
         applyStoredSettings();
         break;
     case TabAlert:
@@ -281,22 +274,29 @@ void dokklayer::handleEvent(HostEvent& event)
     case TabClosed:
         controller->tabSeenOrClosed(*tab);
         break;
-    case ContactListLoaded: {
-        // The argument is the contact list's native handle itself, not a widget.
-        contactListWindow = static_cast<HWND>(first);
-        // The window may take the group's badge, and so ask the host for its
-        // icon, from inside which a host may let go of dokk.
-        const QPointer<QObject> self(this);
-        controller->setWindow(contactListWindow, ContactListWindow);
-        if (!self || !controller)
-            return;
-        // A contact list that comes after the layers would otherwise keep its
-        // button against the stored option until the user saves the page.
-        if (layersInitialized && first)
-            applyStoredSettings();
+    case ContactListLoaded:
+        // The argument is the contact list's native handle itself, not a
+        // widget. A list that comes after the layers gets the stored option
+        // from the controller.
+        controller->setWindow(static_cast<HWND>(first), ContactListWindow);
         break;
-    }
     default:
         break; // the tabbed windows' own events, taken above
     }
+}
+
+bool dokklayer::handleTabbedWindowEvent(hostevents::Event which, void* first)
+{
+    for (const TabbedWindowKind& window : tabbedWindowKinds) {
+        if (which == window.created) {
+            const auto handle = reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId());
+            controller->setWindow(handle, window.kind);
+            return true;
+        }
+        if (which == window.deleted) {
+            controller->setWindow(nullptr, window.kind);
+            return true;
+        }
+    }
+    return false;
 }

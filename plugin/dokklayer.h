@@ -2,11 +2,9 @@
 
 #pragma once
 
-#include "platform/handles.h"
 #include "sdk/eventhandler.h"
 #include "sdk/eventnames.h"
 #include "sdk/plugininterface.h"
-#include "taskbar/windowkind.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,9 +51,14 @@ public:
 
 private:
     void applyStoredSettings();
-    // The shell made the window's taskbar button anew: put back what dokk had
-    // set on it, the badge and, on the contact list, the stored option.
-    void restoreButton(HWND handle);
+    // The steps of attach.
+    bool connectController();
+    bool subscribe();
+    void listenToTheShell();
+    // The subscribed event of that id, or Count.
+    hostevents::Event eventOf(quint16 id) const;
+    // Whether the event is one of a tabbed window made or gone, which it then handled.
+    bool handleTabbedWindowEvent(hostevents::Event which, void* first);
 
     PluginSystemInterface* system = nullptr;
     QString profileName;
@@ -64,9 +67,7 @@ private:
     QPointer<dokksettings> settingsPage;
     std::array<quint16, hostevents::Count> eventIds{}; // by event, as subscribed
     bool subscribed = false;
-    bool layersInitialized = false;          // "Core/Layers/Initialized" seen since attach
-    std::unique_ptr<dokktaskbar> controller; // only while attached
-    HWND contactListWindow = nullptr;
+    std::unique_ptr<dokktaskbar> controller;          // only while attached
     ShellMessageFilter* shellFilter = nullptr;        // installed on the host's application while attached
     std::unique_ptr<HostLanguageCatalogue> catalogue; // dokk's texts in the host's language while attached
 };

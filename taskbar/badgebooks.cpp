@@ -3,7 +3,6 @@
 #include "taskbar/badgebooks.h"
 
 #include "sdk/hostevent.h"
-#include "taskbar/windowkind.h"
 
 #include <algorithm>
 
@@ -23,8 +22,10 @@ BadgeBooks::Tab BadgeBooks::Tab::of(const TabItem& item)
     return Tab{item.itemType, item.text1, item.text2, item.text3};
 }
 
-void BadgeBooks::setWindow(int kind, HWND handle)
+void BadgeBooks::setWindow(HWND handle, WindowKind kind)
 {
+    if (kind == ContactListWindow && handle && handle != window(kind))
+        listButton = ContactListButton::Unsure;
     if (handle) {
         windows.insert(kind, handle);
         return;
@@ -44,16 +45,16 @@ bool BadgeBooks::knows(HWND handle) const
     return std::find(windows.cbegin(), windows.cend(), handle) != windows.cend();
 }
 
-QVarLengthArray<int, 4> BadgeBooks::kindsWithWindows() const
+QVarLengthArray<WindowKind, 4> BadgeBooks::kindsWithWindows() const
 {
-    QVarLengthArray<int, 4> kinds;
+    QVarLengthArray<WindowKind, 4> kinds;
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it)
         kinds.append(it.key());
     std::sort(kinds.begin(), kinds.end());
     return kinds;
 }
 
-int BadgeBooks::chooseKind(const TabItem& item) const
+std::optional<WindowKind> BadgeBooks::chooseKind(const TabItem& item) const
 {
     // A window that takes every tab takes them all while it is there.
     for (const TabbedWindowKind& window : tabbedWindowKinds)
@@ -61,19 +62,19 @@ int BadgeBooks::chooseKind(const TabItem& item) const
             return window.kind;
     for (const TabbedWindowKind& window : tabbedWindowKinds)
         if (window.itemType != kAnyItemType && window.itemType == item.itemType)
-            return windows.contains(window.kind) ? window.kind : 0;
-    return 0; // a tab of no known window, and no common window to take it
+            return windows.contains(window.kind) ? std::optional(window.kind) : std::nullopt;
+    return std::nullopt; // a tab of no known window, and no common window to take it
 }
 
-int BadgeBooks::alert(const TabItem& item)
+std::optional<WindowKind> BadgeBooks::alert(const TabItem& item)
 {
     // A tab no open window holds could never be shown: the host would have
     // to open a window first, and that window starts with its own tabs.
-    const int kind = chooseKind(item);
+    const std::optional<WindowKind> kind = chooseKind(item);
     if (!kind)
-        return 0;
+        return std::nullopt;
     const Tab tab = Tab::of(item);
-    QSet<Tab>& tabs = alertedTabs[kind];
+    QSet<Tab>& tabs = alertedTabs[*kind];
     if (!tabs.contains(tab)) {
         tabs.insert(tab);
         ++bookings[tab];

@@ -14,9 +14,10 @@ namespace {
 QVarLengthArray<HWND, 4> windowsOf(const BadgeBooks& books)
 {
     QVarLengthArray<HWND, 4> handles;
-    QVarLengthArray<int, 4> kinds = books.kindsWithWindows();
-    std::stable_partition(kinds.begin(), kinds.end(), [](int kind) { return kind != ContactListWindow; });
-    for (int kind : kinds) {
+    QVarLengthArray<WindowKind, 4> kinds = books.kindsWithWindows();
+    std::stable_partition(kinds.begin(), kinds.end(),
+                          [](WindowKind kind) { return kind != ContactListWindow; });
+    for (WindowKind kind : kinds) {
         const HWND handle = books.window(kind);
         if (std::find(handles.cbegin(), handles.cend(), handle) == handles.cend())
             handles.append(handle);

@@ -3,6 +3,7 @@
 #include "taskbar/dokktaskbar.h"
 #include "platform/win32.h"
 
+#include "taskbar/contactlistbutton.h"
 #include "taskbar/hresulttext.h"
 
 #include "sdk/hostevent.h"
@@ -19,10 +20,6 @@
 using kavor_sdk_0_2::TabItem;
 
 namespace {
-
-// A host that changes the books from inside every icon request would have
-// dokk plan anew for ever; after this many passes the last plan stands.
-constexpr int kMostPasses = 4;
 
 void warnShellFailure(const char* call, HWND handle, HRESULT result)
 {
@@ -61,9 +58,7 @@ dokktaskbar::dokktaskbar(ITaskbarList3* taskbarList)
 
 dokktaskbar::~dokktaskbar()
 {
-    for (HostCall* call = hostCalls; call; call = call->outer)
-        call->controllerGone = true;
-    taskbarList->Release();
+    taskbarList->Release(); // the icon requests still out learn of it from ~HostCalls
 }
 
 void dokktaskbar::allowButtonCreated(HWND handle)
@@ -74,89 +69,78 @@ void dokktaskbar::allowButtonCreated(HWND handle)
         ChangeWindowMessageFilterEx(handle, buttonCreated, MSGFLT_ALLOW, nullptr);
 }
 
-void dokktaskbar::setWindow(HWND handle, int kind)
+void dokktaskbar::setWindow(HWND handle, WindowKind kind)
 {
-    ++changes;
+    hostCalls.enteredByHost();
     const HWND old = books.window(kind);
-    if (handle && old != handle) {
+    const bool isNew = handle && old != handle;
+    if (isNew) {
         allowButtonCreated(handle);
         // Its button may have come before dokk heard of the window, and with
         // it an Explorer that read settings dokk has not seen.
         settings = TaskbarSettings::read(build);
     }
-    books.setWindow(kind, handle);
-    if (kind == ContactListWindow && handle != old) {
-        contactListButtonShown = true; // a new window has its button
-        contactListButtonKnown = false;
-    }
+    books.setWindow(handle, kind);
     // A window made hidden, or hidden to the tray before dokk heard of it,
     // has no button until it is shown.
-    if (handle && old != handle) {
-        if (IsWindowVisible(handle)) {
+    if (isNew) {
+        if (IsWindowVisible(handle))
             hidden.remove(handle);
-            takeCarrierFromAnUnsureContactList(handle);
-        } else {
+        else
             hidden.insert(handle);
-        }
     }
     // A window that is gone carries nothing any more, unless another kind
     // still has it; its handle Windows may give another window.
-    if (old && old != handle && !books.knows(old)) {
-        // Told closed or replaced while Windows still has it (a host that
-        // hides a window rather than destroying it): dokk's badge comes off,
-        // as at detach. A window already destroyed needs no call.
-        if (applied.contains(old) && IsWindow(old)) {
-            const HRESULT result = taskbarList->SetOverlayIcon(old, nullptr, nullptr);
-            if (FAILED(result))
-                warnShellFailure("SetOverlayIcon", old, result);
-        }
-        applied.remove(old);
-        hidden.remove(old);
-        resend.remove(old);
-        overlaySizes.remove(old);
-    }
+    if (old && old != handle && !books.knows(old))
+        forgetWindow(old);
     reconcile();
+}
+
+void dokktaskbar::forgetWindow(HWND old)
+{
+    // Told closed or replaced while Windows still has it (a host that hides
+    // a window rather than destroying it): dokk's badge comes off, as at
+    // detach. A window already destroyed needs no call.
+    if (applied.contains(old) && IsWindow(old)) {
+        const HRESULT result = taskbarList->SetOverlayIcon(old, nullptr, nullptr);
+        if (FAILED(result))
+            warnShellFailure("SetOverlayIcon", old, result);
+    }
+    applied.remove(old);
+    hidden.remove(old);
+    overlaySizes.remove(old);
 }
 
 bool dokktaskbar::restoreBadge(HWND handle)
 {
     if (!handle || !books.knows(handle) || !IsWindowVisible(handle))
         return false;
-    ++changes;
+    hostCalls.enteredByHost();
     // A button made anew carries no overlay, and an Explorer that starts
     // reads the taskbar settings as the registry holds them then.
     settings = TaskbarSettings::read(build);
-    // What dokk set stays in its books until it is set again: should that
-    // fail, a detach still clears what a spurious message left in place.
     if (applied.contains(handle)) {
         qCDebug(dokkLog) << "the taskbar button of window" << handle
                          << "was made anew: its badge goes back on";
-        resend.insert(handle);
+        setAgain(handle);
     }
-    // The shell gives every window its button back.
-    if (handle == books.window(ContactListWindow))
-        contactListButtonShown = contactListButtonKnown = true;
-    else
-        takeCarrierFromAnUnsureContactList(handle);
+    // The shell gives every window its button back, the contact list's too.
+    if (handle == books.window(ContactListWindow)) {
+        books.setContactListButton(BadgeBooks::ContactListButton::MadeByTheShell);
+        if (contactListButtonDue(books))
+            qCDebug(dokkLog)
+                << "the contact list's taskbar button was made anew: the stored option decides again";
+    }
     hidden.remove(handle); // it has a button: it is shown
     reconcile();
     return true;
-}
-
-void dokktaskbar::takeCarrierFromAnUnsureContactList(HWND shown)
-{
-    // A tabbed window shown has its button for certain: it takes the group's
-    // badge from a contact list whose button dokk cannot be sure of.
-    if (shown != books.window(ContactListWindow) && carrier == books.window(ContactListWindow) &&
-        !contactListButtonKnown)
-        carrier = nullptr;
 }
 
 void dokktaskbar::windowShown(HWND handle, bool shown)
 {
     if (!handle || !books.knows(handle) || shown)
         return; // a window shown hears of its button later
-    ++changes;
+    hostCalls.enteredByHost();
     hidden.insert(handle);
     applied.remove(handle); // its overlay went with its button
     reconcile();
@@ -166,13 +150,13 @@ void dokktaskbar::scaleChanged(HWND handle)
 {
     if (!handle)
         return;
-    ++changes;
+    hostCalls.enteredByHost();
     overlaySizes.remove(handle); // asked at its next badge, shown or not
     // A badge it carries is drawn again even at the size it had: Windows
     // may have scaled the old picture for the new DPI.
     if (applied.contains(handle)) {
         qCDebug(dokkLog) << "window" << handle << "has another scaling: its badge is drawn again";
-        resend.insert(handle);
+        setAgain(handle);
     }
     reconcile();
 }
@@ -183,51 +167,64 @@ void dokktaskbar::taskbarSettingsChanged(HWND handle)
     // those set before; whether buttons are combined decides what a count
     // says. Every top-level window hears of the change, so each puts back
     // its own badge.
-    ++changes;
+    hostCalls.enteredByHost();
     settings = TaskbarSettings::read(build);
     forgetSystemOverlaySizes();
     if (handle && applied.contains(handle)) {
         qCDebug(dokkLog) << "the taskbar settings changed: the badge of window" << handle << "goes back on";
-        resend.insert(handle);
+        setAgain(handle);
     }
     reconcile();
 }
 
 void dokktaskbar::readTaskbarSettings()
 {
-    ++changes;
+    hostCalls.enteredByHost();
     settings = TaskbarSettings::read(build);
     reconcile();
 }
 
-void dokktaskbar::showContactListButton(int kind, bool show)
+void dokktaskbar::setLayersReady()
 {
+    books.setLayersReady(); // no badge depends on it: an icon request out goes on
+}
+
+void dokktaskbar::showContactListButton(WindowKind kind, bool show)
+{
+    if (kind == ContactListWindow)
+        books.setContactListOption(show);
     const HWND handle = books.window(kind);
     if (!handle)
         return;
-    ++changes;
+    hostCalls.enteredByHost();
+    if (addOrDeleteTab(kind, show))
+        reconcile();
+}
+
+bool dokktaskbar::addOrDeleteTab(WindowKind kind, bool show)
+{
+    const HWND handle = books.window(kind);
     const HRESULT result = show ? taskbarList->AddTab(handle) : taskbarList->DeleteTab(handle);
     if (FAILED(result)) {
         warnShellFailure(show ? "AddTab" : "DeleteTab", handle, result);
-        return;
+        return false;
     }
-    if (kind == ContactListWindow) {
-        contactListButtonShown = show;
-        contactListButtonKnown = true;
-    }
+    if (kind == ContactListWindow)
+        books.setContactListButton(show ? BadgeBooks::ContactListButton::Added
+                                        : BadgeBooks::ContactListButton::Removed);
     // A button added is made anew, with no overlay; one taken away took its
     // overlay with it.
     if (show)
-        resend.insert(handle);
+        setAgain(handle);
     else
         applied.remove(handle);
-    reconcile();
+    return true;
 }
 
 void dokktaskbar::tabAlerted(const TabItem& item)
 {
-    ++changes;
-    const int kind = books.alert(item);
+    hostCalls.enteredByHost();
+    const std::optional<WindowKind> kind = books.alert(item);
     if (!kind)
         return; // no open window can show it
     // Every badge comes after an alert: its form is known from here on.
@@ -235,13 +232,12 @@ void dokktaskbar::tabAlerted(const TabItem& item)
         countShown = std::exchange(pendingCountShown, nullptr)();
     if (pendingTexts)
         std::exchange(pendingTexts, nullptr)();
-    alertedWindow = books.window(kind);
-    reconcile();
+    reconcile(books.window(*kind));
 }
 
 void dokktaskbar::tabSeenOrClosed(const TabItem& item)
 {
-    ++changes;
+    hostCalls.enteredByHost();
     if (books.seenOrClosed(item))
         reconcile();
 }
@@ -268,14 +264,14 @@ void dokktaskbar::setCountShown(bool shown)
     pendingCountShown = nullptr; // no badge has been drawn yet while it was pending
     if (shown == countShown)
         return;
-    ++changes;
+    hostCalls.enteredByHost();
     countShown = shown;
     reconcile();
 }
 
 void dokktaskbar::clearBadges()
 {
-    ++changes;
+    hostCalls.enteredByHost();
     QVector<HWND> carrying = applied.keys().toVector();
     std::sort(carrying.begin(), carrying.end()); // the same order of requests every time
     for (HWND handle : carrying) {
@@ -284,7 +280,6 @@ void dokktaskbar::clearBadges()
             warnShellFailure("SetOverlayIcon", handle, result);
     }
     applied.clear();
-    resend.clear();
 }
 
 void dokktaskbar::forgetSystemOverlaySizes()
@@ -295,7 +290,8 @@ void dokktaskbar::forgetSystemOverlaySizes()
 
 bool dokktaskbar::hasButton(HWND handle) const
 {
-    return !hidden.contains(handle) && (handle != books.window(ContactListWindow) || contactListButtonShown);
+    return !hidden.contains(handle) &&
+           (handle != books.window(ContactListWindow) || contactListHasButton(books));
 }
 
 int dokktaskbar::overlaySizeOf(HWND handle)
@@ -304,108 +300,108 @@ int dokktaskbar::overlaySizeOf(HWND handle)
     return kept != overlaySizes.constEnd() ? kept.value() : overlaySizer.forWindow(handle);
 }
 
-void dokktaskbar::reconcile()
+void dokktaskbar::setAgain(HWND handle)
 {
-    // No tab alerted and no badge set: nothing to plan, nothing to read.
-    if (books.total() == 0 && applied.isEmpty()) {
-        resend.clear();
-        return;
-    }
-    for (int pass = 0; pass < kMostPasses; ++pass) {
-        const quint64 booksBefore = changes;
-        BadgeRules rules;
-        rules.countShown = countShown;
-        rules.combined = taskbarSettings().combined;
-        rules.hasButton = [this](HWND handle) { return hasButton(handle); };
-        QVarLengthArray<PlannedBadge, 8> work;
-        for (const PlannedBadge& planned : planBadges(books, rules, &carrier))
-            work.append(planned);
-        // What dokk set on windows the books no longer give a badge to.
-        QVarLengthArray<HWND, 8> others;
-        for (auto it = applied.constBegin(); it != applied.constEnd(); ++it)
-            if (std::none_of(work.cbegin(), work.cend(),
-                             [&](const PlannedBadge& p) { return p.window == it.key(); }))
-                others.append(it.key());
-        std::sort(others.begin(), others.end());
-        for (HWND handle : others)
-            work.append({handle, Badge::none()});
-        // The button that shows the last alert's tab gets its badge again.
-        if (alertedWindow) {
-            if (HWND showing = rules.combined ? carrier : alertedWindow)
-                resend.insert(showing);
-            alertedWindow = nullptr;
-        }
+    // A window that carries nothing of dokk's gets its badge set anyway.
+    const auto set = applied.find(handle);
+    if (set != applied.end())
+        set->setAgain = true;
+}
 
-        QIcon hostIcon;
-        bool hostIconFetched = false;
-        Outcome outcome = Outcome::Done;
-        for (const PlannedBadge& planned : work) {
-            outcome = apply(planned, hostIcon, hostIconFetched);
-            if (outcome != Outcome::Done)
-                break;
-        }
-        if (outcome == Outcome::ControllerGone)
+void dokktaskbar::reconcile(HWND alerted)
+{
+    applyContactListOption();
+    // No tab alerted and no badge set: nothing to plan, nothing to read.
+    if (books.total() == 0 && applied.isEmpty())
+        return;
+    // A host that calls back from inside the icon request may change the
+    // books: each plan is made from them as they are (hostcallback.h).
+    for (int plans = 0; plans < kMostPlans; ++plans) {
+        const QVarLengthArray<PlannedBadge, 8> plan = planEveryBadge();
+        setAgainWhereShown(std::exchange(alerted, nullptr));
+        const Outcome outcome = applyPlan(plan);
+        if (outcome != Outcome::BooksChanged)
             return;
-        if (outcome == Outcome::Done && changes == booksBefore)
-            break;
     }
 }
 
-dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, QIcon& hostIcon, bool& hostIconFetched)
+void dokktaskbar::applyContactListOption()
+{
+    // A failed call stays due, and is tried again at the next change.
+    if (const std::optional<bool> show = contactListButtonDue(books))
+        addOrDeleteTab(ContactListWindow, *show);
+}
+
+QVarLengthArray<PlannedBadge, 8> dokktaskbar::planEveryBadge()
+{
+    BadgeRules rules;
+    rules.countShown = countShown;
+    rules.combined = taskbarSettings().combined;
+    rules.hasButton = [this](HWND handle) { return hasButton(handle); };
+    carrier = carrierToKeep(books, carrier, rules.hasButton);
+    QVarLengthArray<PlannedBadge, 8> plan;
+    for (const PlannedBadge& planned : planBadges(books, rules, &carrier))
+        plan.append(planned);
+    // What dokk set on windows the books no longer give a badge to.
+    QVarLengthArray<HWND, 8> others;
+    for (auto it = applied.constBegin(); it != applied.constEnd(); ++it)
+        if (std::none_of(plan.cbegin(), plan.cend(),
+                         [&](const PlannedBadge& p) { return p.window == it.key(); }))
+            others.append(it.key());
+    std::sort(others.begin(), others.end());
+    for (HWND handle : others)
+        plan.append({handle, Badge::none()});
+    return plan;
+}
+
+void dokktaskbar::setAgainWhereShown(HWND alerted)
+{
+    // The button that shows the alert's tab gets its badge again: the host's
+    // icon may have a new picture.
+    if (alerted)
+        if (const HWND showing = taskbarSettings().combined ? carrier : alerted)
+            setAgain(showing);
+}
+
+dokktaskbar::Outcome dokktaskbar::applyPlan(const QVarLengthArray<PlannedBadge, 8>& plan)
+{
+    std::optional<QIcon> hostIcon; // asked when the first badge of its picture is set
+    for (const PlannedBadge& planned : plan) {
+        const Outcome outcome = apply(planned, hostIcon);
+        if (outcome != Outcome::Done)
+            return outcome;
+    }
+    return Outcome::Done;
+}
+
+dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, std::optional<QIcon>& hostIcon)
 {
     const HWND handle = planned.window;
     const auto set = applied.constFind(handle);
     if (!planned.badge.shows()) {
-        if (set == applied.constEnd())
-            return Outcome::Done;
-        const HRESULT result = taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
-        if (FAILED(result))
-            warnShellFailure("SetOverlayIcon", handle, result); // tried again at the next change
-        else
-            applied.remove(handle);
+        if (set != applied.constEnd())
+            clearBadge(handle);
         return Outcome::Done;
     }
     const int size = overlaySizeOf(handle);
-    if (set != applied.constEnd() && set->badge == planned.badge && set->size == size &&
-        !resend.contains(handle))
+    if (set != applied.constEnd() && set->badge == planned.badge && set->size == size && !set->setAgain)
         return Outcome::Done;
 
-    HICON icon = nullptr;
-    if (planned.badge.form == Badge::Form::HostIcon) {
-        // The host's icon is fetched for every badge of its picture: its key
-        // tells whether the picture kept for it still holds.
-        if (!hostIconFetched) {
-            HostCall call{hostCalls};
-            hostCalls = &call;
-            const quint64 booksBefore = changes;
-            hostIcon = kavor_sdk_0_2::iconFromHost(QStringLiteral("message"));
-            // The host detached or deleted dokk from inside its own call:
-            // nothing of this one may be done, no badge without its controller.
-            if (call.controllerGone)
-                return Outcome::ControllerGone;
-            hostCalls = call.outer;
-            hostIconFetched = true;
-            // It changed the books meanwhile (an option switched, a tab
-            // read): the badges follow them as they are now.
-            if (changes != booksBefore)
-                return Outcome::BooksChanged;
-        }
-        icon = icons.hostIcon(hostIcon, size);
-    } else {
-        icon = icons.countedBadge(planned.badge.count, size);
+    // The host's icon is asked for every plan that sets a badge of its
+    // picture: its key tells whether the picture kept for it still holds.
+    if (planned.badge.form == Badge::Form::HostIcon && !hostIcon) {
+        QIcon fetched;
+        const HostCalls::Outcome asked =
+            hostCalls.call([&fetched] { fetched = kavor_sdk_0_2::iconFromHost(QStringLiteral("message")); });
+        if (asked == HostCalls::Outcome::ControllerGone)
+            return Outcome::ControllerGone;
+        hostIcon = fetched;
+        if (asked == HostCalls::Outcome::EnteredByHost)
+            return Outcome::BooksChanged;
     }
-    if (!icon) {
-        // No picture to show: the badge already there is still right, and
-        // one to set again (a button made anew) is tried at the next change.
-        if (planned.badge.form == Badge::Form::Count)
-            qCWarning(dokkLog) << "cannot make the counted badge of" << planned.badge.count << "at" << size
-                               << "px";
-        else if (hostIcon.isNull())
-            qCWarning(dokkLog) << "the host has no \"message\" icon for the badge";
-        else
-            qCWarning(dokkLog) << "cannot make a" << size << "px overlay icon of the host's \"message\" icon";
-        return Outcome::Done;
-    }
+    const HICON icon = badgeIcon(planned.badge, hostIcon.value_or(QIcon()), size);
+    if (!icon)
+        return Outcome::Done; // the badge already there is still right; one due stays due
     const wchar_t* text =
         planned.badge.form == Badge::Form::Count ? texts.count(planned.badge.count) : texts.message();
     const HRESULT result = taskbarList->SetOverlayIcon(handle, icon, text); // the icon stays the cache's
@@ -413,10 +409,34 @@ dokktaskbar::Outcome dokktaskbar::apply(const PlannedBadge& planned, QIcon& host
         warnShellFailure("SetOverlayIcon", handle, result);
         return Outcome::Done;
     }
-    applied.insert(handle, Applied{planned.badge, size});
-    resend.remove(handle);
+    applied.insert(handle, Applied{planned.badge, size, false});
     // The size stays the window's from its first badge drawn until Windows
     // tells of a new scaling.
     overlaySizes.insert(handle, size);
     return Outcome::Done;
+}
+
+void dokktaskbar::clearBadge(HWND handle)
+{
+    const HRESULT result = taskbarList->SetOverlayIcon(handle, nullptr, nullptr);
+    if (FAILED(result))
+        warnShellFailure("SetOverlayIcon", handle, result); // tried again at the next change
+    else
+        applied.remove(handle);
+}
+
+HICON dokktaskbar::badgeIcon(const Badge& badge, const QIcon& hostIcon, int size)
+{
+    HICON icon = badge.form == Badge::Form::HostIcon ? icons.hostIcon(hostIcon, size)
+                                                     : icons.countedBadge(badge.count, size);
+    if (icon)
+        return icon;
+    // No picture to show: tried again at the next change that wants it.
+    if (badge.form == Badge::Form::Count)
+        qCWarning(dokkLog) << "cannot make the counted badge of" << badge.count << "at" << size << "px";
+    else if (hostIcon.isNull())
+        qCWarning(dokkLog) << "the host has no \"message\" icon for the badge";
+    else
+        qCWarning(dokkLog) << "cannot make a" << size << "px overlay icon of the host's \"message\" icon";
+    return nullptr;
 }

@@ -5,11 +5,11 @@
 #include "taskbar/badgebooks.h"
 #include "taskbar/badgeplan.h"
 #include "taskbar/badgetexts.h"
+#include "taskbar/hostcallback.h"
 #include "taskbar/iconcache.h"
 #include "taskbar/overlaysizer.h"
 #include "taskbar/taskbarsettings.h"
 #include "taskbar/windowkind.h"
-#include "taskbar/windowset.h"
 
 #include "platform/handles.h"
 
@@ -20,16 +20,17 @@
 #include <memory>
 #include <optional>
 
+class QIcon;
 namespace kavor_sdk_0_2 {
 struct TabItem;
 }
 
 // The one object that talks to the shell's taskbar. It keeps the books of
 // what the host told it (badgebooks.h), derives from them what every window's
-// overlay must be (badgeplan.h), and after every change makes exactly the
-// shell calls in which that differs from what it last set; it also adds or
-// removes the contact list's button. There is no controller without the
-// shell's object: connect() makes one that holds it, or none.
+// overlay must be (badgeplan.h) and what the contact list's button must be
+// (contactlistbutton.h), and after every change makes exactly the shell calls
+// in which that differs from what it last set. There is no controller without
+// the shell's object: connect() makes one that holds it, or none.
 class dokktaskbar
 {
 public:
@@ -42,13 +43,16 @@ public:
 
     // Records the window of a kind (null: the kind has none now, and its
     // tabs go with the window) and lets the shell's "TaskbarButtonCreated"
-    // through to it, even into an elevated messenger.
-    void setWindow(HWND handle, int kind);
+    // through to it, even into an elevated messenger. A contact list told
+    // of after the layers gets the stored option.
+    void setWindow(HWND handle, WindowKind kind);
     // The window's button was made anew (Explorer restarted, or the window
     // was shown): it has no overlay, and Explorer may have read new settings.
     // False when the message tells of no button dokk can use: a window dokk
     // does not know, or one that is not shown (the shell makes buttons only
-    // for shown windows, and any program may post the message).
+    // for shown windows, and any program may post the message). The
+    // contact list's button gets the stored option again once the layers are
+    // ready.
     bool restoreBadge(HWND handle);
     // WM_SHOWWINDOW: the window is about to be shown or hidden. A hidden
     // window's button goes, and its overlay with it: on combined buttons
@@ -66,7 +70,14 @@ public:
     // The taskbar settings read again, with no window to tell: at attach,
     // once dokk hears the broadcasts of later changes.
     void readTaskbarSettings();
-    void showContactListButton(int kind, bool show);
+    // The host reported its layers ready: from here on the stored option
+    // decides the contact list's button. The host's own call of the option
+    // follows (showContactListButton), so this makes none.
+    void setLayersReady();
+    // Adds or removes the button of the kind's window, each time it is
+    // called; for the contact list, books the option as read from the store,
+    // which every button Windows gives the list later gets too.
+    void showContactListButton(WindowKind kind, bool show);
     // A tab has an alert the user has not seen: booked in the window that
     // takes it, and the badge that shows it set again.
     void tabAlerted(const kavor_sdk_0_2::TabItem& item);
@@ -79,14 +90,14 @@ public:
     // icon; switching draws every badge shown again in the new form.
     void setCountShown(bool shown);
     // Where the count's option comes from: read when the first alert needs
-    // it, not at attach, where opening the store cost a fifth of the first
-    // load. A setCountShown before then makes the read unneeded.
+    // it, so that an attach opens no store. A setCountShown before then makes
+    // the read unneeded.
     void readCountShownWhenNeeded(std::function<bool()> read);
 
     // Windows told of a change of its settings or its displays
-    // (WM_SETTINGCHANGE, WM_DISPLAYCHANGE): where the overlay's size is the
-    // system's (Windows 7 and 8), every window's is asked anew at its next
-    // badge.
+    // (WM_SETTINGCHANGE, WM_DISPLAYCHANGE): where the overlay's size follows
+    // the system's small icon (before Windows 10 1607), every window's is
+    // asked anew at its next badge.
     void forgetSystemOverlaySizes();
 
     // The shell's "TaskbarButtonCreated" message.
@@ -95,30 +106,45 @@ public:
     // nothing has needed them yet).
     const TaskbarSettings& taskbarSettings();
     // What must be done before the first text for screen readers is made
-    // (dokk's catalogue installed): at the first alert, not at attach, where
-    // it was most of attach's cost.
+    // (dokk's catalogue installed): at the first alert, so that an attach
+    // installs no catalogue.
     void prepareTextsWhenNeeded(std::function<void()> prepare);
-    // The Windows build, as read when the controller was made.
-    unsigned long windowsBuild() const { return build; }
 
 private:
     explicit dokktaskbar(ITaskbarList3* taskbarList);
 
-    // What dokk last set on a window, and Windows took.
+    // What dokk last set on a window, and Windows took. It stays booked
+    // while a badge to set again is due: the overlay may still be there (any
+    // program may post "TaskbarButtonCreated", Windows may keep a picture
+    // scaled for a new DPI), and a detach must still clear it should setting
+    // it again fail.
     struct Applied
     {
         Badge badge;
         int size = 0;
+        bool setAgain = false; // set again though nothing differs
     };
-    // What became of one window's badge in a pass.
+    // What became of a plan's calls.
     enum class Outcome { Done, BooksChanged, ControllerGone };
 
-    // Makes the shell calls in which the books' badges differ from the ones
-    // set. The host may call back into dokk from inside its icon request:
-    // then the books are planned anew, or, when the controller was destroyed
-    // meanwhile, nothing more is done.
-    void reconcile();
-    Outcome apply(const PlannedBadge& planned, QIcon& hostIcon, bool& hostIconFetched);
+    // Makes the shell calls in which the books differ from what is set: the
+    // contact list's button first, then the badges. An alert's window gets
+    // its badge set again.
+    void reconcile(HWND alerted = nullptr);
+    void applyContactListOption();
+    // Every window's badge, the badges dokk set on windows the books no
+    // longer give one to among them.
+    QVarLengthArray<PlannedBadge, 8> planEveryBadge();
+    // After planning: the carrier is known.
+    void setAgainWhereShown(HWND alerted);
+    Outcome applyPlan(const QVarLengthArray<PlannedBadge, 8>& plan);
+    // One window's badge; the host's icon is asked at most once a plan.
+    Outcome apply(const PlannedBadge& planned, std::optional<QIcon>& hostIcon);
+    void clearBadge(HWND handle);
+    void setAgain(HWND handle);
+    HICON badgeIcon(const Badge& badge, const QIcon& hostIcon, int size);
+    void forgetWindow(HWND old);
+    bool addOrDeleteTab(WindowKind kind, bool show);
     bool hasButton(HWND handle) const;
     int overlaySizeOf(HWND handle);
     void allowButtonCreated(HWND handle);
@@ -132,29 +158,19 @@ private:
     bool countShown = false;
     std::function<bool()> pendingCountShown; // the option's read, until an alert needs it
     std::function<void()> pendingTexts;      // what the texts need, until an alert needs them
-    bool contactListButtonShown = true;      // Windows gives every window a button
-    // Whether dokk knows the contact list's button is there: it applied the
-    // option, or the shell told of the button. A list told of at attach may
-    // have lost its button to the option while dokk was attached before.
-    bool contactListButtonKnown = false;
-    void takeCarrierFromAnUnsureContactList(HWND shown);
-    QSet<HWND> hidden;            // windows not shown, which have no button
-    HWND carrier = nullptr;       // the window that carries a combined button's badge
-    HWND alertedWindow = nullptr; // the window of the last alert, whose badge goes on again
+    // Windows not shown, which have no button. Windows' own visibility
+    // cannot stand in: a window shown has its button only once
+    // "TaskbarButtonCreated" says so.
+    QSet<HWND> hidden;
+    // The window that carries a combined button's badge. Not derived: it
+    // stays where it is while that window has a button, so that the badge
+    // does not move between windows as tabs come and go.
+    HWND carrier = nullptr;
     QHash<HWND, Applied> applied; // what each window carries of dokk's
-    WindowSet resend;             // badges to set again though nothing differs
     IconCache icons;              // every native icon dokk made, until the controller goes
     BadgeTexts texts;             // what screen readers hear of each badge
     // The overlay's size per window, asked at its first badge and kept until
     // Windows tells of a change.
     QHash<HWND, int> overlaySizes;
-    // The calls waiting on the host, innermost first: the destructor tells
-    // each of them that the controller is gone.
-    struct HostCall
-    {
-        HostCall* outer;
-        bool controllerGone = false;
-    };
-    HostCall* hostCalls = nullptr;
-    quint64 changes = 0; // counts every change of the books, to see one made re-entrantly
+    HostCalls hostCalls; // the icon requests still out, for a host that calls back (hostcallback.h)
 };

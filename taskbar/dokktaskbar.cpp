@@ -111,10 +111,10 @@ void dokktaskbar::forgetWindow(HWND old)
     overlaySizes.remove(old);
 }
 
-bool dokktaskbar::restoreBadge(HWND handle)
+void dokktaskbar::restoreBadge(HWND handle)
 {
     if (!handle || !books.knows(handle) || !IsWindowVisible(handle))
-        return false;
+        return;
     hostCalls.enteredByHost();
     // A button made anew carries no overlay, and an Explorer that starts
     // reads the taskbar settings as the registry holds them then.
@@ -133,7 +133,6 @@ bool dokktaskbar::restoreBadge(HWND handle)
     }
     hidden.remove(handle); // it has a button: it is shown
     reconcile();
-    return true;
 }
 
 void dokktaskbar::windowShown(HWND handle, bool shown)

@@ -48,12 +48,12 @@ public:
     void setWindow(HWND handle, WindowKind kind);
     // The window's button was made anew (Explorer restarted, or the window
     // was shown): it has no overlay, and Explorer may have read new settings.
-    // False when the message tells of no button dokk can use: a window dokk
-    // does not know, or one that is not shown (the shell makes buttons only
-    // for shown windows, and any program may post the message). The
+    // Nothing for a message that tells of no button dokk can use: a window
+    // dokk does not know, or one that is not shown (the shell makes buttons
+    // only for shown windows, and any program may post the message). The
     // contact list's button gets the stored option again once the layers are
     // ready.
-    bool restoreBadge(HWND handle);
+    void restoreBadge(HWND handle);
     // WM_SHOWWINDOW: the window is about to be shown or hidden. A hidden
     // window's button goes, and its overlay with it: on combined buttons
     // another window carries the group's badge. A shown one has its button

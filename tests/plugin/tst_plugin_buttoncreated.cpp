@@ -31,7 +31,9 @@ void tst_plugin_buttoncreated::buttonMadeAnewGetsBackWhatDokkSet_data()
     QTest::addColumn<bool>("option");
     QTest::addColumn<bool>("badge");
     QTest::addColumn<bool>("button");
-    QTest::addColumn<QString>("layers"); // "seen", "not yet", or "before a detach" and a new attach
+    // "seen", "not yet" (or not yet, with the page stored, which applies the
+    // option), or "before a detach" and a new attach
+    QTest::addColumn<QString>("layers");
     QTest::newRow("alerted chats window") << "chats" << true << true << true << true << "seen";
     QTest::newRow("chats window without alerts") << "chats" << false << true << false << true << "seen";
     QTest::newRow("alerted conferences window") << "confs" << true << true << true << true << "seen";
@@ -43,6 +45,8 @@ void tst_plugin_buttoncreated::buttonMadeAnewGetsBackWhatDokkSet_data()
     // The option waits for the layers, after a restart as at start.
     QTest::newRow("contact list, option off, layers not yet: left")
         << "contactlist" << true << false << false << true << "not yet";
+    QTest::newRow("contact list, option off, page stored, layers not yet: left")
+        << "contactlist" << true << false << false << true << "not yet, page stored";
     QTest::newRow("contact list, option off, layers only before a new attach: left")
         << "contactlist" << true << false << false << true << "before a detach";
 }
@@ -69,6 +73,11 @@ void tst_plugin_buttoncreated::buttonMadeAnewGetsBackWhatDokkSet()
     host.raise(hostevents::ContactListLoaded, {contactList.handle});
     if (layers == QLatin1String("seen"))
         host.raise(hostevents::LayersInitialized);
+    if (layers == QLatin1String("not yet, page stored")) {
+        module.plugin->createSettingsPage();
+        module.plugin->storeSettings();
+        module.plugin->destroySettingsPage();
+    }
     const bool isContactList = window == QLatin1String("contactlist");
     const hostevents::Event created = window == QLatin1String("common")  ? hostevents::CommonWindowCreated
                                       : window == QLatin1String("confs") ? hostevents::ConfsWindowCreated

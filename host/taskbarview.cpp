@@ -26,9 +26,8 @@ constexpr int kIconButtonWidth = 60;  // combined: the icon alone
 constexpr int kSmallButtonWidth = 44; // combined and small
 constexpr int kSmallLabelledWidth = 140;
 // The lengths above are Windows' at 100 %; it lays the taskbar out at the
-// primary monitor's scaling. The picture draws each pixel of that as 2x2, so
-// that it can be read, overlays too: each pixel dokk made shows.
-constexpr int kPictureZoom = 2;
+// primary monitor's scaling, and the picture is drawn at that scaling, one
+// of its pixels a pixel of the screen: the overlays as dokk made them.
 
 QImage imageOf(const winsim::IconImage& icon)
 {
@@ -258,7 +257,7 @@ QSize taskbarLayoutSize(const TaskbarView& view)
 
 qreal pictureScale(const TaskbarView& view)
 {
-    return kPictureZoom * view.primaryScale / 100.0;
+    return view.primaryScale / 100.0;
 }
 
 } // namespace
@@ -320,16 +319,15 @@ bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* erro
         const int iconLeft = entry.combined ? button.center().x() - iconSize / 2 + 1 : button.left() + 8;
         const QRect icon(iconLeft, button.top() + (button.height() - iconSize) / 2, iconSize, iconSize);
         drawWindowIcon(p, icon, entry.name);
-        // Overlays at the size dokk made them for the scaling, their lower
-        // right corner on the icon's, each of their pixels drawn 2x2.
+        // Overlays as dokk made them for the scaling, pixel for pixel, their
+        // lower right corner on the icon's.
         if (entry.overlayImage) {
             const QImage overlay = imageOf(*entry.overlayImage);
             const QPoint corner(qRound((icon.left() + iconSize + 6) * scale),
                                 qRound((icon.top() + iconSize + 6) * scale));
             p.save();
             p.resetTransform();
-            p.drawImage(corner - QPoint(overlay.width(), overlay.height()) * kPictureZoom,
-                        overlay.scaled(overlay.size() * kPictureZoom)); // nearest: every pixel shows
+            p.drawImage(corner - QPoint(overlay.width(), overlay.height()), overlay);
             p.restore();
         }
         if (entry.combined)

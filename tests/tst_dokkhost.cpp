@@ -629,12 +629,10 @@ void tst_dokkhost::environmentSetsUpTheSimulatedWindows()
 
 namespace {
 
-// The taskbar picture is drawn at 200 %: each of Windows' pixels as 2x2.
-constexpr int kPictureZoom = 2;
-
 // How many window icons the taskbar picture shows: the most runs of an
-// icon's own colour, 12 of Windows' pixels or longer, that one row holds.
-int iconsIn(const QImage& image)
+// icon's own colour, 12 pixels or longer at 100 % (drawn at the scaling:
+// `zoom` times that), that one row holds.
+int iconsIn(const QImage& image, int zoom)
 {
     int most = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -645,7 +643,7 @@ int iconsIn(const QImage& image)
                 ++length;
                 continue;
             }
-            runs += length >= 12 * kPictureZoom;
+            runs += length >= 12 * zoom;
             length = 0;
         }
         most = qMax(most, runs);
@@ -653,15 +651,11 @@ int iconsIn(const QImage& image)
     return most;
 }
 
-// How many times the picture shows the host's "message" overlay: every
-// opaque pixel of it, in place, each as 2x2.
-int messageOverlaysIn(const QImage& image)
+// How many times the picture shows the host's "message" overlay of `size`
+// pixels: every opaque pixel of it, in place, pixel for pixel.
+int messageOverlaysIn(const QImage& image, int size)
 {
-    const QImage picture = HostPluginSystem::messagePicture(16).convertToFormat(QImage::Format_ARGB32);
-    QImage overlay(picture.size() * kPictureZoom, QImage::Format_ARGB32);
-    for (int y = 0; y < overlay.height(); ++y)
-        for (int x = 0; x < overlay.width(); ++x)
-            overlay.setPixel(x, y, picture.pixel(x / kPictureZoom, y / kPictureZoom));
+    const QImage overlay = HostPluginSystem::messagePicture(size).convertToFormat(QImage::Format_ARGB32);
     int found = 0;
     for (int top = 0; top + overlay.height() <= image.height(); ++top)
         for (int left = 0; left + overlay.width() <= image.width(); ++left) {
@@ -685,6 +679,9 @@ void tst_dokkhost::pictureShowsTheButtonsWindowsShows_data()
     QTest::addColumn<QString>("buttonLine"); // in the closing table
     QTest::newRow("combined: the program's one button, with the overlay")
         << "" << 1 << 1 << "kavor (chats, confs)";
+    // Drawn at the scaling: the taskbar twice as large, the 32 px overlay
+    // dokk made for it pixel for pixel, no 16 px one.
+    QTest::newRow("at 200 %") << "scale 200" << 1 << 1 << "kavor (chats, confs)";
     QTest::newRow("combined, the alert read") << "activate conf r o om" << 1 << 0 << "kavor (chats, confs)";
     QTest::newRow("never combined: a button per window")
         << "taskbar combine never" << 2 << 1 << "Conferences (confs)";
@@ -710,8 +707,13 @@ void tst_dokkhost::pictureShowsTheButtonsWindowsShows()
     QCOMPARE(result.status, 0);
     const QImage image(png);
     QVERIFY(!image.isNull());
-    QCOMPARE(iconsIn(image), icons); // the contact list's button is gone
-    QCOMPARE(messageOverlaysIn(image), overlays);
+    const int zoom = scenario == QLatin1String("scale 200") ? 2 : 1;
+    // Windows' taskbar, 40 px high at 100 % with large buttons, 30 with small.
+    QCOMPARE(image.height(), (scenario.contains(QLatin1String("small")) ? 30 : 40) * zoom);
+    QCOMPARE(iconsIn(image, zoom), icons); // the contact list's button is gone
+    QCOMPARE(messageOverlaysIn(image, 16 * zoom), overlays);
+    if (zoom == 2)
+        QCOMPARE(messageOverlaysIn(image, 16), 0);
     const QString shows = overlays ? QStringLiteral("message") : QStringLiteral("none");
     QVERIFY2(
         QRegularExpression(QStringLiteral("\n  %1 +%2\n").arg(QRegularExpression::escape(buttonLine), shows))

@@ -148,6 +148,7 @@ private slots:
     void inputsThatMustWork_data();
     void inputsThatMustWork();
     void builtInExamplePasses();
+    void readmesFirstScenarioPlays();
     void localeIsTheHostsLanguage();
     void optionsTheScenarioAsksForAreNoted_data();
     void optionsTheScenarioAsksForAreNoted();
@@ -1382,6 +1383,30 @@ void tst_dokkhost::pluginWarningsAreThePlugins()
     QString said = result.err;
     said.replace(dir.filePath(QStringLiteral("scenario%1.scn").arg(runs)), QStringLiteral("@"));
     QCOMPARE(said, err);
+}
+
+// README's "Play your own": its six lines play, its expectation holds, and
+// they are what the text says they are.
+void tst_dokkhost::readmesFirstScenarioPlays()
+{
+    QFile file(QStringLiteral(DOKK_SOURCE_DIR "/README.md"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    const int section = readme.indexOf(QStringLiteral("\n## Play your own\n"));
+    QVERIFY(section >= 0);
+    QStringList lines;
+    for (const QString& line : readme.mid(section).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("    ")))
+            lines << line.mid(4);
+        else if (!lines.isEmpty())
+            break; // the first block ends
+    }
+    QCOMPARE(lines.size(), 6);
+    QVERIFY(lines.contains(QStringLiteral("layers")));
+    const Run result = run(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains(QStringLiteral("   6  expect overlay chats message")),
+             qPrintable(result.out));
 }
 
 void tst_dokkhost::builtInExamplePasses()

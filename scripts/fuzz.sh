@@ -30,7 +30,7 @@ if [ -n "$coverage" ]; then
     QT_QPA_PLATFORM=offscreen DOKK_SIM_WINVER= DOKK_SIM_FAIL= \
         LLVM_PROFILE_FILE="$PWD/build-coverage/profiles/%p-%m.profraw" \
         build-coverage/tests/fuzz/fuzz_hostcalls -detect_leaks=0 tests/fuzz/corpus/* examples/*.scn \
-        tests/fuzz/regressions/* >build-coverage/replay.log 2>&1 ||
+        tests/scenarios/*.scn tests/fuzz/regressions/* >build-coverage/replay.log 2>&1 ||
         { tail -20 build-coverage/replay.log; echo "error: an input fails" >&2; exit 1; }
     llvm-profdata-14 merge -sparse build-coverage/profiles/*.profraw -o build-coverage/corpus.profdata
     echo "== What the committed corpus and the examples reach of the product's code"
@@ -74,7 +74,7 @@ parallel=()
 [ "$workers" -gt 1 ] && parallel=(-workers="$workers" -jobs="$workers")
 if ! (cd build-fuzz && "../$fuzzer" -max_total_time="$seconds" -timeout=30 -detect_leaks=0 \
         -dict=fuzz.dict -artifact_prefix=artifacts/ "${parallel[@]}" \
-        corpus ../tests/fuzz/corpus ../examples) >"$log" 2>&1; then
+        corpus ../tests/fuzz/corpus ../examples ../tests/scenarios) >"$log" 2>&1; then
     tail -60 "$log"
     [ "$workers" -gt 1 ] && tail -n 30 build-fuzz/fuzz-*.log
     echo "error: the fuzzer found a fault; the input is in build-fuzz/artifacts/" >&2

@@ -25,9 +25,9 @@ constexpr int kButtonWidth = 164;     // with its title
 constexpr int kIconButtonWidth = 60;  // combined: the icon alone
 constexpr int kSmallButtonWidth = 44; // combined and small
 constexpr int kSmallLabelledWidth = 140;
-// The lengths above are Windows' at 100 %; it lays the taskbar out at the
-// primary monitor's scaling, and the picture is drawn at that scaling, one
-// of its pixels a pixel of the screen: the overlays as dokk made them.
+// The lengths above are Windows' at 100 %; it lays each taskbar out at its
+// monitor's scaling, and the picture is drawn at that scaling, one of its
+// pixels a pixel of the screen: the overlays as dokk made them.
 
 QImage imageOf(const winsim::IconImage& icon)
 {
@@ -166,31 +166,45 @@ TaskbarView taskbarView(Messenger& host)
     view.combine = host.taskbarChoice(QStringLiteral("combine"));
     view.buttons = host.taskbarChoice(QStringLiteral("buttons"));
     view.badges = host.taskbarChoice(QStringLiteral("badges"));
+    view.displays = host.taskbarChoice(QStringLiteral("displays"));
+    view.otherCombine = host.taskbarChoice(QStringLiteral("other-combine"));
+    view.desktops = host.taskbarChoice(QStringLiteral("desktops"));
     view.primaryScale = winsim::displayScale();
+    view.desktop = winsim::desktopInUse();
     auto nameOf = [&host](HWND window) {
         for (const HostWindow& named : hostWindows)
             if (host.windowHandle(named.name) == window)
                 return QString::fromLatin1(named.word);
         return QStringLiteral("other");
     };
-    for (const winsim::Button& button : winsim::taskbarButtons()) {
-        TaskbarButtonView shown;
-        for (HWND window : button.windows)
-            shown.windows << nameOf(window);
-        shown.combined = winsim::buttonsCombined();
-        shown.name = shown.combined ? QStringLiteral("kavor") : shown.windows.value(0);
-        shown.title = shown.combined || button.windows.empty()
-                          ? QStringLiteral("kavor")
-                          : QString::fromStdString(winsim::windowTitle(button.windows.front()));
-        shown.overlay = overlayState(button.overlay, button.overlayDescription);
-        shown.overlayImage = button.overlay;
-        view.shown << shown;
+    const std::vector<winsim::Taskbar> taskbars = winsim::taskbars();
+    for (const winsim::Taskbar& taskbar : taskbars) {
+        TaskbarBarView bar;
+        bar.monitor = QString::fromStdString(taskbar.monitor);
+        bar.main = taskbar.monitor == taskbars.front().monitor;
+        bar.scale = winsim::monitorScale(taskbar.monitor);
+        for (const winsim::Button& button : taskbar.buttons) {
+            TaskbarButtonView shown;
+            for (HWND window : button.windows)
+                shown.windows << nameOf(window);
+            shown.combined = taskbar.combined;
+            shown.name = shown.combined ? QStringLiteral("kavor") : shown.windows.value(0);
+            shown.title = shown.combined || button.windows.empty()
+                              ? QStringLiteral("kavor")
+                              : QString::fromStdString(winsim::windowTitle(button.windows.front()));
+            shown.overlay = overlayState(button.overlay, button.overlayDescription);
+            shown.overlayImage = button.overlay;
+            bar.shown << shown;
+        }
+        view.taskbars << bar;
     }
     for (HWND window : winsim::windows()) {
         TaskbarWindowView entry;
         entry.name = nameOf(window);
         entry.title = QString::fromStdString(winsim::windowTitle(window));
         entry.button = winsim::hasButton(window);
+        entry.monitor = QString::fromStdString(winsim::monitorOf(window));
+        entry.desktop = winsim::desktopOf(window);
         entry.scale = winsim::windowScale(window);
         entry.dokksOverlay = overlayState(window);
         view.windows << entry;
@@ -205,28 +219,40 @@ QStringList taskbarTable(const TaskbarView& view)
     lines << QStringLiteral("  %1; taskbar combine %2, buttons %3, badges %4; primary monitor at %5 %")
                  .arg(view.system, view.combine, view.buttons, view.badges)
                  .arg(view.primaryScale);
+    lines << QStringLiteral("  taskbar displays %1, other-combine %2, desktops %3; desktop %4 in use")
+                 .arg(view.displays, view.otherCombine, view.desktops)
+                 .arg(view.desktop);
     if (view.windows.isEmpty()) {
         lines << QStringLiteral("  (no windows)");
         return lines;
     }
-    lines << QStringLiteral("  %1 %2").arg(QStringLiteral("button"), -45).arg(QStringLiteral("shows"));
-    if (view.shown.isEmpty())
-        lines << QStringLiteral("  (none)");
-    for (const TaskbarButtonView& button : view.shown)
-        lines << QStringLiteral("  %1 %2")
-                     .arg(QStringLiteral("%1 (%2)").arg(button.title,
-                                                        button.windows.join(QLatin1String(", "))),
-                          -45)
-                     .arg(button.overlay);
-    lines << QStringLiteral("  %1 %2 %3 %4")
+    for (const TaskbarBarView& bar : view.taskbars) {
+        lines << QStringLiteral("  the taskbar of %1 (%2%3 %):")
+                     .arg(bar.monitor, bar.main ? QStringLiteral("the main one, ") : QString())
+                     .arg(bar.scale);
+        lines << QStringLiteral("  %1 %2").arg(QStringLiteral("button"), -45).arg(QStringLiteral("shows"));
+        if (bar.shown.isEmpty())
+            lines << QStringLiteral("  (none)");
+        for (const TaskbarButtonView& button : bar.shown)
+            lines << QStringLiteral("  %1 %2")
+                         .arg(QStringLiteral("%1 (%2)").arg(button.title,
+                                                            button.windows.join(QLatin1String(", "))),
+                              -45)
+                         .arg(button.overlay);
+    }
+    lines << QStringLiteral("  %1 %2 %3 %4 %5 %6")
                  .arg(QStringLiteral("window"), -36)
                  .arg(QStringLiteral("button"), -8)
+                 .arg(QStringLiteral("monitor"), -10)
+                 .arg(QStringLiteral("desktop"), -8)
                  .arg(QStringLiteral("scaling"), -8)
                  .arg(QStringLiteral("overlay dokk set"));
     for (const TaskbarWindowView& entry : view.windows)
-        lines << QStringLiteral("  %1 %2 %3 %4")
+        lines << QStringLiteral("  %1 %2 %3 %4 %5 %6")
                      .arg(QStringLiteral("%1 (%2)").arg(entry.title, entry.name), -36)
                      .arg(entry.button ? QStringLiteral("yes") : QStringLiteral("no"), -8)
+                     .arg(entry.monitor, -10)
+                     .arg(entry.desktop ? QString::number(entry.desktop) : QStringLiteral("-"), -8)
                      .arg(QStringLiteral("%1 %").arg(entry.scale), -8)
                      .arg(entry.button ? entry.dokksOverlay : QStringLiteral("-"));
     return lines;
@@ -247,37 +273,56 @@ int buttonWidth(const TaskbarView& view, const TaskbarButtonView& button)
 }
 
 // In Windows' lengths at 100 %.
-QSize taskbarLayoutSize(const TaskbarView& view)
+QSize taskbarLayoutSize(const TaskbarView& view, const TaskbarBarView& bar)
 {
     int width = kStartWidth + 8;
-    for (const TaskbarButtonView& button : view.shown)
+    for (const TaskbarButtonView& button : bar.shown)
         width += buttonWidth(view, button);
     return QSize(width, smallButtons(view) ? kSmallBarHeight : kBarHeight);
 }
 
-qreal pictureScale(const TaskbarView& view)
+qreal pictureScale(const TaskbarBarView& bar)
 {
-    return view.primaryScale / 100.0;
+    return bar.scale / 100.0;
 }
 
-} // namespace
-
-QSize taskbarPictureSize(const TaskbarView& view)
+QSize barPictureSize(const TaskbarView& view, const TaskbarBarView& bar)
 {
-    const QSize layout = taskbarLayoutSize(view);
-    const qreal scale = pictureScale(view);
+    const QSize layout = taskbarLayoutSize(view, bar);
+    const qreal scale = pictureScale(bar);
     return QSize(qRound(layout.width() * scale), qRound(layout.height() * scale));
 }
 
-bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* error)
+// The lines of text above the bars, in the picture's pixels.
+constexpr int kCaptionHeight = 20;
+
+QString captionOf(const TaskbarBarView& bar)
 {
-    const QSize layout = taskbarLayoutSize(view);
+    return QStringLiteral("%1: %2%3 %")
+        .arg(bar.monitor, bar.main ? QStringLiteral("the main taskbar, ") : QStringLiteral("taskbar, "))
+        .arg(bar.scale);
+}
+
+void drawCaption(QPainter& p, const QRect& area, const QString& text)
+{
+    p.fillRect(area, QColor(0x20, 0x22, 0x26));
+    p.setPen(QColor(0xe8, 0xe8, 0xe8));
+    QFont font = p.font();
+    font.setBold(false);
+    font.setPixelSize(area.height() * 12 / 20);
+    p.setFont(font);
+    p.drawText(area.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+// One monitor's taskbar, its top left corner at `top`, in the picture's pixels.
+void drawBar(QPainter& p, const TaskbarView& view, const TaskbarBarView& taskbar, int top)
+{
+    const QSize layout = taskbarLayoutSize(view, taskbar);
     const int barHeight = layout.height();
     const int iconSize = smallButtons(view) ? 16 : 24;
-    const qreal scale = pictureScale(view);
-    QImage image(taskbarPictureSize(view), QImage::Format_ARGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = pictureScale(taskbar);
+    p.save();
+    p.translate(0, top);
     p.scale(scale, scale); // from here on in Windows' lengths at 100 %
 
     QLinearGradient bar(0, 0, 0, barHeight);
@@ -296,7 +341,7 @@ bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* erro
     p.drawEllipse(QPointF(27, barHeight / 2.0), orbRadius, orbRadius);
 
     int left = kStartWidth;
-    for (const TaskbarButtonView& entry : view.shown) {
+    for (const TaskbarButtonView& entry : taskbar.shown) {
         const int width = buttonWidth(view, entry);
         QRect button(left, 2, width - 4, barHeight - 4);
         left += width;
@@ -327,6 +372,7 @@ bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* erro
                                 qRound((icon.top() + iconSize + 6) * scale));
             p.save();
             p.resetTransform();
+            p.translate(0, top);
             p.drawImage(corner - QPoint(overlay.width(), overlay.height()), overlay);
             p.restore();
         }
@@ -340,6 +386,37 @@ bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* erro
         const QRect text(icon.right() + 8, button.top(), button.right() - icon.right() - 12, button.height());
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font).elidedText(entry.title, Qt::ElideRight, text.width()));
+    }
+    p.restore();
+}
+
+} // namespace
+
+QSize taskbarPictureSize(const TaskbarView& view)
+{
+    int width = 0, height = kCaptionHeight;
+    for (const TaskbarBarView& bar : view.taskbars) {
+        const QSize size = barPictureSize(view, bar);
+        width = qMax(width, size.width());
+        height += kCaptionHeight + size.height();
+    }
+    return QSize(qMax(width, 240), height);
+}
+
+bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* error)
+{
+    QImage image(taskbarPictureSize(view), QImage::Format_ARGB32);
+    image.fill(QColor(0x20, 0x22, 0x26));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawCaption(p, QRect(0, 0, image.width(), kCaptionHeight),
+                QStringLiteral("desktop %1 in use").arg(view.desktop));
+    int top = kCaptionHeight;
+    for (const TaskbarBarView& bar : view.taskbars) {
+        drawCaption(p, QRect(0, top, image.width(), kCaptionHeight), captionOf(bar));
+        top += kCaptionHeight;
+        drawBar(p, view, bar, top);
+        top += barPictureSize(view, bar).height();
     }
     p.end();
     // Written beside the old picture and renamed over it once whole: a full

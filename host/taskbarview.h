@@ -21,21 +21,34 @@ struct TaskbarButtonView
     std::optional<winsim::IconImage> overlayImage;
 };
 
+// One monitor's taskbar, on the desktop in use.
+struct TaskbarBarView
+{
+    QString monitor; // "primary", or the name a scenario gave it
+    bool main = false;
+    int scale = 100;                // its monitor's scaling, at which Windows lays it out
+    QList<TaskbarButtonView> shown; // as Windows shows them under the user's settings
+};
+
 struct TaskbarWindowView
 {
     QString name;  // the host's word for the window
     QString title; // its window title
     bool button = false;
+    QString monitor;      // the monitor it is on
+    int desktop = 1;      // the virtual desktop it is on; 0 before it was first shown
     int scale = 100;      // its monitor's scaling, in percent
     QString dokksOverlay; // what dokk last set for it, as overlayState says
 };
 
 struct TaskbarView
 {
-    QString system;                   // "Windows 10, build 19045"
-    QString combine, buttons, badges; // the user's taskbar settings, as a scenario says them
+    QString system; // "Windows 10, build 19045"
+    // The user's taskbar settings, as a scenario says them.
+    QString combine, buttons, badges, displays, otherCombine, desktops;
     int primaryScale = 100;
-    QList<TaskbarButtonView> shown; // as Windows shows them under those settings
+    int desktop = 1;                // the desktop in use
+    QList<TaskbarBarView> taskbars; // the main one first
     QList<TaskbarWindowView> windows;
 };
 
@@ -62,12 +75,13 @@ QImage countedBadgePicture(int count, int size);
 
 QStringList taskbarTable(const TaskbarView& view);
 
-// Draws the taskbar as Windows 7 shows it under the user's settings: while
-// combined the program's one button, its icon alone, stacked when it stands
-// for several windows; otherwise a button per window with its title; small
-// buttons on a narrower bar; and the overlay shown at the lower right of the
-// button's icon. Laid out at the primary monitor's scaling, as Windows lays
-// out its taskbar, and drawn at 200 % of that (each pixel 2x2, so that the
-// picture can be read).
+// Draws every taskbar as Windows 7 shows one under the user's settings, one
+// under the other, each under a line naming its monitor, below a line that
+// says which desktop is in use: while combined the program's one button, its
+// icon alone, stacked when it stands for several windows; otherwise a button
+// per window with its title; small buttons on a narrower bar; and the overlay
+// shown at the lower right of the button's icon. Each is laid out at its
+// monitor's scaling, as Windows lays out a taskbar, and drawn at it, one
+// pixel of the picture a pixel of the screen.
 QSize taskbarPictureSize(const TaskbarView& view);
 bool drawTaskbar(const TaskbarView& view, const QString& fileName, QString* error);

@@ -692,6 +692,12 @@ void tst_dokkhost::pictureShowsTheButtonsWindowsShows_data()
     QTest::newRow("badges off: no overlay") << "taskbar badges off" << 1 << 0 << "kavor (chats, confs)";
     QTest::newRow("a window not yet shown has no part in it")
         << "open common hidden\ntaskbar combine never" << 2 << 1 << "Conferences (confs)";
+    // A second monitor: its taskbar under the main one, every button on both.
+    // (The icons counted are those of the fullest row: the main taskbar's.)
+    QTest::newRow("two monitors: two taskbars")
+        << "monitor side 100\ntaskbar combine never" << 2 << 2 << "Conferences (confs)";
+    QTest::newRow("two monitors, one taskbar")
+        << "monitor side 100\ntaskbar displays primary" << 1 << 1 << "kavor (chats, confs)";
 }
 
 void tst_dokkhost::pictureShowsTheButtonsWindowsShows()
@@ -709,8 +715,13 @@ void tst_dokkhost::pictureShowsTheButtonsWindowsShows()
     const QImage image(png);
     QVERIFY(!image.isNull());
     const int zoom = scenario == QLatin1String("scale 200") ? 2 : 1;
-    // Windows' taskbar, 40 px high at 100 % with large buttons, 30 with small.
-    QCOMPARE(image.height(), (scenario.contains(QLatin1String("small")) ? 30 : 40) * zoom);
+    // Windows' taskbar, 40 px high at 100 % with large buttons, 30 with
+    // small, each under a line of 20 px naming its monitor, all under one
+    // saying which desktop is in use.
+    const int bars =
+        scenario.contains(QLatin1String("monitor side")) && !scenario.contains(QLatin1String("primary")) ? 2
+                                                                                                         : 1;
+    QCOMPARE(image.height(), 20 + bars * (20 + (scenario.contains(QLatin1String("small")) ? 30 : 40) * zoom));
     QCOMPARE(iconsIn(image, zoom), icons); // the contact list's button is gone
     QCOMPARE(messageOverlaysIn(image, 16 * zoom), overlays);
     if (zoom == 2)

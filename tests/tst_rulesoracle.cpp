@@ -549,6 +549,17 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << "windows 8\n" + separate + "open chats\nmove chats 200" << chat
         << QStringList{"badge chats message 32"}
         << QStringList{wrongButton("chats", hostIcon("16"), shownIcon(32))};
+    // A combined button stands for windows at two scalings: a badge at either
+    // window's size is right. The moved window's monitor has a taskbar of its
+    // own, which shows the group too (MMTaskbarMode 0).
+    QTest::newRow("combined: the size of the second window's scaling: right")
+        << "attach\nopen chats\nopen confs\nmove confs 200" << conf << QStringList{"badge confs message 32"}
+        << QStringList{};
+    QTest::newRow("combined: the size of neither window's scaling")
+        << "attach\nopen chats\nopen confs\nmove confs 200" << conf << QStringList{"badge confs message 24"}
+        << QStringList{
+               wrongButton("chats, confs", hostIcon("16 or 32"), shownIcon(24)),
+               wrongButton("chats, confs on the taskbar of at-200", hostIcon("16 or 32"), shownIcon(24))};
     QTest::newRow("a window moved: right")
         << separate + "open chats\nmove chats 200" << chat << QStringList{} << QStringList{};
     // The settings page's line, shown only while Windows hides badges:
@@ -662,6 +673,9 @@ void tst_rulesoracle::wrongTaskbarIsNamed()
             return true;
         },
         pageHint);
+    // Every complaint, for the one who writes a new row.
+    if (said != complaints)
+        qDebug().noquote() << said.join(QLatin1Char('\n'));
     QCOMPARE(said, complaints);
 }
 

@@ -9,7 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-. scripts/package-lock.sh
 
 qt_version=5.15.8
 # Raised whenever the recipe below changes, so that an older cache is rebuilt.
@@ -45,8 +44,6 @@ last_logged() { # LOG: its last line, shortened
     tail -n 1 "$1" 2>/dev/null | cut -c1-70
 }
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
 
 phase "Packages for the Windows build"
 scripts/install-deps.sh windows
@@ -65,20 +62,9 @@ build_qt() {
     echo "   Qt's own output goes to $log"
 
     phase "Qt $qt_version source from Debian"
-    if ! apt-get source --print-uris qtbase-opensource-src >/dev/null 2>&1 ||
-            ! apt-get source --print-uris qtbase-opensource-src 2>/dev/null | grep -q "qtbase-opensource-src_$qt_version"; then
-        # Source packages come from the same mirror and suites as the binaries.
-        local sources=/etc/apt/sources.list.d/debian.sources
-        [ -f "$sources" ] || fail "no $sources to take the mirror from; add a deb-src entry for qtbase-opensource-src by hand"
-        sed -e 's/^Types: deb$/Types: deb-src/' "$sources" | $sudo tee /etc/apt/sources.list.d/dokk-src.sources >/dev/null
-        wait_for_package_lock || exit 1
-        logged "apt-get update" "$log" "last_logged $log" $sudo apt-get update -q ||
-            fail "apt-get update with the source entry failed; see $log"
-    fi
-    (cd "$work" && logged "Qt source: download" "$log" "last_logged $log" \
-        apt-get source --download-only qtbase-opensource-src &&
-        logged "Qt source: unpack" "$log" "" dpkg-source --no-check -x qtbase-opensource-src_"$qt_version"*.dsc src) ||
-        fail "could not fetch or unpack Debian's qtbase-opensource-src; see $log"
+    scripts/qt-source.sh "$qt_version" "$work" "$log" || exit 1
+    (cd "$work" && logged "Qt source: unpack" "$log" "" dpkg-source --no-check -x qtbase-opensource-src_"$qt_version"*.dsc src) ||
+        fail "could not unpack Debian's qtbase-opensource-src; see $log"
 
     phase "Qt: configure for x86_64-w64-mingw32"
     local mkspec=$work/src/mkspecs/win32-g++-posix

@@ -5,7 +5,7 @@
 # ones only, with one line per step; apt's own output is shown only when it fails.
 # While another package manager holds Debian's package lock, it waits for it,
 # up to two minutes.
-# Usage: scripts/install-deps.sh [run|test|windows|bench|coverage]
+# Usage: scripts/install-deps.sh [run|test|windows|bench|coverage|install-proof]
 set -euo pipefail
 . "$(dirname "$0")/package-lock.sh"
 
@@ -33,8 +33,12 @@ coverage)
     # llvm-profdata and llvm-cov read what the fuzzer's corpus reached.
     packages+=(clang libclang-rt-14-dev llvm-14)
     why="to measure the fuzzer corpus's coverage" ;;
+install-proof)
+    # A fresh Debian 12 in a folder, for the Windows build's first-time path.
+    packages=(debootstrap)
+    why="to prove the Windows build's first-time path on a fresh Debian 12" ;;
 *)
-    echo "usage: scripts/install-deps.sh [run|test|windows|bench|coverage]" >&2
+    echo "usage: scripts/install-deps.sh [run|test|windows|bench|coverage|install-proof]" >&2
     exit 2 ;;
 esac
 

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 
-# Sourced by install-deps.sh and build-windows.sh, not run: waits, saying so,
+# Sourced by install-deps.sh and qt-source.sh, not run: waits, saying so,
 # while another package manager (apt, dpkg, unattended-upgrades, PackageKit)
 # holds one of Debian's package locks, which apt-get would otherwise fail on at
 # once. apt and dpkg take them with fcntl locks; the kernel lists every lock

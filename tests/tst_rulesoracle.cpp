@@ -636,6 +636,18 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << "regedit TaskbarBadges 2\nregedit TaskbarSmallIcons 2"
         << "showcl on" << QStringList{"page shown"}
         << QStringList{hint.arg("hidden", registryShows, "shown")};
+    QTest::newRow("page not attached: a number Windows does not know: right")
+        << "regedit TaskbarBadges 2\nregedit TaskbarSmallIcons 2"
+        << "showcl on" << QStringList{} << QStringList{};
+    QTest::newRow("page: a number Windows does not know, read by Explorer: right")
+        << "attach\nopen chats\nregedit TaskbarBadges 2\nexplorer restart"
+        << "showcl on" << QStringList{} << QStringList{};
+    QTest::newRow("page not attached: the first Windows 10, badges off: right")
+        << "windows 10 10240\nregedit TaskbarBadges 0"
+        << "showcl on" << QStringList{} << QStringList{};
+    QTest::newRow("page: the first Windows 10, badges off: right")
+        << "windows 10 10240\ntaskbar badges off\nattach\nopen chats"
+        << "showcl on" << QStringList{} << QStringList{};
     QTest::newRow("page not attached: the first Windows 10 has the badges setting")
         << "windows 10 10240\nregedit TaskbarBadges 0"
         << "showcl on" << QStringList{"page hidden"}

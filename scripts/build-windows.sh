@@ -37,7 +37,7 @@ quietly() { # LOG COMMAND...
 }
 qt_how_far() {
     local runs
-    runs=$(grep -cE '^(x86_64-w64-mingw32-)?(g\+\+|gcc)(-posix)? .* -c ' "$qt_prefix.build.log")
+    runs=$(grep -cE '^(x86_64-w64-mingw32-)?(g\+\+|gcc)(-posix)? (.* )?-c ' "$qt_prefix.build.log")
     echo "$runs of about $qt_compiler_runs compiler runs ($((100 * runs / qt_compiler_runs)) %)"
 }
 last_logged() { # LOG: its last line, shortened

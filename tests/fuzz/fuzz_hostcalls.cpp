@@ -343,8 +343,7 @@ public:
             winsim::parseWindowsVersion(word.toStdString(), &windowsVersion, &build);
             if (command.action == A::WindowsBuild)
                 build = command.args.value(1).toUInt();
-            shell.versionChanged(windowsVersion, build, written("TaskbarGlomLevel"),
-                                 written("TaskbarSmallIcons"), written("TaskbarBadges"));
+            shell.versionChanged(windowsVersion, build, writtenValues());
             explorerRead = windowsSet = true;
             break;
         }
@@ -366,10 +365,15 @@ public:
         case A::Taskbar:
             // What the line writes in the registry, by the host's own table.
             for (const TaskbarSetting& row : taskbarSettings)
-                for (const TaskbarSettingChoice& choice : row.choices)
-                    if (word == QLatin1String(row.word) && choice.word &&
-                        command.args.value(1) == QLatin1String(choice.word))
-                        registryWritten[QString::fromWCharArray(row.name)] = long(choice.value);
+                for (const TaskbarSettingChoice& choice : row.choices) {
+                    if (word != QLatin1String(row.word) || !choice.word ||
+                        command.args.value(1) != QLatin1String(choice.word))
+                        continue;
+                    registryWritten[QString::fromWCharArray(choice.otherName ? choice.otherName : row.name)] =
+                        long(choice.value);
+                    if (row.switchedOn && !choice.otherName)
+                        registryWritten[QString::fromWCharArray(row.switchedOn)] = 1;
+                }
             break;
         case A::Regedit:
             // Written without a broadcast: Explorer reads it at its next start.
@@ -537,44 +541,58 @@ public:
     // has cleared.
     void compareTaskbar(const QString& line) const
     {
-        const std::vector<winsim::Button> found = winsim::taskbarButtons();
-        const std::vector<ShellModel::Button> wanted = shell.buttons();
-        bool same = found.size() == wanted.size();
-        for (std::size_t i = 0; same && i < found.size(); ++i)
-            same = found[i].windows == wanted[i].windows;
-        if (!same) {
-            auto titles = [](const std::vector<HWND>& windows) {
-                QStringList names;
-                for (HWND window : windows)
-                    names << QString::fromStdString(winsim::windowTitle(window));
-                return names.join(QStringLiteral(" + "));
-            };
-            QStringList foundText, wantedText;
-            for (const auto& button : found)
-                foundText << titles(button.windows);
-            for (const auto& button : wanted)
-                wantedText << titles(button.windows);
-            std::fprintf(stderr, "after \"%s\": the taskbar has the buttons [%s]; the rules say [%s]\n",
-                         qPrintable(line), qPrintable(foundText.join(QStringLiteral(", "))),
-                         qPrintable(wantedText.join(QStringLiteral(", "))));
+        const std::vector<winsim::Taskbar> taskbars = winsim::taskbars();
+        std::vector<std::string> monitors;
+        for (const winsim::Taskbar& taskbar : taskbars)
+            monitors.push_back(taskbar.monitor);
+        if (monitors != shell.taskbars()) {
+            std::fprintf(stderr, "after \"%s\": %zu taskbar(s); the shell model says %zu\n", qPrintable(line),
+                         monitors.size(), shell.taskbars().size());
             std::abort();
         }
-        for (HWND window : knownWindows) {
-            const auto button = shell.buttonOf(window);
-            const HWND top = button ? button->shows : nullptr;
-            const auto overlay = winsim::shownOverlay(window);
-            const auto description = winsim::shownOverlayDescription(window);
-            if (sameOverlay(overlay, top ? winsim::overlay(top) : std::nullopt) &&
-                description == (top ? winsim::overlayDescription(top) : std::nullopt))
-                continue;
-            std::fprintf(stderr,
-                         "after \"%s\": the button carrying window \"%s\" shows %s; Windows shows %s\n",
-                         qPrintable(line), winsim::windowTitle(window).c_str(),
-                         qPrintable(overlayState(overlay, description)),
-                         top ? qPrintable(QStringLiteral("the overlay of \"%1\"")
-                                              .arg(QString::fromStdString(winsim::windowTitle(top))))
-                             : "none");
-            std::abort();
+        for (const winsim::Taskbar& taskbar : taskbars) {
+            const std::vector<winsim::Button>& found = taskbar.buttons;
+            const std::vector<ShellModel::Button> wanted = shell.buttonsOn(taskbar.monitor);
+            bool same = found.size() == wanted.size();
+            for (std::size_t i = 0; same && i < found.size(); ++i)
+                same = found[i].windows == wanted[i].windows;
+            if (!same) {
+                auto titles = [](const std::vector<HWND>& windows) {
+                    QStringList names;
+                    for (HWND window : windows)
+                        names << QString::fromStdString(winsim::windowTitle(window));
+                    return names.join(QStringLiteral(" + "));
+                };
+                QStringList foundText, wantedText;
+                for (const auto& button : found)
+                    foundText << titles(button.windows);
+                for (const auto& button : wanted)
+                    wantedText << titles(button.windows);
+                std::fprintf(stderr,
+                             "after \"%s\": the taskbar of %s has the buttons [%s]; the rules say [%s]\n",
+                             qPrintable(line), taskbar.monitor.c_str(),
+                             qPrintable(foundText.join(QStringLiteral(", "))),
+                             qPrintable(wantedText.join(QStringLiteral(", "))));
+                std::abort();
+            }
+            for (HWND window : knownWindows) {
+                const auto button = shell.buttonOf(window, taskbar.monitor);
+                const HWND top = button ? button->shows : nullptr;
+                const auto overlay = winsim::shownOverlay(window, taskbar.monitor);
+                const auto description = winsim::shownOverlayDescription(window, taskbar.monitor);
+                if (sameOverlay(overlay, top ? winsim::overlay(top) : std::nullopt) &&
+                    description == (top ? winsim::overlayDescription(top) : std::nullopt))
+                    continue;
+                std::fprintf(stderr,
+                             "after \"%s\": the button carrying window \"%s\" on the taskbar of %s shows %s; "
+                             "Windows shows %s\n",
+                             qPrintable(line), winsim::windowTitle(window).c_str(), taskbar.monitor.c_str(),
+                             qPrintable(overlayState(overlay, description)),
+                             top ? qPrintable(QStringLiteral("the overlay of \"%1\"")
+                                                  .arg(QString::fromStdString(winsim::windowTitle(top))))
+                                 : "none");
+                std::abort();
+            }
         }
     }
 
@@ -804,16 +822,35 @@ private:
             checkDpiChanges(command, std::set<HWND>(told.begin(), told.end()));
             break;
         }
-        case A::Move: {
+        case A::Move:
+        case A::MoveToMonitor: {
             HostWindowName name;
             parseWindowName(command.args.value(0), &name);
             const HWND handle = host.windowHandle(name);
             std::set<HWND> told;
-            if (handle && shell.moveWindow(handle, command.args.value(1).toInt()))
+            if (handle &&
+                (command.action == A::Move ? shell.moveWindow(handle, command.args.value(1).toInt())
+                                           : shell.moveWindowTo(handle, command.args.value(1).toStdString())))
                 told.insert(handle);
             checkDpiChanges(command, told);
             break;
         }
+        case A::Monitor: {
+            const std::vector<HWND> told =
+                shell.setMonitor(command.args.value(0).toStdString(), command.args.value(1).toInt());
+            checkDpiChanges(command, std::set<HWND>(told.begin(), told.end()));
+            break;
+        }
+        case A::DesktopMove: {
+            HostWindowName name;
+            parseWindowName(command.args.value(0), &name);
+            if (const HWND handle = host.windowHandle(name))
+                shell.moveToDesktop(handle, command.args.value(1).toInt());
+            break;
+        }
+        case A::DesktopSwitch:
+            shell.switchDesktop(command.args.value(1).toInt());
+            break;
         default:
             break; // the events it raised told the model already
         }
@@ -843,21 +880,26 @@ private:
         return found == registryWritten.end() ? -1L : found->second;
     }
 
+    ExplorerValues writtenValues() const
+    {
+        ExplorerValues values;
+        values.glomLevel = written("TaskbarGlomLevel");
+        values.smallIcons = written("TaskbarSmallIcons");
+        values.badges = written("TaskbarBadges");
+        values.everyMonitor = written("MMTaskbarEnabled");
+        values.mode = written("MMTaskbarMode");
+        values.otherGlomLevel = written("MMTaskbarGlomLevel");
+        values.desktopFilter = written("VirtualDesktopTaskbarFilter");
+        return values;
+    }
+
     // Explorer applies the values the input wrote, and WM_SETTINGCHANGE
     // reaches every window, in the order they were made.
-    void applyRegistry()
-    {
-        shell.applySettings(written("TaskbarGlomLevel"), written("TaskbarSmallIcons"),
-                            written("TaskbarBadges"));
-    }
+    void applyRegistry() { shell.applySettings(writtenValues()); }
 
     // Explorer starts again and reads the values, those written without a
     // broadcast included.
-    void restartExplorer()
-    {
-        shell.explorerRestarted(written("TaskbarGlomLevel"), written("TaskbarSmallIcons"),
-                                written("TaskbarBadges"));
-    }
+    void restartExplorer() { shell.explorerRestarted(writtenValues()); }
 
     // The texts every state must answer with, and the icon once attached.
     void checkIdentity()

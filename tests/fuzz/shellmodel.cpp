@@ -9,7 +9,8 @@ void ShellModel::windowMade(HWND window, bool shown)
     drop(window);
     Window made;
     made.shown = made.button = shown;
-    made.scale = primary;
+    made.scale = primaryScale();
+    made.desktop = shown ? desktopInUse : 0;
     state[window] = made;
     if (std::find(order.begin(), order.end(), window) == order.end())
         order.push_back(window);
@@ -28,6 +29,8 @@ bool ShellModel::show(HWND window)
     if (found == state.end() || found->second.shown)
         return false;
     found->second.shown = found->second.button = true;
+    if (!found->second.desktop)
+        found->second.desktop = desktopInUse; // back on its own when shown again
     return true;
 }
 
@@ -75,9 +78,9 @@ void ShellModel::setButton(HWND window, bool present)
         drop(window);
 }
 
-void ShellModel::explorerRestarted(long glomLevel, long smallIcons, long badges)
+void ShellModel::explorerRestarted(const ExplorerValues& values)
 {
-    applySettings(glomLevel, smallIcons, badges);
+    applySettings(values);
     for (auto& [window, each] : state) {
         each.button = each.shown;
         each.entry = false;
@@ -85,60 +88,128 @@ void ShellModel::explorerRestarted(long glomLevel, long smallIcons, long badges)
     stack.clear();
 }
 
-void ShellModel::applySettings(long glomLevel, long smallIcons, long badges)
+void ShellModel::applySettings(const ExplorerValues& values)
 {
     const bool hidingBefore = overlaysHidden();
-    read(glomLevel, smallIcons, badges);
+    read(values);
     if (overlaysHidden() && !hidingBefore)
         for (HWND window : order)
             drop(window);
 }
 
-void ShellModel::versionChanged(int version, unsigned long build, long glomLevel, long smallIcons,
-                                long badges)
+void ShellModel::versionChanged(int version, unsigned long build, const ExplorerValues& values)
 {
     setWindowsVersion(version, build);
-    applySettings(glomLevel, smallIcons, badges); // read as at a boot
+    applySettings(values); // read as at a boot
 }
 
-void ShellModel::read(long glomLevel, long smallIcons, long badges)
+void ShellModel::read(const ExplorerValues& values)
 {
     // Level 1 combines only when the taskbar is full, which it never is here;
     // a level Explorer does not know is its default, always.
+    const bool windows8 = windowsVersion >= 0xa0;
     const bool windows10 = windowsVersion >= 0xc0;
     const bool windows11 = windows10 && windowsBuild >= 22000;
-    combinedNow = (windows11 && windowsBuild < 22631) || (glomLevel != 1 && glomLevel != 2);
-    smallButtons = !windows11 && smallIcons == 1;
-    badgesOff = windows10 && badges == 0;
+    const bool alwaysCombined = windows11 && windowsBuild < 22631;
+    combinedNow = alwaysCombined || (values.glomLevel != 1 && values.glomLevel != 2);
+    otherCombined = alwaysCombined || (values.otherGlomLevel != 1 && values.otherGlomLevel != 2);
+    everyMonitor = windows8 && values.everyMonitor != 0;
+    mode = values.mode >= 0 && values.mode <= 2 ? values.mode : 0;
+    everyDesktop = windows10 && values.desktopFilter == 0;
+    smallButtons = !windows11 && values.smallIcons == 1;
+    badgesOff = windows10 && values.badges == 0;
+}
+
+int ShellModel::effectiveScale(std::size_t monitor) const
+{
+    return windowsVersion >= 0xb0 ? monitors.at(monitor).second : primaryScale();
+}
+
+std::size_t ShellModel::indexOf(const std::string& monitor) const
+{
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].first == monitor)
+            return i;
+    return monitors.size();
 }
 
 std::vector<HWND> ShellModel::setDisplayScale(int percent)
 {
-    primary = percent;
+    for (auto& monitor : monitors)
+        monitor.second = percent;
     std::vector<HWND> changed;
     for (HWND window : order)
-        if (Window& each = state[window]; each.scale != percent) {
-            each.scale = percent;
+        if (Window& each = state[window]; each.scale != effectiveScale(each.monitor)) {
+            each.scale = effectiveScale(each.monitor);
             if (windowsVersion >= 0xb0)
                 changed.push_back(window);
         }
     return changed;
 }
 
+std::vector<HWND> ShellModel::setMonitor(const std::string& name, int percent)
+{
+    const std::size_t index = indexOf(name);
+    if (index == monitors.size()) {
+        monitors.emplace_back(name, percent); // no window on it yet
+        return {};
+    }
+    monitors[index].second = percent;
+    std::vector<HWND> changed;
+    for (HWND window : order)
+        if (Window& each = state[window]; each.scale != effectiveScale(each.monitor)) {
+            each.scale = effectiveScale(each.monitor);
+            if (windowsVersion >= 0xb0)
+                changed.push_back(window);
+        }
+    return changed;
+}
+
+bool ShellModel::moveWindowTo(HWND window, const std::string& monitor)
+{
+    auto found = state.find(window);
+    const std::size_t index = indexOf(monitor);
+    if (found == state.end() || index == monitors.size())
+        return false;
+    found->second.monitor = index;
+    const int before = found->second.scale;
+    found->second.scale = effectiveScale(index);
+    return found->second.scale != before;
+}
+
 bool ShellModel::moveWindow(HWND window, int percent)
 {
     auto found = state.find(window);
-    const int now = windowsVersion >= 0xb0 ? percent : primary;
-    if (found == state.end() || found->second.scale == now)
+    if (found == state.end() || windowsVersion < 0xb0 || effectiveScale(found->second.monitor) == percent)
         return false;
-    found->second.scale = now;
-    return true;
+    std::string target = "at-" + std::to_string(percent);
+    for (const auto& monitor : monitors)
+        if (monitor.second == percent) {
+            target = monitor.first;
+            break;
+        }
+    if (indexOf(target) == monitors.size())
+        monitors.emplace_back(target, percent);
+    return moveWindowTo(window, target);
 }
 
 int ShellModel::scaleOf(HWND window) const
 {
     auto found = state.find(window);
-    return found != state.end() ? found->second.scale : primary;
+    return found != state.end() ? found->second.scale : primaryScale();
+}
+
+void ShellModel::moveToDesktop(HWND window, int desktop)
+{
+    auto found = state.find(window);
+    if (found != state.end() && windowsVersion >= 0xc0)
+        found->second.desktop = desktop;
+}
+
+void ShellModel::switchDesktop(int desktop)
+{
+    if (windowsVersion >= 0xc0)
+        desktopInUse = desktop;
 }
 
 bool ShellModel::hasEntry(HWND window) const
@@ -153,14 +224,38 @@ bool ShellModel::hasButton(HWND window) const
     return found != state.end() && found->second.button;
 }
 
-std::vector<ShellModel::Button> ShellModel::buttons() const
+std::vector<std::string> ShellModel::taskbars() const
 {
+    std::vector<std::string> names{monitors.front().first};
+    if (everyMonitor)
+        for (std::size_t i = 1; i < monitors.size(); ++i)
+            names.push_back(monitors[i].first);
+    return names;
+}
+
+bool ShellModel::shows(std::size_t taskbar, const Window& window) const
+{
+    if (!window.button || (taskbar != 0 && !everyMonitor))
+        return false;
+    if (windowsVersion >= 0xc0 && !everyDesktop && window.desktop != desktopInUse)
+        return false;
+    if (!everyMonitor || mode == 0)
+        return true;
+    return window.monitor == taskbar || (mode == 1 && taskbar == 0);
+}
+
+std::vector<ShellModel::Button> ShellModel::buttonsOn(const std::string& monitor) const
+{
+    const std::size_t taskbar = indexOf(monitor);
     std::vector<Button> result;
+    if (taskbar == monitors.size())
+        return result;
+    const bool combines = taskbar == 0 ? combinedNow : otherCombined;
     Button group;
     for (HWND window : order) {
-        if (!hasButton(window))
+        if (!shows(taskbar, state.at(window)))
             continue;
-        if (combinedNow) {
+        if (combines) {
             group.windows.push_back(window);
             continue;
         }
@@ -171,16 +266,18 @@ std::vector<ShellModel::Button> ShellModel::buttons() const
         result.push_back(own);
     }
     if (!group.windows.empty()) {
-        if (!overlaysHidden() && !stack.empty())
-            group.shows = stack.back();
+        // The top of the stack among the group's own windows.
+        for (auto it = stack.rbegin(); !overlaysHidden() && it != stack.rend() && !group.shows; ++it)
+            if (std::find(group.windows.begin(), group.windows.end(), *it) != group.windows.end())
+                group.shows = *it;
         result.push_back(group);
     }
     return result;
 }
 
-std::optional<ShellModel::Button> ShellModel::buttonOf(HWND window) const
+std::optional<ShellModel::Button> ShellModel::buttonOf(HWND window, const std::string& monitor) const
 {
-    for (const Button& button : buttons())
+    for (const Button& button : buttonsOn(monitor))
         if (std::find(button.windows.begin(), button.windows.end(), window) != button.windows.end())
             return button;
     return std::nullopt;

@@ -19,16 +19,35 @@
 //   is broadcast, as its version reads them: Windows 11 (build 22000 on)
 //   ignores TaskbarSmallIcons and combines always before 23H2 (22631);
 //   TaskbarBadges came with Windows 10.
-// - Each window is on a monitor of some scaling; new ones on the primary.
-//   WM_DPICHANGED came with Windows 8.1: before it every monitor has the
-//   system's one scaling, and a new one is told to no window.
+// - Each window is on a monitor of some scaling; new ones on the main one,
+//   "primary". WM_DPICHANGED came with Windows 8.1: before it every monitor
+//   has the system's one scaling, and a new one is told to no window. A
+//   move to a monitor of the same scaling is told by no WM_DPICHANGED.
+// - Windows 8 and later have a taskbar on every monitor unless
+//   MMTaskbarEnabled is 0; MMTaskbarMode says which show a window's button
+//   (0 all, 1 the main one and the window's own, 2 the window's own), and
+//   the taskbars other than the main one combine by MMTaskbarGlomLevel.
+//   Windows 7 has one taskbar, on the main monitor.
+// - Windows 10 and later have virtual desktops: a window is placed on the
+//   desktop in use when first shown, keeps its desktop across hide and
+//   show, and a taskbar shows only the desktop in use's buttons unless
+//   VirtualDesktopTaskbarFilter is 0. A window keeps its button and its entry
+//   on another desktop.
 #pragma once
 
 #include "platform/handles.h"
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
+
+// Explorer's values as the registry holds them; -1 where absent.
+struct ExplorerValues
+{
+    long glomLevel = -1, smallIcons = -1, badges = -1;
+    long everyMonitor = -1, mode = -1, otherGlomLevel = -1, desktopFilter = -1;
+};
 
 class ShellModel
 {
@@ -49,15 +68,14 @@ public:
     void setButton(HWND window, bool present);
     // Explorer starts again: it reads the registry (as applySettings) and
     // makes every shown window's button anew, without its overlay.
-    void explorerRestarted(long glomLevel, long smallIcons, long badges);
+    void explorerRestarted(const ExplorerValues& values);
 
-    // Explorer applies what the registry says (TaskbarGlomLevel,
-    // TaskbarSmallIcons, TaskbarBadges; absent: -1); every window is then
-    // told, in the order they were made.
-    void applySettings(long glomLevel, long smallIcons, long badges);
+    // Explorer applies what the registry says; every window is then told,
+    // in the order they were made.
+    void applySettings(const ExplorerValues& values);
     // The machine's Windows is another version: its Explorer reads the same
     // values as that version does, from the start, and drops nothing.
-    void versionChanged(int version, unsigned long build, long glomLevel, long smallIcons, long badges);
+    void versionChanged(int version, unsigned long build, const ExplorerValues& values);
     bool combined() const { return combinedNow; }
     bool overlaysHidden() const { return smallButtons || badgesOff; }
     std::vector<HWND> windows() const { return order; }
@@ -68,10 +86,18 @@ public:
         windowsBuild = build;
     }
     // Monitors: the windows whose scaling changed, each told WM_DPICHANGED.
+    // Every monitor takes the scaling; a monitor added or rescaled.
     std::vector<HWND> setDisplayScale(int percent);
-    bool moveWindow(HWND window, int percent); // whether its scaling changed
+    std::vector<HWND> setMonitor(const std::string& name, int percent);
+    // To a monitor of that scaling (its own, the first, or one added as
+    // "at-PERCENT"), or to the named one: whether its scaling changed.
+    bool moveWindow(HWND window, int percent);
+    bool moveWindowTo(HWND window, const std::string& monitor);
     int scaleOf(HWND window) const;
-    int primaryScale() const { return primary; }
+    int primaryScale() const { return monitors.front().second; }
+    // Virtual desktops, from Windows 10.
+    void moveToDesktop(HWND window, int desktop);
+    void switchDesktop(int desktop);
 
     // Whether the shell keeps an overlay for the window, and whose overlay
     // the button that carries it shows.
@@ -82,8 +108,13 @@ public:
         std::vector<HWND> windows; // in the order they were made
         HWND shows = nullptr;      // the window whose entry it shows; none: no overlay
     };
-    std::vector<Button> buttons() const;
-    std::optional<Button> buttonOf(HWND window) const;
+    // The main taskbar's buttons, on the desktop in use.
+    std::vector<Button> buttons() const { return buttonsOn(monitors.front().first); }
+    std::optional<Button> buttonOf(HWND window) const { return buttonOf(window, monitors.front().first); }
+    // Each taskbar's, the main one first; none where that monitor has none.
+    std::vector<std::string> taskbars() const;
+    std::vector<Button> buttonsOn(const std::string& monitor) const;
+    std::optional<Button> buttonOf(HWND window, const std::string& monitor) const;
 
 private:
     struct Window
@@ -92,17 +123,27 @@ private:
         bool button = true;
         bool entry = false;
         int scale = 100;
+        std::size_t monitor = 0;
+        int desktop = 0; // none until first shown
     };
     void drop(HWND window);
-    void read(long glomLevel, long smallIcons, long badges);
+    void read(const ExplorerValues& values);
+    int effectiveScale(std::size_t monitor) const;
+    bool shows(std::size_t taskbar, const Window& window) const;
+    std::size_t indexOf(const std::string& monitor) const; // monitors.size() for none
 
     std::map<HWND, Window> state;
     std::vector<HWND> order; // as made
     std::vector<HWND> stack; // entries as set, the last on top
     bool combinedNow = true;
+    bool otherCombined = true;
+    bool everyMonitor = true;
+    long mode = 0;
+    bool everyDesktop = false;
     bool smallButtons = false;
     bool badgesOff = false;
-    int primary = 100;
+    std::vector<std::pair<std::string, int>> monitors{{"primary", 100}};
+    int desktopInUse = 1;
     int windowsVersion = 0xc0;
     unsigned long windowsBuild = 19045;
 };

@@ -19,9 +19,11 @@
 #include "platform/win32.h"
 #include "platform/winsim.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QSettings>
 #include <QTextStream>
+#include <QWidget>
 #include <QtTest>
 
 #include <functional>
@@ -234,6 +236,26 @@ QString shownCount(int count, int size, const QString& text = QString())
                  : text);
 }
 
+// Turns the settings page's line round as the page is made, behind dokk's
+// back: shown where dokk hides it, hidden where it shows it.
+class LineTurnedRound : public QObject
+{
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        const bool toParent = event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent;
+        if (toParent && !turning && object->objectName() == QLatin1String("badgesHiddenLabel")) {
+            turning = true;
+            static_cast<QWidget*>(object)->setVisible(event->type() == QEvent::HideToParent);
+            turning = false;
+        }
+        return false;
+    }
+
+private:
+    bool turning = false;
+};
+
 } // namespace
 
 class tst_rulesoracle : public QObject
@@ -258,6 +280,7 @@ private slots:
     void wrongTaskbarIsNamed_data();
     void wrongTaskbarIsNamed();
     void complaintNamesTheLine();
+    void pageOfExpectIsJudged();
 };
 
 void tst_rulesoracle::wrongTaskbarIsNamed_data()
@@ -708,6 +731,27 @@ void tst_rulesoracle::complaintNamesTheLine()
                                QLatin1Char('\n'));
     QCOMPARE(play.player.failedExpectations(), 1);
     QCOMPARE(play.player.outcome(), ScenarioPlayer::Outcome::ExpectFailed);
+}
+
+// `expect page-hint` makes a page too: the oracle judges its line, whatever
+// the expectation says.
+void tst_rulesoracle::pageOfExpectIsJudged()
+{
+    Play play;
+    QVERIFY2(play.problem.isEmpty(), qPrintable(play.problem));
+    for (const char* line : {"attach", "open chats"})
+        QVERIFY2(play(QLatin1String(line)), qPrintable(play.problem));
+    LineTurnedRound turned;
+    qApp->installEventFilter(&turned);
+    const bool played = play(QStringLiteral("expect page-hint shown"));
+    qApp->removeEventFilter(&turned);
+    QVERIFY(played);
+    play.err.flush();
+    QCOMPARE(play.errText,
+             QStringLiteral("oracle.scn:3: the settings page: the rules say its line \"Windows shows "
+                            "no badges while taskbar buttons are small or badges are off.\" hidden "
+                            "(Windows showed badges when dokk last read its settings); found it "
+                            "shown\n"));
 }
 
 QTEST_MAIN(tst_rulesoracle)

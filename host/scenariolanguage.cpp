@@ -590,11 +590,11 @@ QString scenarioHelp()
                 .arg(listed(windows, "or"), listed(untabbed, "and"));
     help += QStringLiteral(
         "TYPE is the tab's item type: chat (34, a chats window's tab), conf (2, a conferences\n"
-        "window's) or a number from 0 to 255 (another, only the common window's). 0xNN is\n"
-        "Qt's QSysInfo::WinVersion: 0x80 Vista, 0x90 7, 0xa0 8, 0xb0 8.1, 0xc0 10 and 11.\n"
-        "Windows' defaults: Windows 10 22H2,\n"
-        "buttons combined and large, badges on, one monitor (primary) at 100 %, taskbars on every\n"
-        "monitor showing every button, desktop 1 in use, the taskbar showing its buttons alone.");
+        "window's) or a number from 0 to 255 (any other: a tab only the common window takes).\n"
+        "0xNN is Qt's QSysInfo::WinVersion: 0x80 Vista, 0x90 7, 0xa0 8, 0xb0 8.1, 0xc0 10, 11.\n"
+        "Windows' defaults: Windows 10 22H2, buttons combined and large, badges on, one monitor\n"
+        "(primary) at 100 %, taskbars on every monitor showing every button, desktop 1 in use,\n"
+        "the taskbar showing its buttons alone.");
     return help;
 }
 

@@ -105,6 +105,16 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
     if (!quiet)
         out << QStringLiteral("%1  %2").arg(command.line, 4).arg(command.text) << '\n';
     if (isExpectation(command.action)) {
+        // A monitor no line made is the scenario's mistake, as for a move.
+        if ((command.action == ScenarioAction::ExpectShownOn ||
+             command.action == ScenarioAction::ExpectShownOnCount) &&
+            !winsim::isMonitor(command.args.at(3).toStdString())) {
+            report(command, QStringLiteral("error: no monitor is named %1: '%2' needs a 'monitor %1 PERCENT' "
+                                           "line first")
+                                .arg(command.args.at(3), command.text));
+            stopped = true;
+            return false;
+        }
         QString expected, found;
         host.takePageHintSeen();
         if (!check(command, &expected, &found)) {
@@ -417,10 +427,9 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         if (!windowThere())
             return false;
         prefix += QStringLiteral("on %1 ").arg(args.at(3));
-        if (!winsim::isMonitor(args.at(3).toStdString()))
-            *found = QStringLiteral("no monitor named %1").arg(args.at(3));
-        else
-            *found = prefix + shownOverlayState(handle, args.at(3));
+        *found = winsim::isMonitor(args.at(3).toStdString())
+                     ? prefix + shownOverlayState(handle, args.at(3))
+                     : QStringLiteral("no monitor named %1").arg(args.at(3));
         break;
     case A::ExpectOverlaySize: {
         if (!windowThere())

@@ -451,6 +451,28 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("shown count with two numbers")
         << "expect shown chats count 1 2"
         << "a word too many after 'expect shown chats count 1': '2'; its form: 'expect shown WINDOW count N'";
+    // Monitors and desktops.
+    QTest::newRow("a monitor at a scaling Windows does not offer")
+        << "monitor laptop 110"
+        << "unknown display scaling '110' (one of: " + scalings.join(", ") + ")";
+    QTest::newRow("a monitor named by a number")
+        << "monitor 2 150"
+        << "a monitor's name is a word of letters, digits, '-' and '_' that starts with a letter";
+    QTest::newRow("a monitor without its scaling") << "monitor laptop"
+                                                   << "missing after 'monitor laptop'";
+    QTest::newRow("a desktop past the ninth") << "desktop switch 10"
+                                              << "unknown desktop '10' (one of: 1, 2, 3, 4, 5, 6, 7, 8, 9)";
+    QTest::newRow("a window to desktop 0") << "desktop chats 0"
+                                           << "unknown desktop '0'";
+    QTest::newRow("an unknown displays choice")
+        << "taskbar displays both"
+        << "unknown 'taskbar displays' value 'both' (one of: primary, all, main, own)";
+    QTest::newRow("shown on a monitor, no state")
+        << "expect shown chats on laptop"
+        << "missing after 'expect shown chats on laptop': count N, or message|none";
+    QTest::newRow("a regedit of the filter that is no number")
+        << "regedit VirtualDesktopTaskbarFilter on"
+        << "takes a number from 0 to 4294967295 or absent, found 'on'";
     QTest::newRow("a long word cut") << "open " + QString(50, QLatin1Char('k'))
                                      << "unknown tabbed window '" + QString(40, QLatin1Char('k')) + "\u2026'";
 }
@@ -474,6 +496,15 @@ void tst_dokkhost::lineThatCannotBePlayedStopsThePlay()
     QVERIFY2(result.err.contains(QStringLiteral(".scn:3: error: the plugin has been unloaded")),
              qPrintable(result.err));
     QVERIFY(!result.out.contains(QStringLiteral("   4  layers")));
+
+    // A monitor no line made, moved to or looked at: the scenario is wrong.
+    for (const char* line : {"move chats laptop", "expect shown chats on laptop message"}) {
+        const Run nowhere = run(QStringLiteral("attach\nopen chats\n%1\nlayers\n").arg(line));
+        QCOMPARE(nowhere.status, 2);
+        QVERIFY2(nowhere.err.contains(QStringLiteral(".scn:3: error: no monitor is named laptop")),
+                 qPrintable(nowhere.err));
+        QVERIFY(!nowhere.out.contains(QStringLiteral("   4  layers")));
+    }
 
     // A window shown or hidden that no line made: the scenario is wrong.
     for (const char* verb : {"show", "hide"}) {

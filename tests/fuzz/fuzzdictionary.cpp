@@ -10,8 +10,10 @@
 namespace {
 
 // What no table holds: a format string's placeholder, in texts that Qt's
-// arg() might read, and a line feed, which ends a line inside a word.
-const char* const kPieces[] = {"%1", "\n"};
+// arg() might read, a line feed, which ends a line inside a word, and the
+// names of monitors other than the main one: a monitor a line adds, and the
+// one a move to a scaling no monitor has adds ("at-PERCENT").
+const char* const kPieces[] = {"%1", "\n", "side", "monitor side ", "at-150", "on side "};
 
 QByteArray entry(const QByteArray& text)
 {

@@ -157,8 +157,6 @@ void Messenger::setProfile(const QString& name)
 {
     const PluginCall call;
     profileName = name;
-    if (attached)
-        books.profileNamed();
     if (plugin) {
         pluginProfile = name;
         plugin->setProfile(name);

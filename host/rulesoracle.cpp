@@ -478,8 +478,8 @@ QStringList RulesOracle::check(const Host& host)
     // The contact list's button, once the host reported its layers ready:
     // there while it is shown and the option is on.
     const HWND list = host.books->contactList();
-    if (host.attached && host.books->layersSeen() && host.books->optionSettled() && list &&
-        winsim::isWindow(list) && winsim::isShown(list) && winsim::hasButton(list) != host.showContactList)
+    if (host.attached && host.books->layersSeen() && list && winsim::isWindow(list) &&
+        winsim::isShown(list) && winsim::hasButton(list) != host.showContactList)
         problems << QStringLiteral("the contact list: the rules say %1 button (\"Show contact list on the "
                                    "taskbar\" is %2); found %3")
                         .arg(host.showContactList ? QStringLiteral("its") : QStringLiteral("no"),

@@ -52,9 +52,6 @@ public:
     void alert(const HostTab& tab);
     void read(const HostTab& tab);           // activated or closed: out of every window
     void layersReported() { layers = true; } // "Core/Layers/Initialized"
-    // The option of a profile the host named since dokk attached is not said
-    // to take effect before the page stores it.
-    void profileNamed() { profileSettled = false; }
 
     std::set<HostTab> tabsIn(HWND handle) const; // each tab once
     std::set<HostTab> allTabs() const;           // every tab kavor holds, each once
@@ -64,12 +61,10 @@ public:
     // Whether dokk was told of a window, opened or closed, since the last look.
     bool takeWindowTold();
     bool layersSeen() const { return layers; }
-    bool optionSettled() const { return profileSettled; }
     HWND contactList() const;
 
 private:
     bool layers = false;
-    bool profileSettled = true;
     std::map<HostWindowName, HWND> open;
     std::map<HostWindowName, std::set<HostTab>> tabs;
     std::set<HWND> alerted;

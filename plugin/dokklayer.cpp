@@ -127,8 +127,16 @@ void dokklayer::listenToTheShell()
             controller->taskbarSettingsChanged(handle);
     };
     handlers.displayChanged = [this](HWND) {
+        if (!controller)
+            return;
+        controller->forgetSystemOverlaySizes();
+        // A monitor added, removed or made the main one: every window's
+        // monitor is asked anew where it decides.
+        controller->windowMoved(nullptr);
+    };
+    handlers.moved = [this](HWND handle) {
         if (controller)
-            controller->forgetSystemOverlaySizes();
+            controller->windowMoved(handle);
     };
     handlers.shownChanged = [this](HWND handle, bool shown) {
         if (controller)
@@ -181,8 +189,14 @@ QIcon* dokklayer::pluginIcon()
 void dokklayer::setProfile(const QString& newProfileName)
 {
     profileName = newProfileName;
-    if (controller) // the badges follow the new profile's choice
-        controller->setCountShown(settingsstore::readShowCount(profileName));
+    // Both options follow the new profile's choice at once, the count's
+    // first, as when the page is stored; its badges ask the host for its
+    // icon, from inside which a host may let go of dokk.
+    if (!controller ||
+        !outlives(this, [this] { controller->setCountShown(settingsstore::readShowCount(profileName)); }))
+        return;
+    if (controller)
+        controller->followContactListOption(settingsstore::readShowContactList(profileName));
 }
 
 QWidget* dokklayer::createSettingsPage()

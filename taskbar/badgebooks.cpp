@@ -138,3 +138,32 @@ bool BadgeBooks::holdsAlerts(HWND handle) const
             return true;
     return false;
 }
+
+int BadgeBooks::unreadNotIn(const std::function<bool(HWND)>& shows) const
+{
+    // The tabs those windows show, each once: one kind's alone, the usual
+    // case, costs nothing to count.
+    const QSet<Tab>* first = nullptr;
+    QSet<Tab> together;
+    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it) {
+        if (!shows(window(it.key())))
+            continue;
+        if (!first) {
+            first = &it.value();
+        } else {
+            if (together.isEmpty())
+                together = *first;
+            together.unite(it.value());
+        }
+    }
+    const int shown = !together.isEmpty() ? int(together.size()) : first ? int(first->size()) : 0;
+    return total() - shown;
+}
+
+bool BadgeBooks::heldBy(const Tab& tab, const std::function<bool(HWND)>& holder) const
+{
+    for (auto it = alertedTabs.constBegin(); it != alertedTabs.constEnd(); ++it)
+        if (it.value().contains(tab) && holder(window(it.key())))
+            return true;
+    return false;
+}

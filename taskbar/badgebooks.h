@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -63,6 +64,11 @@ public:
     int unreadIn(HWND handle) const;
     // Whether any kind with that window holds tabs.
     bool holdsAlerts(HWND handle) const;
+    // The tabs that no window for which `shows` holds has, each once: what
+    // no button of those windows shows.
+    int unreadNotIn(const std::function<bool(HWND)>& shows) const;
+    // Whether a window for which `holder` holds has the tab.
+    bool heldBy(const Tab& tab, const std::function<bool(HWND)>& holder) const;
 
     // What dokk knows of the contact list's button. Windows gives a window
     // its button at every show and every Explorer restart, and the option

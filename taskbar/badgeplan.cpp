@@ -2,7 +2,6 @@
 
 #include "taskbar/badgeplan.h"
 
-#include "taskbar/badgebooks.h"
 #include "taskbar/windowkind.h"
 
 #include <algorithm>
@@ -25,49 +24,41 @@ QVarLengthArray<HWND, 4> windowsOf(const BadgeBooks& books)
     return handles;
 }
 
-// The window that carries a combined button's badge: the one that did while
-// it has a button, else the first with a button that holds tabs, else the
-// first with a button at all (the contact list's among them).
-HWND chooseCarrier(const BadgeBooks& books, const BadgeRules& rules, const QVarLengthArray<HWND, 4>& handles,
-                   HWND current)
-{
-    const auto hasButton = [&rules](HWND handle) { return !rules.hasButton || rules.hasButton(handle); };
-    if (current && std::find(handles.cbegin(), handles.cend(), current) != handles.cend() &&
-        hasButton(current))
-        return current;
-    for (HWND handle : handles)
-        if (books.holdsAlerts(handle) && hasButton(handle))
-            return handle;
-    for (HWND handle : handles)
-        if (hasButton(handle))
-            return handle;
-    return nullptr;
-}
-
 } // namespace
 
-QVarLengthArray<PlannedBadge, 4> planBadges(const BadgeBooks& books, const BadgeRules& rules, HWND* carrier)
+QVarLengthArray<PlannedBadge, 4> planBadges(const BadgeBooks& books, const BadgeRules& rules,
+                                            const BadgeBooks::Tab* alerted)
 {
     const QVarLengthArray<HWND, 4> handles = windowsOf(books);
-    QVarLengthArray<PlannedBadge, 4> plan;
+    const HWND contactList = books.window(ContactListWindow);
+    const auto hasButton = [&rules](HWND handle) { return !rules.hasButton || rules.hasButton(handle); };
     const auto badgeFor = [&rules](int unread) {
         return unread <= 0 ? Badge::none() : rules.countShown ? Badge::counted(unread) : Badge::hostIcon();
     };
+    // The windows other than the contact list that show their own tabs.
+    const auto showsItsOwn = [&](HWND handle) { return handle != contactList && hasButton(handle); };
 
-    if (rules.combined) {
-        // One button for the group, which shows the last overlay set that no
-        // window has cleared: one window carries the badge, the others none.
-        const Badge badge = badgeFor(books.total());
-        *carrier = badge.shows() ? chooseCarrier(books, rules, handles, *carrier) : nullptr;
-        for (HWND handle : handles)
-            plan.append({handle, handle == *carrier ? badge : Badge::none()});
-        return plan;
-    }
-
-    *carrier = nullptr;
+    QVarLengthArray<PlannedBadge, 4> plan;
     for (HWND handle : handles) {
-        const bool button = !rules.hasButton || rules.hasButton(handle);
-        plan.append({handle, button ? badgeFor(books.unreadIn(handle)) : Badge::none()});
+        if (!hasButton(handle)) {
+            plan.append({handle, Badge::none(), false}); // its overlay went with its button
+            continue;
+        }
+        if (!rules.combinedFor || rules.combinedFor(handle)) {
+            // One button for the group, which shows the last overlay set that
+            // no window has cleared: each window carries all of kavor's tabs.
+            const Badge badge = badgeFor(books.total());
+            plan.append({handle, badge, alerted && badge.shows()});
+            continue;
+        }
+        if (handle == contactList) {
+            // Its own tabs, and those no other window's button shows.
+            const Badge badge = badgeFor(books.unreadNotIn(showsItsOwn));
+            plan.append({handle, badge, alerted && badge.shows() && !books.heldBy(*alerted, showsItsOwn)});
+            continue;
+        }
+        plan.append({handle, badgeFor(books.unreadIn(handle)),
+                     alerted && books.heldBy(*alerted, [handle](HWND holder) { return holder == handle; })});
     }
     return plan;
 }

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "platform/handles.h"
+#include "taskbar/badgebooks.h"
 
 #include <QVarLengthArray>
 
 #include <functional>
-
-class BadgeBooks;
 
 // What one window's overlay must be: none, the host's "message" icon, or the
 // number of unread chats.
@@ -30,7 +29,10 @@ struct Badge
 struct BadgeRules
 {
     bool countShown = false; // the number instead of the host's icon
-    bool combined = true;    // Explorer shows kavor's windows as one button
+    // Whether the taskbar that decides the window's one overlay shows kavor's
+    // windows as one button (the main taskbar wherever it shows the window's
+    // button, else the window's own monitor's).
+    std::function<bool(HWND)> combinedFor;
     // Whether the window has a taskbar button now.
     std::function<bool(HWND)> hasButton;
 };
@@ -39,10 +41,15 @@ struct PlannedBadge
 {
     HWND window;
     Badge badge;
+    bool showsAlert; // its button shows the tab just alerted: set again
 };
 
-// The badge every window in the books must carry now, once a window. On
-// combined buttons one window of the group carries the badge of all of
-// kavor's tabs: `carrier` is the one that carries it (kept while it still has
-// a button), and is set to the one that carries it now, or null.
-QVarLengthArray<PlannedBadge, 4> planBadges(const BadgeBooks& books, const BadgeRules& rules, HWND* carrier);
+// The badge every window in the books must carry now, once a window. A
+// window without a button carries none. On combined buttons every window
+// carries the badge of all of kavor's tabs, so that every group Windows forms
+// of them, on any taskbar, shows it. On separate buttons each window carries
+// its own tabs, and the contact list's button also those that no window with
+// a button holds. `alerted`: the tab of the alert that asks for this plan,
+// or null.
+QVarLengthArray<PlannedBadge, 4> planBadges(const BadgeBooks& books, const BadgeRules& rules,
+                                            const BadgeBooks::Tab* alerted = nullptr);

@@ -15,19 +15,11 @@ class BadgeBooks;
 // Explorer restart) gets the option again.
 
 // Whether the list has its button, as far as dokk knows: it has, unless
-// dokk took it away.
+// dokk took it away. A list told of at attach, whose button the option may
+// have taken away while dokk was attached before, is taken to have it.
 bool contactListHasButton(const BadgeBooks& books);
-
-// Whether dokk can be sure of that: not for a list told of at attach, whose
-// button the option may have taken away while dokk was attached before.
-bool contactListButtonSure(const BadgeBooks& books);
 
 // The call the option still wants of the list's button: AddTab (true),
 // DeleteTab (false), or none. None before the layers are ready, and none for
 // a button the option has already been applied to.
 std::optional<bool> contactListButtonDue(const BadgeBooks& books);
-
-// The window that keeps the group's badge on combined buttons, before the
-// plan chooses: not a contact list dokk cannot be sure has its button while a
-// tabbed window surely has one.
-HWND carrierToKeep(const BadgeBooks& books, HWND carrier, const std::function<bool(HWND)>& hasButton);

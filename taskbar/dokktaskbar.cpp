@@ -88,6 +88,7 @@ void dokktaskbar::setWindow(HWND handle, WindowKind kind)
             hidden.remove(handle);
         else
             hidden.insert(handle);
+        onMainMonitor.remove(handle); // asked where it decides
     }
     // A window that is gone carries nothing any more, unless another kind
     // still has it; its handle Windows may give another window.
@@ -109,6 +110,7 @@ void dokktaskbar::forgetWindow(HWND old)
     applied.remove(old);
     hidden.remove(old);
     overlaySizes.remove(old);
+    onMainMonitor.remove(old);
 }
 
 void dokktaskbar::restoreBadge(HWND handle)
@@ -132,6 +134,7 @@ void dokktaskbar::restoreBadge(HWND handle)
                 << "the contact list's taskbar button was made anew: the stored option decides again";
     }
     hidden.remove(handle); // it has a button: it is shown
+    onMainMonitor.remove(handle);
     reconcile();
 }
 
@@ -157,7 +160,38 @@ void dokktaskbar::scaleChanged(HWND handle)
         qCDebug(dokkLog) << "window" << handle << "has another scaling: its badge is drawn again";
         setAgain(handle);
     }
+    onMainMonitor.remove(handle); // a new scaling is often a new monitor
     reconcile();
+}
+
+void dokktaskbar::windowMoved(HWND handle)
+{
+    if (handle && !books.knows(handle))
+        return; // every window of the host hears of its moves
+    if (handle)
+        onMainMonitor.remove(handle);
+    else
+        onMainMonitor.clear();
+    // Only where a window's monitor decides can a move change a badge.
+    if (!taskbarSettings().monitorDecides())
+        return;
+    hostCalls.enteredByHost();
+    reconcile();
+}
+
+bool dokktaskbar::isOnMainMonitor(HWND handle)
+{
+    const auto known = onMainMonitor.constFind(handle);
+    if (known != onMainMonitor.constEnd())
+        return known.value();
+    // The monitor that holds most of the window (for a minimised one, where
+    // it will be restored), and whether Windows calls it the primary one.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR monitor = MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST);
+    const bool onMain = !monitor || !GetMonitorInfoW(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY);
+    onMainMonitor.insert(handle, onMain);
+    return onMain;
 }
 
 void dokktaskbar::taskbarSettingsChanged(HWND handle)
@@ -200,6 +234,14 @@ void dokktaskbar::showContactListButton(WindowKind kind, bool show)
         reconcile();
 }
 
+void dokktaskbar::followContactListOption(bool show)
+{
+    if (books.layersReady())
+        showContactListButton(ContactListWindow, show);
+    else
+        books.setContactListOption(show);
+}
+
 bool dokktaskbar::addOrDeleteTab(WindowKind kind, bool show)
 {
     const HWND handle = books.window(kind);
@@ -231,7 +273,8 @@ void dokktaskbar::tabAlerted(const TabItem& item)
         countShown = std::exchange(pendingCountShown, nullptr)();
     if (pendingTexts)
         std::exchange(pendingTexts, nullptr)();
-    reconcile(books.window(*kind));
+    const BadgeBooks::Tab tab = BadgeBooks::Tab::of(item);
+    reconcile(&tab);
 }
 
 void dokktaskbar::tabSeenOrClosed(const TabItem& item)
@@ -307,7 +350,7 @@ void dokktaskbar::setAgain(HWND handle)
         set->setAgain = true;
 }
 
-void dokktaskbar::reconcile(HWND alerted)
+void dokktaskbar::reconcile(const BadgeBooks::Tab* alerted)
 {
     applyContactListOption();
     // No tab alerted and no badge set: nothing to plan, nothing to read.
@@ -316,8 +359,7 @@ void dokktaskbar::reconcile(HWND alerted)
     // A host that calls back from inside the icon request may change the
     // books: each plan is made from them as they are (hostcallback.h).
     for (int plans = 0; plans < kMostPlans; ++plans) {
-        const QVarLengthArray<PlannedBadge, 8> plan = planEveryBadge();
-        setAgainWhereShown(std::exchange(alerted, nullptr));
+        const QVarLengthArray<PlannedBadge, 8> plan = planEveryBadge(std::exchange(alerted, nullptr));
         const Outcome outcome = applyPlan(plan);
         if (outcome != Outcome::BooksChanged)
             return;
@@ -331,16 +373,24 @@ void dokktaskbar::applyContactListOption()
         addOrDeleteTab(ContactListWindow, *show);
 }
 
-QVarLengthArray<PlannedBadge, 8> dokktaskbar::planEveryBadge()
+QVarLengthArray<PlannedBadge, 8> dokktaskbar::planEveryBadge(const BadgeBooks::Tab* alerted)
 {
     BadgeRules rules;
     rules.countShown = countShown;
-    rules.combined = taskbarSettings().combined;
+    const TaskbarSettings& taskbars = taskbarSettings();
+    rules.combinedFor = [this, &taskbars](HWND handle) {
+        // The window's monitor is asked only where it can decide.
+        return taskbars.combinedFor(!taskbars.monitorDecides() || isOnMainMonitor(handle));
+    };
     rules.hasButton = [this](HWND handle) { return hasButton(handle); };
-    carrier = carrierToKeep(books, carrier, rules.hasButton);
     QVarLengthArray<PlannedBadge, 8> plan;
-    for (const PlannedBadge& planned : planBadges(books, rules, &carrier))
+    for (const PlannedBadge& planned : planBadges(books, rules, alerted)) {
         plan.append(planned);
+        // Its button shows the alert's tab: set again, as the host's icon
+        // may have a new picture.
+        if (planned.showsAlert)
+            setAgain(planned.window);
+    }
     // What dokk set on windows the books no longer give a badge to.
     QVarLengthArray<HWND, 8> others;
     for (auto it = applied.constBegin(); it != applied.constEnd(); ++it)
@@ -349,17 +399,8 @@ QVarLengthArray<PlannedBadge, 8> dokktaskbar::planEveryBadge()
             others.append(it.key());
     std::sort(others.begin(), others.end());
     for (HWND handle : others)
-        plan.append({handle, Badge::none()});
+        plan.append({handle, Badge::none(), false});
     return plan;
-}
-
-void dokktaskbar::setAgainWhereShown(HWND alerted)
-{
-    // The button that shows the alert's tab gets its badge again: the host's
-    // icon may have a new picture.
-    if (alerted)
-        if (const HWND showing = taskbarSettings().combined ? carrier : alerted)
-            setAgain(showing);
 }
 
 dokktaskbar::Outcome dokktaskbar::applyPlan(const QVarLengthArray<PlannedBadge, 8>& plan)

@@ -55,14 +55,19 @@ public:
     // ready.
     void restoreBadge(HWND handle);
     // WM_SHOWWINDOW: the window is about to be shown or hidden. A hidden
-    // window's button goes, and its overlay with it: on combined buttons
-    // another window carries the group's badge. A shown one has its button
-    // once "TaskbarButtonCreated" says so (restoreBadge): calls before then
-    // go nowhere.
+    // window's button goes, and its overlay with it: on separate buttons the
+    // contact list's button shows its tabs. A shown one has its button once
+    // "TaskbarButtonCreated" says so (restoreBadge): calls before then go
+    // nowhere.
     void windowShown(HWND handle, bool shown);
     // The window has another scaling (WM_DPICHANGED): its overlay's size is
-    // asked anew, and a badge it carries drawn again at that size.
+    // asked anew, and a badge it carries drawn again at that size. It may
+    // be on another monitor, too.
     void scaleChanged(HWND handle);
+    // Windows told the window of a move (WM_WINDOWPOSCHANGED), or every
+    // window of a change of displays (null): its monitor is asked anew where
+    // it decides what the window carries.
+    void windowMoved(HWND handle);
     // The user's taskbar settings may have changed (WM_SETTINGCHANGE, which
     // every top-level window gets): they are read again, and the window's
     // badge goes back on, since Windows may have dropped it.
@@ -78,6 +83,10 @@ public:
     // called; for the contact list, books the option as read from the store,
     // which every button Windows gives the list later gets too.
     void showContactListButton(WindowKind kind, bool show);
+    // The option of a profile given while attached: the contact list's
+    // button follows it at once where the layers are ready, else when they
+    // are (the host's report of them brings its own call).
+    void followContactListOption(bool show);
     // A tab has an alert the user has not seen: booked in the window that
     // takes it, and the badge that shows it set again.
     void tabAlerted(const kavor_sdk_0_2::TabItem& item);
@@ -128,15 +137,16 @@ private:
     enum class Outcome { Done, BooksChanged, ControllerGone };
 
     // Makes the shell calls in which the books differ from what is set: the
-    // contact list's button first, then the badges. An alert's window gets
-    // its badge set again.
-    void reconcile(HWND alerted = nullptr);
+    // contact list's button first, then the badges. Every button that shows
+    // an alert's tab gets its badge set again.
+    void reconcile(const BadgeBooks::Tab* alerted = nullptr);
     void applyContactListOption();
     // Every window's badge, the badges dokk set on windows the books no
-    // longer give one to among them.
-    QVarLengthArray<PlannedBadge, 8> planEveryBadge();
-    // After planning: the carrier is known.
-    void setAgainWhereShown(HWND alerted);
+    // longer give one to among them; those that show the alert's tab are
+    // marked to be set again.
+    QVarLengthArray<PlannedBadge, 8> planEveryBadge(const BadgeBooks::Tab* alerted);
+    // Whether the window is on the main monitor, as Windows last said.
+    bool isOnMainMonitor(HWND handle);
     Outcome applyPlan(const QVarLengthArray<PlannedBadge, 8>& plan);
     // One window's badge; the host's icon is asked at most once a plan.
     Outcome apply(const PlannedBadge& planned, std::optional<QIcon>& hostIcon);
@@ -162,10 +172,10 @@ private:
     // cannot stand in: a window shown has its button only once
     // "TaskbarButtonCreated" says so.
     QSet<HWND> hidden;
-    // The window that carries a combined button's badge. Not derived: it
-    // stays where it is while that window has a button, so that the badge
-    // does not move between windows as tabs come and go.
-    HWND carrier = nullptr;
+    // Whether each window is on the main monitor, for where a window's
+    // monitor decides what it carries; asked again after Windows tells of a
+    // move.
+    QHash<HWND, bool> onMainMonitor;
     QHash<HWND, Applied> applied; // what each window carries of dokk's
     IconCache icons;              // every native icon dokk made, until the controller goes
     BadgeTexts texts;             // what screen readers hear of each badge

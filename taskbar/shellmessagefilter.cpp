@@ -34,6 +34,15 @@ bool ShellMessageFilter::nativeEventFilter(const QByteArray& eventType, void* me
         if (msg->lParam == 0 && handlers.shownChanged)
             handlers.shownChanged(msg->hwnd, msg->wParam != 0);
         return false;
+    case WM_WINDOWPOSCHANGED: {
+        // Every move and resize brings it (WM_MOVE comes only from it); a
+        // change of the Z order alone, which every activation makes, leaves
+        // the window where it is.
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(msg->lParam);
+        if (position && (position->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+            handler = &handlers.moved;
+        break;
+    }
     case WM_DPICHANGED:
         handler = &handlers.dpiChanged;
         break;

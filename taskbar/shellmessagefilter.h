@@ -18,7 +18,9 @@
 // - WM_SETTINGCHANGE: a setting changed, the taskbar's among them;
 // - WM_DISPLAYCHANGE: the display's resolution changed;
 // - WM_SHOWWINDOW: ShowWindow is about to show or hide the window (to the
-//   tray, say), which takes its button away or brings a new one.
+//   tray, say), which takes its button away or brings a new one;
+// - WM_WINDOWPOSCHANGED: the window moved or was resized, perhaps onto
+//   another monitor, and so another taskbar.
 class ShellMessageFilter : public QAbstractNativeEventFilter
 {
 public:
@@ -29,6 +31,7 @@ public:
         std::function<void(HWND)> settingChanged;
         std::function<void(HWND)> displayChanged;
         std::function<void(HWND, bool shown)> shownChanged;
+        std::function<void(HWND)> moved;
     };
 
     ShellMessageFilter(UINT buttonCreatedMessage, Handlers handlers);

@@ -1138,7 +1138,7 @@ void tst_dokkhost::inputsThatMustWork_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("environment");
     const QByteArray twoWindows("attach\nopen chats\nopen confs\nalert conf r me x\n"
-                                "expect overlay confs message\nexpect overlay chats none\n");
+                                "expect overlay confs message\nexpect overlay chats message\n");
     QTest::newRow("CR line endings") << QByteArray(twoWindows).replace('\n', '\r') << QStringList{}
                                      << QStringList{};
     QTest::newRow("CRLF line endings")
@@ -1191,9 +1191,9 @@ void tst_dokkhost::inputsThatMustWork_data()
                       "open chats\nexpect button chats present\nexpect shown chats message\n")
         << QStringList{} << QStringList{};
     // What dokk set on a window and what its button shows part while combined.
-    QTest::newRow("a combined button shows what another window set")
+    QTest::newRow("a combined button's windows each carry its badge")
         << QByteArray("attach\nopen chats\nopen confs\nalert chat a b c\nalert conf r o om\n"
-                      "closetab conf r o om\nexpect overlay confs none\nexpect shown confs message\n"
+                      "closetab conf r o om\nexpect overlay confs message\nexpect shown confs message\n"
                       "taskbar combine never\nexpect shown confs none\nexpect shown chats message\n")
         << QStringList{} << QStringList{};
     QTest::newRow("Qt scaling 1.5") << scaledOverlays << QStringList{"--qt-scaling", "1.5"} << QStringList{};

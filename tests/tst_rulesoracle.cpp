@@ -362,6 +362,22 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
     QTest::newRow("separate: the contact list's button carries no badge")
         << separate + "contactlist\nlayers\nopen chats" << chat << QStringList{"badge contactlist message 16"}
         << QStringList{wrongButton("contactlist", "none", shownIcon(16))};
+    // Separate: the contact list's button carries the tabs of windows in the
+    // tray (see below), and gives them back when the window is shown again.
+    const QString tray = separate + "contactlist\nlayers\nopen chats\nopen confs\n";
+    QTest::newRow("separate: the chats window in the tray: right")
+        << tray + chat << "hide chats" << QStringList{} << QStringList{};
+    QTest::newRow("separate: shown again, its tab leaves the contact list's button")
+        << tray + chat + "\nhide chats"
+        << "show chats" << QStringList{"badge contactlist message 16"}
+        << QStringList{wrongButton("contactlist", "none", shownIcon(16))};
+    QTest::newRow("separate: the contact list counts only the tabs of the window in the tray")
+        << "showcount on\n" + tray + chat + "\nalert chat bob me jabber\n" + conf << "hide chats"
+        << QStringList{"badge contactlist count 3 16"}
+        << QStringList{wrongButton("contactlist", counted(2, "16"), shownCount(3, 16))};
+    QTest::newRow("separate: the contact list in the tray too: no button shows the tab")
+        << tray + chat + "\nhide chats"
+        << "hide contactlist" << QStringList{} << QStringList{};
 
     // What a badge says: the host's icon with "Unread messages", or the
     // count's picture with its text, at the overlay's size.

@@ -10,6 +10,7 @@
 #include "sdk/hostevent.h"
 #include "sdk/systemscity.h"
 #include "taskbar/dokktaskbar.h"
+#include "taskbar/shellmessagefilter.h"
 #include "taskbar/taskbarsettings.h"
 #include "tests/simcalls.h"
 #include "tests/simpicture.h"
@@ -115,10 +116,11 @@ HWND handleIn(const QString& hex)
 // The registry value behind a step's word, or none.
 const wchar_t* taskbarSettingOf(const QString& word)
 {
-    return word == QLatin1String("combine")  ? L"TaskbarGlomLevel"
-           : word == QLatin1String("small")  ? L"TaskbarSmallIcons"
-           : word == QLatin1String("badges") ? L"TaskbarBadges"
-                                             : nullptr;
+    return word == QLatin1String("combine")        ? L"TaskbarGlomLevel"
+           : word == QLatin1String("small")        ? L"TaskbarSmallIcons"
+           : word == QLatin1String("badges")       ? L"TaskbarBadges"
+           : word == QLatin1String("othercombine") ? L"MMTaskbarGlomLevel"
+                                                   : nullptr;
 }
 
 // The display scaling changes, and the controller hears of it as dokk's
@@ -129,6 +131,20 @@ void rescale(dokktaskbar& taskbar, int percent)
     winsim::setDisplayScale(percent, &changed);
     for (HWND window : changed)
         taskbar.scaleChanged(window);
+}
+
+// What Windows sends a window as it moves, handed to dokk's own native
+// filter as Qt hands it a window's message.
+winsim::Deliver deliverTo(dokktaskbar& taskbar)
+{
+    return [&taskbar](const winsim::SentMessage& sent) {
+        ShellMessageFilter::Handlers handlers;
+        handlers.moved = [&taskbar](HWND handle) { taskbar.windowMoved(handle); };
+        handlers.dpiChanged = [&taskbar](HWND handle) { taskbar.scaleChanged(handle); };
+        ShellMessageFilter filter(0, std::move(handlers));
+        MSG message{sent.window, sent.message, sent.wParam, sent.lParam, 0, {}};
+        filter.nativeEventFilter(QByteArrayLiteral("windows_generic_MSG"), &message, nullptr);
+    };
 }
 
 // The windows the steps made, by handle, so that "win KIND 0" closes the
@@ -153,8 +169,12 @@ QHash<int, HWND>& windowsOfKinds()
 // (shown: WM_SHOWWINDOW, its button made and "TaskbarButtonCreated" sent),
 // "hide HANDLE" (to the tray: its button gone, WM_SHOWWINDOW sent), "move
 // HANDLE PERCENT" (to a monitor of that scaling, with WM_DPICHANGED),
-// "combine always|full|never", "small on|off", "badges on|off" (the user's
-// taskbar settings, with WM_SETTINGCHANGE to every window), "regedit
+// "combine always|full|never", "small on|off", "badges on|off", "displays
+// primary|all|main|own", "othercombine always|full|never" (the user's
+// taskbar settings, with WM_SETTINGCHANGE to every window), "monitor NAME
+// PERCENT" (a monitor added, WM_DISPLAYCHANGE to every window), "moveto
+// HANDLE NAME" (to that monitor, with what a move sends), "listbutton
+// on|off" (the contact list's option applied), "regedit
 // SETTING VALUE" (one written to the registry with no broadcast), "explorer"
 // (Explorer restarts, "TaskbarButtonCreated" to every window it reaches). A
 // text "-" stands for an empty one.
@@ -204,15 +224,33 @@ void play(dokktaskbar& taskbar, const QString& steps)
         } else if (words.first() == QLatin1String("hide")) {
             if (winsim::hideWindow(handleIn(words.at(1))))
                 taskbar.windowShown(handleIn(words.at(1)), false);
+        } else if (words.first() == QLatin1String("listbutton")) {
+            taskbar.showContactListButton(ContactListWindow, words.at(1) == QLatin1String("on"));
+        } else if (words.first() == QLatin1String("monitor")) {
+            bool added = false;
+            QVERIFY(winsim::setMonitor(words.at(1).toStdString(), words.at(2).toInt(), nullptr, &added));
+            if (added)
+                taskbar.windowMoved(nullptr);
+        } else if (words.first() == QLatin1String("moveto")) {
+            QVERIFY(
+                winsim::moveWindowTo(handleIn(words.at(1)), words.at(2).toStdString(), deliverTo(taskbar)));
         } else if (words.first() == QLatin1String("move")) {
             bool changed = false;
             if (winsim::moveWindow(handleIn(words.at(1)), words.at(2).toInt(), &changed) && changed)
                 taskbar.scaleChanged(handleIn(words.at(1)));
-        } else if (taskbarSettingOf(words.first())) {
-            static const QHash<QString, DWORD> values{
-                {"always", 0}, {"full", 1}, {"never", 2}, {"on", 1}, {"off", 0}};
-            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, taskbarSettingOf(words.first()),
-                                     values.value(words.at(1)));
+        } else if (taskbarSettingOf(words.first()) || words.first() == QLatin1String("displays")) {
+            static const QHash<QString, DWORD> values{{"always", 0}, {"full", 1}, {"never", 2}, {"on", 1},
+                                                      {"off", 0},    {"all", 0},  {"main", 1},  {"own", 2}};
+            if (words.first() == QLatin1String("displays")) {
+                const bool one = words.at(1) == QLatin1String("primary");
+                winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"MMTaskbarEnabled", one ? 0 : 1);
+                if (!one)
+                    winsim::setRegistryDword(winsim::kTaskbarSettingsKey, L"MMTaskbarMode",
+                                             values.value(words.at(1)));
+            } else {
+                winsim::setRegistryDword(winsim::kTaskbarSettingsKey, taskbarSettingOf(words.first()),
+                                         values.value(words.at(1)));
+            }
             // Qt's own hidden top-level window hears of it too, first.
             taskbar.taskbarSettingsChanged(handleIn(QStringLiteral("f00")));
             for (HWND told : winsim::applyTaskbarSettings())
@@ -342,6 +380,8 @@ private slots:
     void everyTaskbarChoiceIsReadAsExplorerReadsIt();
     void whatUsersSee_data();
     void whatUsersSee();
+    void whatEveryWindowCarries_data();
+    void whatEveryWindowCarries();
     void overlaySizeFollowsTheWindowsDpi_data();
     void overlaySizeFollowsTheWindowsDpi();
     void restoreBadgeOnAButtonMadeAnew_data();
@@ -500,11 +540,11 @@ void tst_taskbar::countedBadges_data()
         << "20 message"
         << "20 message";
     QTest::newRow("first alert") << on + "alert chat a b c"
-                                 << "20 count 1"
+                                 << "20 count 1, 30 count 1"
                                  << "20+30 count 1";
     QTest::newRow("reading one of two counts down")
         << on + "alert chat a b c; alert chat d e f; read chat a b c"
-        << "20 count 1"
+        << "20 count 1, 30 count 1"
         << "20+30 count 1";
     QTest::newRow("reading the last clears") << on + "alert chat a b c; read chat a b c"
                                              << ""
@@ -513,19 +553,19 @@ void tst_taskbar::countedBadges_data()
         << on + "alert chat 1 x x; alert chat 2 x x; alert chat 3 x x; alert chat 4 x x; "
                 "alert chat 5 x x; alert chat 6 x x; alert chat 7 x x; alert chat 8 x x; "
                 "alert chat 9 x x; alert chat 10 x x; alert chat 11 x x; read chat 1 x x"
-        << "20 count 10"
+        << "20 count 10, 30 count 10"
         << "20+30 count 10";
     QTest::newRow("never combined: each window its own count")
         << never + "alert chat a b c; alert conf r o m; alert chat d e f"
         << "20 count 2, 30 count 1"
         << "20 count 2, 30 count 1";
-    QTest::newRow("combined: one window carries the total")
+    QTest::newRow("combined: every window carries the total")
         << on + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
-        << "20 count 3"
+        << "20 count 3, 30 count 3"
         << "20+30 count 3";
     QTest::newRow("combined: the last chat read leaves the conference's total")
         << on + "alert chat a b c; alert conf r o m; read chat a b c"
-        << "20 count 1"
+        << "20 count 1, 30 count 1"
         << "20+30 count 1";
     QTest::newRow("combined: a window closed takes its tabs out of the total")
         << on + "alert chat a b c; alert chat d e f; alert conf r o m; win chats 0"
@@ -537,7 +577,7 @@ void tst_taskbar::countedBadges_data()
         << "20 count 1";
     QTest::newRow("combined: a tab booked under two kinds counts once")
         << "count on; win chats 20; alert chat a b c; win common 10; alert chat a b c"
-        << "20 count 1"
+        << "20 count 1, 10 count 1"
         << "20+10 count 1";
     QTest::newRow("combined when full is each its own: dokk cannot tell a full taskbar")
         << "combine full; " + on + "alert chat a b c; alert conf r o m"
@@ -550,7 +590,7 @@ void tst_taskbar::countedBadges_data()
         << "20 count 2, 30 count 1";
     QTest::newRow("switched off: the host's icon again")
         << on + "alert chat a b c; alert chat d e f; count off; read chat a b c"
-        << "20 message"
+        << "20 message, 30 message"
         << "20+30 message";
     QTest::newRow("switched on with nothing shown draws nothing") << "win chats 20; count on"
                                                                   << ""
@@ -569,7 +609,7 @@ void tst_taskbar::countedBadges_data()
         << "20 none";
     QTest::newRow("restore puts the count back")
         << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
-        << "20 count 2"
+        << "20 count 2, 30 count 2"
         << "20+30 count 2";
     QTest::newRow("a refused icon stops no other badge: counting off")
         << "combine never; win chats 20; win confs 30; alert chat a b c; alert conf r o m; count on; "
@@ -915,7 +955,8 @@ void tst_taskbar::clearBadgesTakesOffWhatAlertsPutOn()
     winsim::clearCalls();
 
     taskbar.clearBadges();
-    QCOMPARE(overlayCalls(), 1); // only the window that had one
+    // Only the windows that had one: the contact list's went with its button.
+    QCOMPARE(overlayCalls(), 2);
     QVERIFY(!winsim::overlay(chats).has_value());
     QVERIFY(!winsim::hasButton(contactList));
 }
@@ -1339,12 +1380,12 @@ void tst_taskbar::whatUsersSee_data()
         << counting + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
         << "read chat a b c"
         << "count 3"
-        << "count 3" << 1;
-    QTest::newRow("combined: an alert sets the one badge once")
+        << "count 3" << 2;
+    QTest::newRow("combined: an alert sets the badge once on each window")
         << counting + "alert chat a b c; alert conf r o m"
         << "alert conf x y z"
         << "count 3"
-        << "count 3" << 1;
+        << "count 3" << 2;
     QTest::newRow("combined: the chats window closed, the conference's 1 left")
         << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
         << "win chats 0"
@@ -1360,7 +1401,7 @@ void tst_taskbar::whatUsersSee_data()
         << counting + "alert chat a b c; hosticon -1; count off; explorer"
         << "count on"
         << "count 1"
-        << "count 1" << 1;
+        << "count 1" << 2;
     QTest::newRow("combined, the host's icon: shown while any window holds alerts")
         << icons + "alert chat a b c; alert conf r o m"
         << "read chat a b c"
@@ -1370,7 +1411,7 @@ void tst_taskbar::whatUsersSee_data()
         << icons + "alert chat a b c; alert conf r o m; read conf r o m"
         << "read chat a b c"
         << "none"
-        << "none" << 1;
+        << "none" << 2;
     QTest::newRow("a read that changes nothing makes no call") << counting + "alert chat a b c"
                                                                << "read chat x y z"
                                                                << "count 1"
@@ -1384,14 +1425,14 @@ void tst_taskbar::whatUsersSee_data()
         << "combine never; " + counting + "alert chat a b c; alert conf r o m"
         << "combine always"
         << "count 2"
-        << "count 2" << 3;
+        << "count 2" << 4;
     QTest::newRow("moved to a 150 % monitor: drawn again at 24 px") << counting + "alert chat a b c"
                                                                     << "move 20 150"
                                                                     << "count 1 at 24"
                                                                     << "count 1 at 24" << 1;
-    QTest::newRow("moved without a badge: nothing drawn") << icons + "alert conf r o m"
+    QTest::newRow("moved without a badge: nothing drawn") << "combine never; " + icons + "alert conf r o m"
                                                           << "move 20 150"
-                                                          << "message"
+                                                          << "none"
                                                           << "message" << 0;
     QTest::newRow("moved away and back: drawn at each scaling") << icons + "alert chat a b c; move 20 150"
                                                                 << "move 20 100; move 20 150"
@@ -1405,44 +1446,43 @@ void tst_taskbar::whatUsersSee_data()
     QTest::newRow("small buttons: Windows shows none") << icons + "alert chat a b c"
                                                        << "small on"
                                                        << "none"
-                                                       << "none" << 1;
+                                                       << "none" << 2;
     QTest::newRow("large buttons again: the badge back")
         << icons + "alert chat a b c; alert conf r o m; small on"
         << "small off"
         << "message"
-        << "message" << 1;
+        << "message" << 2;
     QTest::newRow("badges off and on again: back") << counting + "alert chat a b c; badges off"
                                                    << "badges on"
                                                    << "count 1"
-                                                   << "count 1" << 1;
-    QTest::newRow("first shown after its alert: the shown one carried it meanwhile")
+                                                   << "count 1" << 2;
+    QTest::newRow("first shown after its alert: it carries the badge too")
         << "hidden 20; " + icons + "alert chat a b c"
         << "show 20"
         << "message"
-        << "message" << 0;
+        << "message" << 1;
     QTest::newRow("not yet shown: no button, nothing shows, nothing asked")
         << "hidden 20; hidden 30; " + icons << "alert chat a b c"
         << "none"
         << "none" << 0;
-    QTest::newRow("combined: the carrier hidden, another window carries the badge")
-        << icons + "alert chat a b c"
-        << "hide 20"
-        << "none"
-        << "message" << 1;
+    QTest::newRow("combined: one hidden, the other carries the badge already") << icons + "alert chat a b c"
+                                                                               << "hide 20"
+                                                                               << "none"
+                                                                               << "message" << 0;
     QTest::newRow("combined, counted: a hidden window's tabs still count")
         << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
         << "hide 20"
         << "none"
-        << "count 3" << 1;
+        << "count 3" << 0;
     QTest::newRow("combined, counted: a tab read in a hidden window")
         << counting + "alert chat a b c; alert conf r o m; hide 20"
         << "read chat a b c"
         << "none"
         << "count 1" << 1;
-    QTest::newRow("combined: shown again, the badge stays where it is") << icons + "alert chat a b c; hide 20"
-                                                                        << "show 20"
-                                                                        << "message"
-                                                                        << "message" << 0;
+    QTest::newRow("combined: shown again, it carries the badge again") << icons + "alert chat a b c; hide 20"
+                                                                       << "show 20"
+                                                                       << "message"
+                                                                       << "message" << 1;
     QTest::newRow("combined: all hidden, nothing shows and nothing is asked")
         << icons + "alert chat a b c; hide 30"
         << "hide 20"
@@ -1498,6 +1538,92 @@ void tst_taskbar::whatUsersSee()
     };
     QCOMPARE(seen(chatsWindow), chats);
     QCOMPARE(seen(confsWindow), confs);
+}
+
+void tst_taskbar::whatEveryWindowCarries_data()
+{
+    // The chats window 20, the conferences window 30, the contact list 40.
+    // `carried`: what each window carries after the last step; `calls`: the
+    // overlay calls the last step made.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("carried");
+    QTest::addColumn<int>("calls");
+    const QString three = QStringLiteral("win chats 20; win confs 30; win list 40; ");
+    const QString separate = QStringLiteral("combine never; count on; ") + three;
+    const QString tabs = QStringLiteral("alert chat a b c; alert chat d e f; alert conf r o m; ");
+    QTest::newRow("combined: every window with a button, the contact list's too, the total")
+        << "count on; " + three + "alert chat a b c; alert conf r o m"
+        << "alert chat d e f"
+        << "20 count 3, 30 count 3, 40 count 3" << 3;
+    QTest::newRow("combined: an alert sets every badge again, with the host's new picture")
+        << three + "alert chat a b c; hosticon 2"
+        << "alert chat a b c"
+        << "20 picture 2, 30 picture 2, 40 picture 2" << 3;
+    QTest::newRow("combined: a window hidden, nothing to move") << "count on; " + three + tabs << "hide 20"
+                                                                << "30 count 3, 40 count 3" << 0;
+    QTest::newRow("separate: the chats window in the tray, its tabs on the contact list")
+        << separate + tabs << "hide 20"
+        << "30 count 1, 40 count 2" << 1;
+    QTest::newRow("separate: shown again, its tabs back on its own button") << separate + tabs + "hide 20"
+                                                                            << "show 20"
+                                                                            << "20 count 2, 30 count 1" << 2;
+    QTest::newRow("separate: an alert in the tray sets the contact list's badge again, with the new picture")
+        << "combine never; " + three + "alert chat a b c; hide 20; hosticon 3"
+        << "alert chat a b c"
+        << "40 picture 3" << 1;
+    QTest::newRow("separate: every tabbed window in the tray, all on the contact list")
+        << separate + tabs + "hide 20"
+        << "hide 30"
+        << "40 count 3" << 1;
+    QTest::newRow("separate: the contact list in the tray too, nothing shows them")
+        << separate + tabs + "hide 20"
+        << "hide 40"
+        << "30 count 1" << 0;
+    QTest::newRow("separate: the contact list's button taken away by its option, nothing shows them")
+        << separate + tabs + "hide 20"
+        << "listbutton off"
+        << "30 count 1" << 0;
+    // Several taskbars: the taskbar that decides for each window.
+    const QString desk = QStringLiteral("monitor desk 100; othercombine never; count on; ") + three + tabs;
+    QTest::newRow("own taskbar only: a window moved to a monitor whose taskbar never combines")
+        << "displays own; " + desk << "moveto 30 desk"
+        << "20 count 3, 30 count 1, 40 count 3" << 1;
+    QTest::newRow("own taskbar only: moved back to the main monitor, the total again")
+        << "displays own; " + desk + "moveto 30 desk"
+        << "moveto 30 primary"
+        << "20 count 3, 30 count 3, 40 count 3" << 1;
+    QTest::newRow("own taskbar only: the setting given after the move")
+        << desk + "moveto 30 desk"
+        << "displays own"
+        << "20 count 3, 30 count 1, 40 count 3" << 4;
+    QTest::newRow("main and own taskbar: the main one decides, a move changes nothing")
+        << "displays main; " + desk << "moveto 30 desk"
+        << "20 count 3, 30 count 3, 40 count 3" << 0;
+    QTest::newRow("every taskbar: the main one decides") << "displays all; " + desk << "moveto 30 desk"
+                                                         << "20 count 3, 30 count 3, 40 count 3" << 0;
+    QTest::newRow("one taskbar: the main one decides") << "displays primary; " + desk << "moveto 30 desk"
+                                                       << "20 count 3, 30 count 3, 40 count 3" << 0;
+    QTest::newRow("own taskbar only, the main one never combines: the other way round")
+        << "displays own; combine never; monitor desk 100; othercombine always; count on; " + three + tabs
+        << "moveto 20 desk"
+        << "20 count 3, 30 count 1" << 1;
+}
+
+void tst_taskbar::whatEveryWindowCarries()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, last);
+    QFETCH(QString, carried);
+    QFETCH(int, calls);
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    play(*connected, steps);
+    winsim::clearCalls();
+    play(*connected, last);
+    QCOMPARE(::carried(), carried);
+    QCOMPARE(overlayCalls(), calls);
+    QCOMPARE(refusedOverlayCalls(), 0);
 }
 
 void tst_taskbar::overlaySizeFollowsTheWindowsDpi_data()

@@ -172,6 +172,7 @@ struct WINDOWPOS
     UINT flags;
 };
 #define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
 

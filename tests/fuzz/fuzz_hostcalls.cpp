@@ -788,9 +788,9 @@ private:
             detached();
             break;
         case A::Profile:
+            // Both options follow the new profile at once (the contact
+            // list's once the layers are ready).
             pluginProfile = hostProfile = command.args.value(0);
-            if (attachedNow)
-                books.profileNamed();
             break;
         case A::Explorer:
             // Nothing here runs elevated: the shell's message reaches every window.

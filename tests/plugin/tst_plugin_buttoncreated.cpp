@@ -40,15 +40,15 @@ void tst_plugin_buttoncreated::buttonMadeAnewGetsBackWhatDokkSet_data()
     QTest::newRow("alerted common window") << "common" << true << true << true << true << "seen";
     QTest::newRow("contact list, option off: removed again")
         << "contactlist" << true << false << false << false << "seen";
-    QTest::newRow("contact list, option on: kept")
-        << "contactlist" << true << true << false << true << "seen";
+    // A contact list with a button carries the combined group's badge.
+    QTest::newRow("contact list, option on: kept") << "contactlist" << true << true << true << true << "seen";
     // The option waits for the layers, after a restart as at start.
     QTest::newRow("contact list, option off, layers not yet: left")
-        << "contactlist" << true << false << false << true << "not yet";
+        << "contactlist" << true << false << true << true << "not yet";
     QTest::newRow("contact list, option off, page stored, layers not yet: left")
-        << "contactlist" << true << false << false << true << "not yet, page stored";
+        << "contactlist" << true << false << true << true << "not yet, page stored";
     QTest::newRow("contact list, option off, layers only before a new attach: left")
-        << "contactlist" << true << false << false << true << "before a detach";
+        << "contactlist" << true << false << true << true << "before a detach";
 }
 
 void tst_plugin_buttoncreated::buttonMadeAnewGetsBackWhatDokkSet()
@@ -174,8 +174,11 @@ void tst_plugin_buttoncreated::messageForAHiddenWindowMakesNoButton()
     QVERIFY(winsim::overlay(chats.handle).has_value());
 
     const UINT buttonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    winsim::clearCalls();
     postNativeMessage(contactList.handle, buttonCreated);
     QVERIFY(!winsim::hasButton(contactList.handle));
+    // No button to carry the group's badge: nothing is set on the list.
+    QVERIFY(calledFunctions().filter(QStringLiteral("SetOverlayIcon")).isEmpty());
     QVERIFY(winsim::hideWindow(chats.handle)); // to the tray, and back
     postNativeMessage(chats.handle, WM_SHOWWINDOW);
     QVERIFY(winsim::showWindow(chats.handle).buttonCreatedMessage);

@@ -102,7 +102,8 @@ void tst_plugin_settings::countOptionThroughThePlugin()
     };
     QCOMPARE(description(chats.handle), QStringLiteral("2 unread chats"));
 
-    // Off on the page: the badge shown is drawn again at once, and no other appears.
+    // Off on the page: the badges shown (each window of the combined group
+    // carries one) are drawn again at once, once each.
     QWidget* page = module.plugin->createSettingsPage();
     auto* box = page->findChild<QCheckBox*>(QStringLiteral("showCountBox"));
     QVERIFY(box && box->isChecked());
@@ -110,8 +111,8 @@ void tst_plugin_settings::countOptionThroughThePlugin()
     winsim::clearCalls();
     module.plugin->storeSettings();
     QCOMPARE(description(chats.handle), QStringLiteral("Unread messages"));
-    QCOMPARE(calledFunctions().filter(QStringLiteral("SetOverlayIcon")).size(), 1);
-    QVERIFY(!winsim::overlay(confs.handle));
+    QCOMPARE(description(confs.handle), QStringLiteral("Unread messages"));
+    QCOMPARE(calledFunctions().filter(QStringLiteral("SetOverlayIcon")).size(), 2);
     box->setChecked(true);
     module.plugin->storeSettings();
     QCOMPARE(description(chats.handle), QStringLiteral("2 unread chats"));

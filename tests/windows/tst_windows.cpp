@@ -316,6 +316,7 @@ private slots:
     void badgeRemadeOnDpiChange();
     void badgePutBackOnSettingChange();
     void combinedGroupFollowsItsBooks();
+    void everyButtonCarriesWhatTheRulesGiveIt();
     void refusedIconLeavesTheOthersRight();
     void glomLevelFromTheRegistry_data();
     void glomLevelFromTheRegistry();
@@ -757,7 +758,10 @@ void tst_windows::badgeRemadeOnDpiChange()
     recorder.reset();
     SendMessageW(dokk.confs.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                  reinterpret_cast<LPARAM>(&suggested));
-    QCOMPARE(recorder.functions(), QStringList{}); // no badge there: nothing to remake
+    // Combined: it carries the group's badge too, made again on its own.
+    QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
+    QCOMPARE(recorder.last("SetOverlayIcon")->window, dokk.confs.handle);
+    recorder.reset();
     SendMessageW(dokk.chats.handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                  reinterpret_cast<LPARAM>(&suggested));
     QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
@@ -796,9 +800,13 @@ void tst_windows::badgePutBackOnSettingChange()
     dokk.alert({"bob"}); // while Windows ignores overlays
 
     QVERIFY(smallIcons.set(0)); // the user makes the buttons large again
+    // Combined: each window carries the group's badge, and each puts back
+    // its own as it hears of the change.
     recorder.reset();
     sendTraySettings(dokk.confs.handle);
-    QCOMPARE(recorder.functions(), QStringList{});
+    QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
+    QCOMPARE(recorder.last("SetOverlayIcon")->window, dokk.confs.handle);
+    recorder.reset();
     sendTraySettings(dokk.chats.handle);
     QCOMPARE(recorder.functions(), QStringList{"SetOverlayIcon"});
     const RecordedCall put = *recorder.last("SetOverlayIcon");
@@ -866,6 +874,72 @@ void tst_windows::combinedGroupFollowsItsBooks()
     const RecordedCall* again = recorder.lastOverlayOn(dokk.chats.handle);
     QVERIFY(again && again->result == S_OK && again->icon);
     DOKK_COMPARE_PICTURE(pictureOf(*again), HostPluginSystem::messagePicture(size));
+    dokk.module.plugin->detach();
+}
+
+// Combined: every window with a button carries the group's badge, and a
+// change of it is one call on each. Separate: the tabs of a window in the
+// tray go on the contact list's button, and back to their own when it is
+// shown again.
+void tst_windows::everyButtonCarriesWhatTheRulesGiveIt()
+{
+    ExplorerSetting glom(L"TaskbarGlomLevel");
+    glom.remove();
+    storeOption(QStringLiteral("wine-every-button"), "main/showcount", true);
+    ChatsAndConferences dokk(QStringLiteral("wine-every-button"));
+    QVERIFY(dokk.attached);
+    HostWindow contactList("kavor");
+    dokk.host.raise(hostevents::ContactListLoaded, {contactList.handle});
+    dokk.host.raise(hostevents::LayersInitialized);
+    TabItem bob = tab(TabItem::ChatItem, "bob@example.org"),
+            carol = tab(TabItem::ChatItem, "carol@example.org");
+    TabItem room = tab(TabItem::ConferenceItem, "room@conference.example.org");
+    for (TabItem* tab : {&bob, &carol, &room})
+        dokk.host.raise("Core/ChatWindow/TabAlert", {tab});
+    const int size = overlaySizeAt(dpiSet());
+    const HWND everyWindow[] = {dokk.chats.handle, dokk.confs.handle, contactList.handle};
+    auto carries = [&](HWND window, int count) {
+        const RecordedCall* set = recorder.lastOverlayOn(window);
+        if (!set)
+            return QStringLiteral("no overlay set");
+        if (!count)
+            return set->icon ? QStringLiteral("an overlay, where none is due") : QString();
+        return set->icon ? countedBadgeDifference(*set, count, size) : QStringLiteral("the overlay cleared");
+    };
+    for (HWND window : everyWindow)
+        QVERIFY2(carries(window, 3).isEmpty(), qPrintable(carries(window, 3)));
+
+    recorder.reset();
+    dokk.host.raise("Core/ChatWindow/TabActivatedByUser", {&bob});
+    QCOMPARE(recorder.functions().filter(QStringLiteral("SetOverlayIcon")).size(), 3); // one each
+    for (HWND window : everyWindow)
+        QVERIFY2(carries(window, 2).isEmpty(), qPrintable(carries(window, 2)));
+
+    // Separate buttons: each tabbed window its own, the contact list none.
+    QVERIFY(glom.set(2));
+    for (HWND window : everyWindow)
+        sendTraySettings(window);
+    QVERIFY2(carries(dokk.chats.handle, 1).isEmpty(), qPrintable(carries(dokk.chats.handle, 1)));
+    QVERIFY2(carries(dokk.confs.handle, 1).isEmpty(), qPrintable(carries(dokk.confs.handle, 1)));
+    QVERIFY2(carries(contactList.handle, 0).isEmpty(), qPrintable(carries(contactList.handle, 0)));
+
+    // The chats window to the tray: its chat on the contact list's button.
+    recorder.reset();
+    dokk.chats.widget.hide();
+    QVERIFY(!IsWindowVisible(dokk.chats.handle));
+    QVERIFY2(carries(contactList.handle, 1).isEmpty(), qPrintable(carries(contactList.handle, 1)));
+    QVERIFY(!recorder.lastOverlayOn(dokk.chats.handle)); // nothing asked of a hidden window
+    QVERIFY(!recorder.lastOverlayOn(dokk.confs.handle)); // its own, untouched
+    TabItem dan = tab(TabItem::ChatItem, "dan@example.org");
+    dokk.host.raise("Core/ChatWindow/TabAlert", {&dan}); // in the hidden window
+    QVERIFY2(carries(contactList.handle, 2).isEmpty(), qPrintable(carries(contactList.handle, 2)));
+
+    // Shown again: its tabs back on its own button, off the contact list's.
+    recorder.reset();
+    dokk.chats.widget.show();
+    SendMessageW(dokk.chats.handle, RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0);
+    QVERIFY2(carries(dokk.chats.handle, 2).isEmpty(), qPrintable(carries(dokk.chats.handle, 2)));
+    QVERIFY2(carries(contactList.handle, 0).isEmpty(), qPrintable(carries(contactList.handle, 0)));
     dokk.module.plugin->detach();
 }
 
@@ -945,7 +1019,7 @@ void tst_windows::glomLevelFromTheRegistry()
     dokk.alert({"bob", "carol", "room"});
     const int size = overlaySizeAt(dpiSet());
     // What each window carries of dokk's, 0 for nothing: on combined buttons
-    // one window carries the group's total.
+    // every window carries the group's total.
     auto counts = [&](int onChats, int onConfs) {
         const RecordedCall* chatsBadge = recorder.lastOverlayOn(dokk.chats.handle);
         const RecordedCall* confsBadge = recorder.lastOverlayOn(dokk.confs.handle);
@@ -962,7 +1036,7 @@ void tst_windows::glomLevelFromTheRegistry()
         carries(chatsBadge, onChats, "chats");
         carries(confsBadge, onConfs, "conferences");
     };
-    counts(totals ? 3 : 2, totals ? 0 : 1);
+    counts(totals ? 3 : 2, totals ? 3 : 1);
     if (QTest::currentTestFailed())
         return;
 
@@ -974,7 +1048,7 @@ void tst_windows::glomLevelFromTheRegistry()
         // the new setting gives.
         sendTraySettings(dokk.chats.handle);
         sendTraySettings(dokk.confs.handle);
-        counts(totalsAfter ? 3 : 2, totalsAfter ? 0 : 1);
+        counts(totalsAfter ? 3 : 2, totalsAfter ? 3 : 1);
     }
     dokk.module.plugin->detach();
 }
@@ -1134,15 +1208,15 @@ void tst_windows::windowHiddenAndShownGetsItsBadgeBack()
     QVERIFY(recorder.lastOverlayOn(dokk.chats.handle));
     const UINT created = RegisterWindowMessageW(L"TaskbarButtonCreated");
 
-    // Combined: the chats window to the tray, and the group's badge goes on
-    // the window that still has a button.
+    // Combined: every window with a button carries the group's badge, so the
+    // chats window to the tray leaves it where it is, on the other: no call.
+    const RecordedCall* other = recorder.lastOverlayOn(dokk.confs.handle);
+    QVERIFY(other && other->icon);
+    QCOMPARE(QString::fromWCharArray(other->description), QStringLiteral("Unread messages"));
     recorder.reset();
     dokk.chats.widget.hide();
     QVERIFY(!IsWindowVisible(dokk.chats.handle));
-    const RecordedCall* moved = recorder.lastOverlayOn(dokk.confs.handle);
-    QVERIFY(moved && moved->icon);
-    QCOMPARE(QString::fromWCharArray(moved->description), QStringLiteral("Unread messages"));
-    QVERIFY(!recorder.lastOverlayOn(dokk.chats.handle)); // nothing asked of a hidden window
+    QVERIFY(recorder.functions().filter(QStringLiteral("SetOverlayIcon")).isEmpty());
 
     // Separate buttons: each window its own. Hidden, the chats window gets
     // nothing; shown, it has its badge back at "TaskbarButtonCreated", each
@@ -1260,10 +1334,12 @@ void tst_windows::settingsReadAsTheRunningWindowsReadsThem()
     const RecordedCall* confs = recorder.lastOverlayOn(dokk.confs.handle);
     QVERIFY(chats && chats->icon);
     if (alwaysCombined) {
-        // One button: the window that carries it says both tabs, the other none.
-        const QString difference = countedBadgeDifference(*chats, 2, size);
+        // One button: each window carries the group's badge, both tabs.
+        QVERIFY(confs && confs->icon);
+        QString difference = countedBadgeDifference(*chats, 2, size);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QVERIFY(!confs || !confs->icon);
+        difference = countedBadgeDifference(*confs, 2, size);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     } else {
         QVERIFY(confs && confs->icon);
         QString difference = countedBadgeDifference(*chats, 1, size);

@@ -476,7 +476,8 @@ QStringList RulesOracle::check(const Host& host)
     kept = keptNow;
 
     // The contact list's button, once the host reported its layers ready:
-    // there while it is shown and the option is on.
+    // there while it is shown and the option is on, the option of the
+    // profile the host last named, at once.
     const HWND list = host.books->contactList();
     if (host.attached && host.books->layersSeen() && list && winsim::isWindow(list) &&
         winsim::isShown(list) && winsim::hasButton(list) != host.showContactList)

@@ -357,6 +357,14 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << QStringList{
                "the contact list: the rules say no button (\"Show contact list on the taskbar\" is off); "
                "found one"};
+    // A profile given while attached: the contact list's button follows its
+    // option at once, the layers being ready.
+    QTest::newRow("a profile given: the contact list's button follows at once")
+        << "attach\ncontactlist\nlayers\nprofile work\nshowcl off"
+        << "profile default" << QStringList{"button contactlist off"}
+        << QStringList{
+               "the contact list: the rules say its button (\"Show contact list on the taskbar\" is on); "
+               "found none"};
     QTest::newRow("the contact list's option: right") << "attach\ncontactlist\nlayers"
                                                       << "showcl off" << QStringList{} << QStringList{};
     QTest::newRow("separate: the contact list's button carries no badge")

@@ -136,11 +136,15 @@ tee_phase() { # KEY
     bash "$runner" --phase "$1" 2>&1 | tee -a "$phase_log"
 }
 
-# One row, from a phase's status and what its counts say.
+# One row, from a phase's status and what its counts say; a phase's time is
+# given on its first row only.
+timed_log=
 row_of() { # WHAT COUNT
-    local verdict=passed
+    local verdict=passed seconds=$phase_seconds
     [ "$phase_status" -eq 0 ] || verdict=FAILED
-    report_row "$verdict" "$1" "$2" "$phase_seconds" "$phase_log"
+    [ "$timed_log" != "$phase_log" ] || seconds=
+    timed_log=$phase_log
+    report_row "$verdict" "$1" "$2" "$seconds" "$phase_log"
 }
 # "30 tests, all passed" or "28 of 30 tests passed, 2 failed".
 tests_said() { # "PASSED FAILED" NOUN
@@ -153,7 +157,8 @@ tests_said() { # "PASSED FAILED" NOUN
 }
 
 run_phase deps "Dependencies (scripts/install-deps.sh test)"
-row_of "Dependencies" ""
+installed=$(sed -nE 's/^Installing (.*) \(to .*/\1/p' "$phase_log" | head -n 1)
+row_of "Dependencies" "$([ -n "$installed" ] && echo "installed: $installed" | cut -c1-42 || echo "nothing missing")"
 
 run_phase build "Build and test (build/)"
 build_status=$phase_status

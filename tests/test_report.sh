@@ -88,6 +88,8 @@ expect all-pass "the Windows versions" '^  passed +Windows suite and conformance
 expect all-pass "the sanitized suite" '^  passed +The whole suite under ASan and UBSan \(build-asan/\) +2 tests, all passed'
 expect all-pass "the regression cases" "^  passed +The fuzzer's regression cases +29 cases, all pass"
 expect all-pass "the fuzz runs" '^  passed +Fuzzing for 60 s +9531 runs in 61 s, nothing found'
+expect all-pass "nothing to install" '^  passed +Dependencies +nothing missing'
+expect all-pass "a phase's time on its first row only" '^  passed +Example scenarios \(build/\) +2 examples, all passed +-$'
 expect all-pass "the total time" '^Total time: [0-9]+ s$'
 expect all-pass "the closing count" '^Phases: 9 passed, 0 failed, 0 skipped$'
 
@@ -95,11 +97,13 @@ expect all-pass "the closing count" '^Phases: 9 passed, 0 failed, 0 skipped$'
 passing_case unit-fails
 ctest_lines tst_sdk example_tour -- tst_dokkhost >"$work/unit-fails/build.out"
 echo 8 >"$work/unit-fails/build.status"
+printf 'Installing valgrind (to build dokk and run every test)\n  done\n' >"$work/unit-fails/deps.out"
 status=0; summary_of unit-fails || status=$?
 expect_status unit-fails 1 "$status"
 expect unit-fails "the failing tests counted" '^  FAILED +Unit, plugin and program tests \(build/\) +1 of 2 tests passed, 1 failed'
 expect unit-fails "the log to read" "^ +read: $work/unit-fails/logs/build.log\$"
 expect unit-fails "the examples still pass" '^  passed +Example scenarios \(build/\) +1 examples, all passed'
+expect unit-fails "what was installed" '^  passed +Dependencies +installed: valgrind '
 expect unit-fails "the closing count" '^Phases: 8 passed, 1 failed, 0 skipped$'
 
 # An example fails: its row, not the unit tests'.

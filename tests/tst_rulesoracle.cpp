@@ -518,11 +518,31 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
                        wrongButton("chats, confs on the taskbar of side",
                                    counted(2, "16") + " or " + counted(1, "16"), shownCount(3, 16))};
 
+    QTest::newRow("own taskbars, the main one never combining: the monitor's group carries the total")
+        << "showcount on\ntaskbar combine never\n" + twoMonitors + "taskbar displays own\nmove confs side\n" +
+               chat
+        << conf << QStringList{"badge confs count 1 16"}
+        << QStringList{wrongButton("confs on the taskbar of side", counted(2, "16"), shownCount(1, 16))};
+    QTest::newRow("own taskbars, the main one never combining: right")
+        << "showcount on\ntaskbar combine never\n" + twoMonitors + "taskbar displays own\nmove confs side\n" +
+               chat
+        << conf << QStringList{} << QStringList{};
+    QTest::newRow("several taskbars: right") << twoMonitors + "taskbar other-combine never\nmove confs side"
+                                             << chat << QStringList{} << QStringList{};
+    QTest::newRow("separate: the contact list carries a tray window's tab: right")
+        << separate + "contactlist\nlayers\nopen chats\n" + chat << "hide chats" << QStringList{}
+        << QStringList{};
+
     // Virtual desktops: the taskbar shows the desktop in use's buttons, and
     // each group of them carries the badge.
     QTest::newRow("desktops: the desktop in use's group carries the badge")
         << "attach\nopen chats\nopen confs\ndesktop confs 2" << chat << QStringList{"badge chats none"}
         << QStringList{wrongButton("chats", hostIcon("16"), "none")};
+    QTest::newRow("desktops: the other desktop's group, once in use, carries it too")
+        << "attach\nopen chats\nopen confs\ndesktop confs 2\n" + chat << "desktop switch 2"
+        << QStringList{"badge confs none"} << QStringList{wrongButton("confs", hostIcon("16"), "none")};
+    QTest::newRow("desktops: right") << "attach\nopen chats\nopen confs\ndesktop confs 2\n" + chat
+                                     << "desktop switch 2" << QStringList{} << QStringList{};
 
     // Which Windows. While a value written without a broadcast waits for
     // Explorer the rules say nothing; once Explorer reads it they judge again.

@@ -1310,9 +1310,11 @@ void tst_taskbar::everyTaskbarChoiceIsReadAsExplorerReadsIt_data()
             QTest::addRow("%s: %s absent", each.name, setting.word)
                 << each.version << each.build << value << -1;
             for (const TaskbarSettingChoice& choice : setting.choices)
-                if (choice.word)
+                if (choice.word) // "taskbar displays primary" writes MMTaskbarEnabled
                     QTest::addRow("%s: %s %s", each.name, setting.word, choice.word)
-                        << each.version << each.build << value << int(choice.value);
+                        << each.version << each.build
+                        << (choice.otherName ? QString::fromWCharArray(choice.otherName) : value)
+                        << int(choice.value);
         }
 }
 
@@ -1323,6 +1325,7 @@ void tst_taskbar::everyTaskbarChoiceIsReadAsExplorerReadsIt()
     QFETCH(QString, value);
     QFETCH(int, dword);
     winsim::setWindowsVersion(version, build);
+    QVERIFY(winsim::setMonitor("side", 100)); // a second monitor, whose taskbar the values may change
     if (dword >= 0)
         winsim::setRegistryDword(winsim::kTaskbarSettingsKey, value.toStdWString(), DWORD(dword));
     winsim::applyTaskbarSettings();
@@ -1337,6 +1340,20 @@ void tst_taskbar::everyTaskbarChoiceIsReadAsExplorerReadsIt()
                             .arg(winsim::buttonsCombined())
                             .arg(winsim::overlaysHidden())
                             .arg(value)));
+    // The other monitors' taskbars too: how they combine, and whether a
+    // window's button shows on its own monitor's only (a taskbar on every
+    // monitor, MMTaskbarMode 2).
+    const bool ownOnly = winsim::taskbarOnEveryMonitor() && winsim::otherTaskbarsShow() == 2;
+    QVERIFY2(
+        dokk.ownTaskbarOnly == ownOnly && (!winsim::taskbarOnEveryMonitor() ||
+                                           dokk.otherTaskbarsCombined == winsim::taskbarCombined("side")),
+        qPrintable(QStringLiteral("dokk reads own taskbar only %1, the others combined %2; the simulated "
+                                  "Explorer says %3, %4 (%5)")
+                       .arg(dokk.ownTaskbarOnly)
+                       .arg(dokk.otherTaskbarsCombined)
+                       .arg(ownOnly)
+                       .arg(winsim::taskbarCombined("side"))
+                       .arg(value)));
     // And Windows shows what it says it does: an alerted window's badge on
     // its button unless overlays are hidden, one button for both when combined.
     const auto connected = dokktaskbar::connect();

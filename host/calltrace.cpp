@@ -141,9 +141,18 @@ QString CallTrace::format(const winsim::Call& call)
     if (f == "GetModuleHandleW")
         return QStringLiteral("GetModuleHandleW(%1) -> %2")
             .arg(quotedText(call.text), call.result ? QStringLiteral("found") : QStringLiteral("null"));
-    if (f == "LoadLibraryExW")
-        return QStringLiteral("LoadLibraryExW(%1) -> %2")
-            .arg(quotedText(call.text), call.result ? QStringLiteral("loaded") : QStringLiteral("null"));
+    if (f == "LoadLibraryExW") {
+        // Where it is looked for: the system's folder, or the search path,
+        // which starts at the program's own folder.
+        const std::uintptr_t flags = a.at(0);
+        const QString from = flags == LOAD_LIBRARY_SEARCH_SYSTEM32
+                                 ? QStringLiteral("LOAD_LIBRARY_SEARCH_SYSTEM32")
+                             : flags == 0 ? QStringLiteral("0: the search path")
+                                          : QStringLiteral("0x%1").arg(flags, 0, 16);
+        return QStringLiteral("LoadLibraryExW(%1, %2) -> %3")
+            .arg(quotedText(call.text), from,
+                 call.result ? QStringLiteral("loaded") : QStringLiteral("null"));
+    }
     if (f == "FreeLibrary")
         return QStringLiteral("FreeLibrary(a library) -> %1").arg(ok(call.result));
     if (f == "MonitorFromWindow")

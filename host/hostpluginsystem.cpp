@@ -26,14 +26,32 @@ QString messagePictureFile(int size)
     return size == 16 ? QStringLiteral(":/host/icons/message.png")
                       : QStringLiteral(":/host/icons/message-%1.png").arg(size);
 }
+
+// How many times the host's "message" icon got a new picture since the host
+// started: one host a process, as messagePicture is.
+int pictureChanges = 0;
+
+// The message icon's pictures as they are now, one for each size the shell
+// asks at 100 % to 200 % display scaling.
+QIcon messageIconNow()
+{
+    QIcon icon;
+    for (const DisplayScale& scale : displayScales) {
+        if (!pictureChanges) {
+            icon.addFile(messagePictureFile(scale.smallIcon), QSize(scale.smallIcon, scale.smallIcon));
+            continue;
+        }
+        icon.addPixmap(QPixmap::fromImage(HostPluginSystem::messagePicture(scale.smallIcon)));
+    }
+    return icon;
+}
 } // namespace
 
 HostPluginSystem::HostPluginSystem()
 {
     initHostResources();
-    // Drawn for each size the shell asks at 100 % to 200 % display scaling.
-    for (const DisplayScale& scale : displayScales)
-        messageIcon.addFile(messagePictureFile(scale.smallIcon), QSize(scale.smallIcon, scale.smallIcon));
+    pictureChanges = 0;
+    messageIcon = messageIconNow();
 }
 
 QImage HostPluginSystem::messagePicture(int size)
@@ -45,7 +63,26 @@ QImage HostPluginSystem::messagePicture(int size)
     auto found = read.constFind(size);
     if (found == read.constEnd())
         found = read.insert(size, QImage(messagePictureFile(size)).convertToFormat(QImage::Format_ARGB32));
-    return found.value();
+    if (!pictureChanges)
+        return found.value();
+    // Each new picture its own colours, the shape kept: its opaque pixels'
+    // (what shows through partly comes back from a premultiplied pixmap
+    // rounded, and would be no picture of its own).
+    QImage picture = found.value();
+    const QRgb flip = QRgb(0x5a3c96u * unsigned(pictureChanges)) & 0xffffffu;
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(row[x]) == 255)
+                row[x] ^= flip;
+    }
+    return picture;
+}
+
+void HostPluginSystem::newMessagePicture()
+{
+    ++pictureChanges;
+    messageIcon = messageIconNow();
 }
 
 void HostPluginSystem::clear()
@@ -56,6 +93,10 @@ void HostPluginSystem::clear()
     unsubscribeCalls.clear();
     serviceCalls = 0;
     pendingCallBack.reset();
+    if (pictureChanges) {
+        pictureChanges = 0;
+        messageIcon = messageIconNow();
+    }
 }
 
 void HostPluginSystem::assignId(const QString& eventName, quint16 id)

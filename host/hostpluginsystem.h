@@ -43,9 +43,13 @@ public:
     void* hostService() override;
 
     // The picture the "message" icon was made from at that size in pixels
-    // (16, 20, 24, 28 or 32), read from its file: what a native icon of it at
-    // that size must show. A null image for any other size.
+    // (16, 20, 24, 28 or 32), read from its file, or its colours changed once
+    // for every newMessagePicture since the host started: what a native icon
+    // of it at that size must show. A null image for any other size.
     static QImage messagePicture(int size);
+    // The "message" icon gets a new picture, as with another icon theme: a
+    // new QIcon, whose pictures messagePicture tells from now on.
+    void newMessagePicture();
 
     // Delivers the event to every handler subscribed to it; returns how many got it.
     int raise(const QString& eventName, const QVector<void*>& args = {});

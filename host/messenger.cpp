@@ -14,6 +14,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QWidget>
 
@@ -100,6 +102,7 @@ bool Messenger::restart(QString* error)
     const PluginCall call;
     if (loader)
         delete loader->instance();
+    dropSettingsDialog();
     for (QWidget* widget : qAsConst(windows)) {
         winsim::destroyWindow(reinterpret_cast<HWND>(widget->winId()));
         delete widget;
@@ -124,6 +127,8 @@ void Messenger::unload()
     const PluginCall call;
     if (!loader)
         return;
+    // The dialog closes first: the page's code is the module's.
+    closeSettingsPage();
     // Destroying the plugin object removes its subscriptions; then the module goes.
     delete loader->instance();
     loader->unload();
@@ -140,6 +145,7 @@ void Messenger::deletePluginObject()
     if (!loader)
         return;
     delete loader->instance();
+    dropSettingsDialog(); // the object's page goes with its dialog
     plugin = qobject_cast<kavor_sdk_0_2::SimplePluginInterface*>(loader->instance());
     pluginProfile.clear();
     attached = false;
@@ -270,6 +276,91 @@ QList<HWND> Messenger::hideWindow(HostWindowName window)
     return {handle};
 }
 
+QList<HWND> Messenger::minimizeWindow(HostWindowName window)
+{
+    const PluginCall call;
+    const HWND handle = windowHandle(window);
+    if (!handle || !winsim::isShown(handle) || winsim::isMinimized(handle))
+        return {};
+    winsim::minimizeWindow(handle);
+    QList<HWND> told;
+    if (window != HostWindowName::ContactList)
+        return told;
+    for (const HostWindow& owned : hostWindows)
+        if (const HWND each = owned.tabbed ? windowHandle(owned.name) : nullptr;
+            each && winsim::isShown(each)) {
+            told << each;
+            deliver(each, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+        }
+    return told;
+}
+
+QList<HWND> Messenger::restoreWindow(HostWindowName window)
+{
+    const PluginCall call;
+    const HWND handle = windowHandle(window);
+    if (!handle || !winsim::isMinimized(handle))
+        return {};
+    ShowWindow(handle, SW_RESTORE); // shown already: no WM_SHOWWINDOW of its own
+    QList<HWND> told;
+    if (window != HostWindowName::ContactList)
+        return told;
+    // Windows does not say which owned windows hear it: every one, those the
+    // program hid too (why Qt keeps a hidden one hidden then).
+    for (const HostWindow& owned : hostWindows)
+        if (const HWND each = owned.tabbed ? windowHandle(owned.name) : nullptr) {
+            told << each;
+            deliver(each, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+        }
+    return told;
+}
+
+void Messenger::runElevated()
+{
+    winsim::setElevated(true);
+}
+
+bool Messenger::openSettingsPage()
+{
+    const PluginCall call;
+    if (settingsPage)
+        return true;
+    QWidget* page = plugin ? plugin->createSettingsPage() : nullptr;
+    if (!page)
+        return false;
+    seePageHint(page);
+    // kavor embeds the page in its settings dialog, which then owns it.
+    settingsDialog = std::make_unique<QWidget>();
+    page->setParent(settingsDialog.get());
+    settingsPage = page;
+    return true;
+}
+
+void Messenger::closeSettingsPage()
+{
+    const PluginCall call;
+    if (!settingsDialog)
+        return;
+    if (plugin)
+        plugin->destroySettingsPage();
+    dropSettingsDialog();
+}
+
+void Messenger::dropSettingsDialog()
+{
+    settingsDialog.reset(); // and whatever page is left in it
+    settingsPage = nullptr;
+}
+
+QWidget* Messenger::openSettingsPageWidget() const
+{
+    // What a page on show says now: the host's event loop has handed it
+    // every change of language posted meanwhile.
+    if (settingsPage)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    return settingsPage.data();
+}
+
 bool Messenger::isShown(HostWindowName window) const
 {
     const HWND handle = windowHandle(window);
@@ -369,19 +460,27 @@ void Messenger::editRegistry(const QString& name, std::optional<quint32> value)
 std::optional<bool> Messenger::pageHintShown()
 {
     const PluginCall call;
-    if (!plugin)
+    const bool kept = settingsPage;
+    if (!plugin && !kept)
         return std::nullopt;
+    if (kept) // made at its own line, when the oracle saw it
+        return hintOf(settingsPage.data());
     QWidget* page = plugin->createSettingsPage();
     seePageHint(page);
     plugin->destroySettingsPage();
     return pageHintSeen;
 }
 
-void Messenger::seePageHint(const QWidget* page)
+std::optional<bool> Messenger::hintOf(const QWidget* page)
 {
     const QWidget* line = page ? page->findChild<QWidget*>(QStringLiteral("badgesHiddenLabel")) : nullptr;
     // Shown as part of the page once the host shows the page.
-    pageHintSeen = line ? std::optional<bool>(line->isVisibleTo(page)) : std::nullopt;
+    return line ? std::optional<bool>(line->isVisibleTo(page)) : std::nullopt;
+}
+
+void Messenger::seePageHint(const QWidget* page)
+{
+    pageHintSeen = hintOf(page);
 }
 
 // WM_DPICHANGED: the new DPI in both words of wParam, and in lParam the
@@ -504,8 +603,10 @@ bool Messenger::clickOnSettingsPage(const QString& boxName, bool checked)
     const PluginCall call;
     if (!plugin)
         return true;
-    QWidget* page = plugin->createSettingsPage();
-    seePageHint(page);
+    const bool kept = settingsPage;
+    QWidget* page = kept ? settingsPage.data() : plugin->createSettingsPage();
+    if (!kept)
+        seePageHint(page);
     if (auto* box = page ? page->findChild<QCheckBox*>(boxName) : nullptr)
         box->setChecked(checked); // as the user would click it
     // What the page shows is what it stores, both boxes.
@@ -515,7 +616,8 @@ bool Messenger::clickOnSettingsPage(const QString& boxName, bool checked)
     };
     const std::optional<bool> contactList = shown("showCLBox"), count = shown("showCountBox");
     plugin->storeSettings();
-    plugin->destroySettingsPage();
+    if (!kept)
+        plugin->destroySettingsPage();
     // The page is the plugin object's, for the profile it was told.
     return (!contactList || *contactList == stored(pluginProfile, "main/showcl", true)) &&
            (!count || *count == stored(pluginProfile, "main/showcount", false));

@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -77,6 +78,24 @@ public:
     // the native event filters, its button gone. Returns the window told;
     // none when it is not open or hidden already.
     QList<HWND> hideWindow(HostWindowName window);
+    // The window is minimised (it keeps its button) or restored. kavor's
+    // contact list owns its tabbed windows: minimising it hands each shown
+    // one WM_SHOWWINDOW (FALSE, SW_PARENTCLOSING), restoring it each one,
+    // hidden ones too, WM_SHOWWINDOW (TRUE, SW_PARENTOPENING). Its window
+    // procedure keeps them as they were, as a messenger keeps its chats open
+    // while its contact list is minimised. Returns the windows told; none
+    // when the window is not open and shown.
+    QList<HWND> minimizeWindow(HostWindowName window);
+    QList<HWND> restoreWindow(HostWindowName window);
+    // The messenger runs elevated from here on.
+    void runElevated();
+    // The host's settings dialog, kept open across lines: dokk's page made
+    // and put into it, shown while it is open; closing it destroys the page.
+    // False when there is no plugin or no page.
+    bool openSettingsPage();
+    void closeSettingsPage();
+    // The page of the open dialog; none while it is closed.
+    QWidget* openSettingsPageWidget() const;
     // Whether the window is open and visible; whether it was ever made.
     bool isShown(HostWindowName window) const;
     bool everMade(HostWindowName window) const { return made.contains(window); }
@@ -84,7 +103,8 @@ public:
     enum class TabEvent { Alert, Activated, Closed };
     void tabEvent(TabEvent event, quint8 type, const QString& text1, const QString& text2,
                   const QString& text3);
-    // The settings page round trip: made, its box clicked, stored, destroyed.
+    // The settings page round trip: made, its box clicked, stored, destroyed;
+    // while the dialog is open, its page's box clicked and stored.
     // False when the store, read back as a user reopening the page would,
     // does not hold what the page showed.
     bool setShowContactList(bool show);
@@ -107,8 +127,9 @@ public:
     // as a registry editor does: nothing is broadcast, and Explorer reads it
     // at its next start.
     void editRegistry(const QString& name, std::optional<quint32> value);
-    // The settings page, made now and destroyed: whether it shows its line on
-    // why Windows hides badges; none without a plugin or a page.
+    // The settings page, made now and destroyed (or the open dialog's):
+    // whether it shows its line on why Windows hides badges; none without a
+    // plugin or a page.
     std::optional<bool> pageHintShown();
     // Whether the last settings page made since the last look (by
     // pageHintShown or a round trip of the page) showed that line; none when
@@ -156,6 +177,7 @@ private:
     bool clickOnSettingsPage(const QString& boxName, bool checked);
     QWidget* makeWindow(HostWindowName window, bool shown);
     void dpiChanged(HWND window, int oldPercent);
+    void dropSettingsDialog(); // without a word to the plugin
 
     std::unique_ptr<HostPluginSystem> ownSystem;
     HostPluginSystem& pluginSystem;
@@ -172,6 +194,9 @@ private:
     TabBooks books;
     std::optional<bool> pageHintSeen;
     void seePageHint(const QWidget* page);
+    static std::optional<bool> hintOf(const QWidget* page);
     QSet<HostWindowName> made; // every window made since the host started
     bool attached = false;
+    std::unique_ptr<QWidget> settingsDialog;
+    QPointer<QWidget> settingsPage; // dokk's, in the dialog while it is open
 };

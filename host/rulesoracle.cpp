@@ -7,6 +7,8 @@
 
 #include "sdk/hostevent.h"
 
+#include <QCheckBox>
+
 #include <algorithm>
 
 void TabBooks::windowOpened(HostWindowName window, HWND handle)
@@ -234,6 +236,42 @@ QString RulesOracle::describe(const Seen& seen) const
 }
 
 QStringList RulesOracle::check(const Host& host)
+{
+    return checkButtons(host) + checkPageAndLibraries(host);
+}
+
+QStringList RulesOracle::checkPageAndLibraries(const Host& host)
+{
+    QStringList problems;
+    // dokk's texts are in the host's language where dokk has a catalogue
+    // for it, attached or not, and English elsewhere: the page's first box
+    // says "Show contact list on the taskbar" exactly when the host's
+    // language is none of those.
+    const auto* box = host.settingsPage
+                          ? host.settingsPage->findChild<const QCheckBox*>(QStringLiteral("showCLBox"))
+                          : nullptr;
+    if (box) {
+        const QString english = QStringLiteral("Show contact list on the taskbar");
+        const QString language = host.language.name().section(QLatin1Char('_'), 0, 0);
+        const bool translated = readerwords::languages().count(language) > 0;
+        if ((box->text() == english) == translated)
+            problems << QStringLiteral("the settings page: the rules say its texts in %1; found \"%2\"")
+                            .arg(translated ? QStringLiteral("the host's language, %1").arg(language)
+                                            : QStringLiteral("English"),
+                                 box->text());
+    }
+    // A system library is loaded from the system's folder alone: by the
+    // search path, a folder the program was started from could hand a
+    // planted one.
+    for (const winsim::Call& call : host.calls)
+        if (call.function == "LoadLibraryExW" && !(call.args.at(0) & LOAD_LIBRARY_SEARCH_SYSTEM32))
+            problems << QStringLiteral("%1 loaded by the search path: the rules say from the system's folder "
+                                       "only (LOAD_LIBRARY_SEARCH_SYSTEM32)")
+                            .arg(QString::fromStdString(call.text));
+    return problems;
+}
+
+QStringList RulesOracle::checkButtons(const Host& host)
 {
     const readerwords::Language& words = readerwords::wordsFor(host.language);
     const int version = winsim::windowsVersion();

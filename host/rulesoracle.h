@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -131,6 +133,10 @@ public:
         // A settings page the line made: whether it showed its line on why
         // Windows hides badges; none when the line made no page.
         std::optional<bool> pageHint;
+        // The settings page the host keeps on show, if any.
+        const QWidget* settingsPage = nullptr;
+        // The Windows calls the line made.
+        std::vector<winsim::Call> calls;
     };
 
     void reset();
@@ -151,6 +157,10 @@ private:
         bool operator==(const Seen& other) const;
     };
     QString describe(const Seen& seen) const;
+    QStringList checkButtons(const Host& host);
+    // What the rules say beyond the buttons: the page on show speaks the
+    // host's language; a library comes from the system's folder alone.
+    static QStringList checkPageAndLibraries(const Host& host);
 
     // A window's button on one monitor's taskbar.
     using Place = std::pair<std::string, HWND>;

@@ -135,6 +135,7 @@ bool ScenarioPlayer::play(const ScenarioCommand& command)
     host.takePageHintSeen();
     const bool done = perform(command, &problem);
     const BadgesSet badges = quiet ? BadgesSet() : badgesSet();
+    lineCalls = winsim::calls();
     const QStringList calls = trace.takeNewCalls();
     if (!quiet) {
         for (const QString& call : calls)
@@ -178,6 +179,8 @@ RulesOracle::Host ScenarioPlayer::rulesTruth(const ScenarioCommand& command)
     truth.windowName = [this](HWND window) { return windowName(reinterpret_cast<std::uintptr_t>(window)); };
     truth.settingsHeard = delivered && (action == A::Taskbar || action == A::Explorer || action == A::Show);
     truth.pageHint = host.takePageHintSeen();
+    truth.settingsPage = host.openSettingsPageWidget();
+    truth.calls = isExpectation(command.action) ? std::vector<winsim::Call>() : lineCalls;
     return truth;
 }
 
@@ -365,6 +368,42 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
                         : QStringLiteral("this Windows has no virtual desktops (Windows 10 and later have)");
         return true;
     }
+    case A::Minimize:
+    case A::Restore: {
+        parseWindowName(args.at(0), &window);
+        const HWND handle = host.windowHandle(window);
+        const bool minimize = action == A::Minimize;
+        if (!handle || !winsim::isShown(handle) || winsim::isMinimized(handle) == minimize) {
+            lineNote = !handle                    ? QStringLiteral("no %1 window is open").arg(args.at(0))
+                       : !winsim::isShown(handle) ? QStringLiteral("the %1 window is hidden").arg(args.at(0))
+                       : minimize ? QStringLiteral("the %1 window is minimised already").arg(args.at(0))
+                                  : QStringLiteral("the %1 window is not minimised").arg(args.at(0));
+            return true;
+        }
+        const QList<HWND> owned = minimize ? host.minimizeWindow(window) : host.restoreWindow(window);
+        if (window == HostWindowName::ContactList)
+            told(minimize
+                     ? QStringLiteral("Windows: its owner minimised, WM_SHOWWINDOW SW_PARENTCLOSING sent to")
+                     : QStringLiteral("Windows: its owner restored, WM_SHOWWINDOW SW_PARENTOPENING sent to"),
+                 owned);
+        return true;
+    }
+    case A::Elevated:
+        host.runElevated();
+        return true;
+    case A::MessageIcon:
+        host.system().newMessagePicture();
+        lineNote = QStringLiteral("dokk hears of it at the next badge it sets");
+        return true;
+    case A::SettingsOpen:
+        if (!host.isLoaded() || !host.openSettingsPage())
+            lineNote = QStringLiteral("no page: the plugin gives none");
+        return true;
+    case A::SettingsClose:
+        if (!host.openSettingsPageWidget())
+            lineNote = QStringLiteral("no settings dialog is open");
+        host.closeSettingsPage();
+        return true;
     case A::None:
     case A::ExpectAttach:
     case A::ExpectPageHint:
@@ -524,6 +563,12 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
     case A::MoveToMonitor:
     case A::DesktopMove:
     case A::DesktopSwitch:
+    case A::Minimize:
+    case A::Restore:
+    case A::Elevated:
+    case A::MessageIcon:
+    case A::SettingsOpen:
+    case A::SettingsClose:
         *found = QStringLiteral("nothing that can be checked");
         break;
     }

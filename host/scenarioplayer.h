@@ -9,6 +9,8 @@
 
 #include <QTextStream>
 
+#include <vector>
+
 // Plays a scenario on a host a line at a time. The play goes to `out`: each
 // line, the Windows calls it caused and notes on it. Every failed `expect` and
 // every error goes to `err`, one line each, "FILE:LINE: ...".
@@ -75,6 +77,7 @@ private:
     CallTrace trace;
     int failures = 0;
     bool stopped = false;
-    bool delivered = false; // the line handed dokk's filters a message
-    QString lineNote;       // what the line itself says of what it could not do
+    bool delivered = false;              // the line handed dokk's filters a message
+    std::vector<winsim::Call> lineCalls; // the Windows calls of the line played last
+    QString lineNote;                    // what the line itself says of what it could not do
 };

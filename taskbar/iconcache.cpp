@@ -28,6 +28,7 @@ HICON IconCache::hostIcon(const QIcon& icon, int size)
     if (Entry* kept =
             find([&](const Entry& e) { return e.form == 0 && e.size == size && e.pixmapKey == pixmapKey; }))
         return kept->icon;
+    ++looks;
     QImage picture = iconPicture(pixmap, size, size);
     if (Entry* kept =
             find([&](const Entry& e) { return e.form == 0 && e.size == size && e.picture == picture; })) {

@@ -41,6 +41,9 @@ public:
     HICON countedBadge(int count, int size);
 
     int size() const { return int(entries.size()); }
+    // How often a host's pixmap was not known by its key, so that its picture
+    // was drawn and compared pixel for pixel: the slow look.
+    int pictureLooks() const { return looks; }
 
 private:
     struct Entry
@@ -59,4 +62,5 @@ private:
     HICON keep(Entry entry);
 
     std::vector<Entry> entries; // the most recently used first
+    int looks = 0;
 };

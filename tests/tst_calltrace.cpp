@@ -19,6 +19,7 @@ private slots:
     void init() { winsim::reset(); }
     void overlayDescriptionIsQuoted_data();
     void overlayDescriptionIsQuoted();
+    void libraryLoadSaysWhereFrom();
     void registryReadSaysItsValueAndStatus_data();
     void registryReadSaysItsValueAndStatus();
     void versionQuerySaysTheVersion_data();
@@ -142,6 +143,24 @@ void tst_calltrace::versionQuerySaysTheVersion()
     info.dwOSVersionInfoSize = sizeof info;
     QCOMPARE(rtlGetVersion(&info), 0);
     QCOMPARE(trace.takeNewCalls(), QStringList{"RtlGetVersion() -> STATUS_SUCCESS (0): " + said});
+}
+
+// Where a library is looked for is in the trace: from the system's folder,
+// or by the search path, where a planted copy may be found first.
+void tst_calltrace::libraryLoadSaysWhereFrom()
+{
+    winsim::setWindowsVersion(0xb0); // 8.1, which has shcore.dll
+    CallTrace trace([](std::uintptr_t) { return QString(); });
+    trace.dropCalls();
+    HMODULE fromSystem = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE bySearch = LoadLibraryExW(L"shcore.dll", nullptr, 0);
+    QVERIFY(fromSystem && bySearch);
+    FreeLibrary(fromSystem);
+    FreeLibrary(bySearch);
+    QCOMPARE(trace.takeNewCalls(),
+             (QStringList{"LoadLibraryExW(\"shcore.dll\", LOAD_LIBRARY_SEARCH_SYSTEM32) -> loaded",
+                          "LoadLibraryExW(\"shcore.dll\", 0: the search path) -> loaded",
+                          "FreeLibrary(a library) -> done", "FreeLibrary(a library) -> done"}));
 }
 
 QTEST_APPLESS_MAIN(tst_calltrace)

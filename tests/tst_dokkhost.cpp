@@ -285,8 +285,9 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("unknown command") << "wave hello"
                                      << "unknown command 'wave' (one of: profile, windows, ";
-    QTest::newRow("unknown command lists expect once") << "wave hello"
-                                                       << ", move, desktop, expect)";
+    QTest::newRow("unknown command lists expect once")
+        << "wave hello"
+        << ", desktop, minimize, restore, elevated, message-icon, settings, expect)";
     QTest::newRow("missing word") << "alert chat a b"
                                   << "missing after 'alert chat a b': TEXT3; its form: 'alert TYPE TEXT1 "
                                      "TEXT2 TEXT3'";

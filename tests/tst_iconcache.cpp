@@ -75,6 +75,8 @@ private:
 // - same: the one QIcon it keeps of picture N, the same key every time;
 // - fresh: a new QIcon around the one decoded pixmap of picture N;
 // - decoded: a new QIcon of picture N decoded anew, a pixmap of its own;
+// - other: a new QIcon around a second decoded pixmap of picture N, the
+//   same one every time;
 // - repainted: the one QIcon whose engine now paints picture N;
 // - large: an engine that hands one 48 px pixmap (picture 7) at every size.
 class Host
@@ -91,6 +93,11 @@ public:
             return QIcon(pixmapNumbered(n));
         if (way == QLatin1String("decoded"))
             return QIcon(square(n));
+        if (way == QLatin1String("other")) {
+            if (!others.contains(n))
+                others.insert(n, square(n));
+            return QIcon(others.value(n));
+        }
         if (way == QLatin1String("repainted")) {
             repaintedColour = n;
             return repainted;
@@ -107,6 +114,7 @@ private:
     }
 
     QHash<int, QPixmap> decoded;
+    QHash<int, QPixmap> others;
     QHash<int, QIcon> kept;
     int repaintedColour = 0;
     QIcon repainted{new RepaintedEngine(&repaintedColour)};
@@ -158,22 +166,28 @@ void tst_iconcache::hostIconsAreKeptByPicture_data()
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<int>("made");
     QTest::addColumn<QString>("last"); // what the last request's icon shows
+    // Requests whose pixmap the cache did not know by its key at that size,
+    // and so drew and compared: a pixmap once seen is known by its key.
+    QTest::addColumn<int>("looks");
 
-    QTest::newRow("the same QIcon again") << QStringList{"same 1", "same 1", "same 1"} << 1 << "1 at 16";
+    QTest::newRow("the same QIcon again") << QStringList{"same 1", "same 1", "same 1"} << 1 << "1 at 16" << 1;
     QTest::newRow("a fresh QIcon of the same pixmap each time")
-        << QStringList{"same 1", "fresh 1", "fresh 1", "fresh 1"} << 1 << "1 at 16";
+        << QStringList{"same 1", "fresh 1", "fresh 1", "fresh 1"} << 1 << "1 at 16" << 1;
     QTest::newRow("a fresh QIcon of the same picture decoded anew each time")
-        << QStringList{"decoded 1", "decoded 1", "decoded 1"} << 1 << "1 at 16";
-    QTest::newRow("another picture") << QStringList{"same 1", "same 2"} << 2 << "2 at 16";
-    QTest::newRow("a fresh QIcon of another picture") << QStringList{"fresh 1", "fresh 2"} << 2 << "2 at 16";
+        << QStringList{"decoded 1", "decoded 1", "decoded 1"} << 1 << "1 at 16" << 3;
+    QTest::newRow("another pixmap of the same picture, again and again")
+        << QStringList{"same 1", "other 1", "other 1", "other 1", "same 1"} << 1 << "1 at 16" << 3;
+    QTest::newRow("another picture") << QStringList{"same 1", "same 2"} << 2 << "2 at 16" << 2;
+    QTest::newRow("a fresh QIcon of another picture")
+        << QStringList{"fresh 1", "fresh 2"} << 2 << "2 at 16" << 2;
     QTest::newRow("another picture behind the same QIcon and key")
-        << QStringList{"repainted 1", "repainted 1", "repainted 2"} << 2 << "2 at 16";
+        << QStringList{"repainted 1", "repainted 1", "repainted 2"} << 2 << "2 at 16" << 2;
     QTest::newRow("the first picture back behind it: its icon again")
-        << QStringList{"repainted 1", "repainted 2", "repainted 1"} << 2 << "1 at 16";
+        << QStringList{"repainted 1", "repainted 2", "repainted 1"} << 2 << "1 at 16" << 3;
     QTest::newRow("the same picture at another size")
-        << QStringList{"same 1", "same 1 @24", "fresh 1 @24"} << 2 << "1 at 24";
+        << QStringList{"same 1", "same 1 @24", "fresh 1 @24"} << 2 << "1 at 24" << 2;
     QTest::newRow("one large pixmap at every size, brought down to each")
-        << QStringList{"large 7", "large 7 @24", "large 7"} << 2 << "7 at 16";
+        << QStringList{"large 7", "large 7 @24", "large 7"} << 2 << "7 at 16" << 2;
 }
 
 void tst_iconcache::hostIconsAreKeptByPicture()
@@ -181,6 +195,7 @@ void tst_iconcache::hostIconsAreKeptByPicture()
     QFETCH(QStringList, requests);
     QFETCH(int, made);
     QFETCH(QString, last);
+    QFETCH(int, looks);
 
     Host host;
     IconCache cache;
@@ -194,6 +209,7 @@ void tst_iconcache::hostIconsAreKeptByPicture()
     QCOMPARE(iconsMade(), made);
     QCOMPARE(winsim::liveIcons(), made);
     QCOMPARE(shown(icon), last);
+    QCOMPARE(cache.pictureLooks(), looks);
 }
 
 void tst_iconcache::countedBadgesAreKeptByCountAndSize_data()

@@ -118,6 +118,10 @@ void tst_reentranthost::fromTheIconRequest_data()
         {"a restore", "delete", "none"},
         {"a restore", "count on", "count 1"},
         {"a restore", "read ann", "none"},
+        // Back from the tray: its new button's badge.
+        {"a show", "detach", "none"},
+        {"a show", "delete", "none"},
+        {"a show", "count on", "count 1"},
         {"the count switched off", "detach", "none"},
         {"the count switched off", "delete", "none"},
         {"the count switched off", "read ann", "none"},
@@ -151,6 +155,11 @@ void tst_reentranthost::fromTheIconRequest()
         alert("ann");
         armed();
         host->restartExplorer();
+    } else if (during == QLatin1String("a show")) {
+        alert("ann");
+        host->hideWindow(HostWindowName::Chats);
+        armed();
+        host->showWindow(HostWindowName::Chats);
     } else if (during == QLatin1String("the contact list loaded")) {
         host->initializeLayers();
         host->hideWindow(HostWindowName::Chats);

@@ -19,6 +19,7 @@
 #include "platform/win32.h"
 #include "platform/winsim.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QImage>
 #include <QSettings>
@@ -132,6 +133,7 @@ struct Play
         if (!plant())
             return {QStringLiteral("cannot plant the wrong taskbar")};
         RulesOracle::Host truth = player.rulesTruth(command);
+        truth.calls = winsim::calls(); // the line's and the planted ones
         if (pageHint) {
             if (!truth.pageHint)
                 return {QStringLiteral("'%1' made no settings page").arg(text)};
@@ -169,12 +171,33 @@ QImage plantedPicture(const QString& what, int count, int size)
 //   button WINDOW off|on                     DeleteTab, AddTab
 //   page shown|hidden                        the line's settings page shows its
 //                                            line on hidden badges, or not
+//   page-text TEXT                           the kept page's first box says TEXT
+//   load NAME system32|search                LoadLibraryExW of NAME from the
+//                                            system's folder or by the search path
 // TEXT is the text for screen readers, "Unread messages" when left out, "-"
 // for none; the counted badge's text is the count's in English when left out.
 bool plantOne(Play& play, Shell& shell, const QString& change)
 {
     QStringList words;
-    if (!splitWords(change, &words) || words.size() < 3 || !shell.taskbar)
+    if (!splitWords(change, &words))
+        return false;
+    if (words.value(0) == QLatin1String("page-text")) {
+        auto* box =
+            play.host.openSettingsPageWidget()
+                ? play.host.openSettingsPageWidget()->findChild<QCheckBox*>(QStringLiteral("showCLBox"))
+                : nullptr;
+        if (box)
+            box->setText(words.value(1));
+        return box != nullptr;
+    }
+    if (words.value(0) == QLatin1String("load")) {
+        const std::wstring name = words.value(1).toStdWString();
+        const HMODULE module =
+            LoadLibraryExW(name.c_str(), nullptr,
+                           words.value(2) == QLatin1String("system32") ? LOAD_LIBRARY_SEARCH_SYSTEM32 : 0);
+        return module && FreeLibrary(module);
+    }
+    if (words.size() < 3 || !shell.taskbar)
         return false;
     const HWND window = play.window(words.at(1));
     if (!window)
@@ -719,6 +742,31 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << "windows 10 10240\nregedit TaskbarBadges 0"
         << "showcl on" << QStringList{"page hidden"}
         << QStringList{hint.arg("shown", registryHides, "hidden")};
+
+    // A settings page on show speaks the host's language, attached or not.
+    const QString pageText = QStringLiteral("the settings page: the rules say its texts in %1; found \"%2\"");
+    QTest::newRow("a page kept on show across detach, in English where the host is German")
+        << "locale de\nattach\nsettings open"
+        << "detach" << QStringList{"page-text \"Show contact list on the taskbar\""}
+        << QStringList{pageText.arg("the host's language, de", "Show contact list on the taskbar")};
+    QTest::newRow("a page kept on show across detach, in German: right")
+        << "locale de\nattach\nsettings open"
+        << "detach" << QStringList{} << QStringList{};
+    QTest::newRow("an English host's page in another language")
+        << "attach\nsettings open"
+        << "showcl off" << QStringList{"page-text \"Kontaktliste in der Taskleiste anzeigen\""}
+        << QStringList{pageText.arg("English", "Kontaktliste in der Taskleiste anzeigen")};
+    QTest::newRow("a host in a language dokk has no catalogue for: English, right")
+        << "locale pt_BR\nsettings open"
+        << "attach" << QStringList{} << QStringList{};
+    // A system library comes from the system's folder alone.
+    QTest::newRow("shcore.dll loaded by the search path")
+        << "windows 8.1\n" + separate + "open chats" << chat << QStringList{"load shcore.dll search"}
+        << QStringList{QStringLiteral("shcore.dll loaded by the search path: the rules say from the system's "
+                                      "folder only (LOAD_LIBRARY_SEARCH_SYSTEM32)")};
+    QTest::newRow("shcore.dll loaded from the system's folder: right")
+        << "windows 8.1\n" + separate + "open chats" << chat << QStringList{"load shcore.dll system32"}
+        << QStringList{};
 
     QTest::newRow("Windows 7: the system's size, from either scaling since attach: right")
         << "windows 7\n" + separate + "open chats\nscale 200" << chat << QStringList{"badge chats message 32"}

@@ -235,6 +235,10 @@ typedef DWORD* LPDWORD;
 #define SW_SHOWMINNOACTIVE 7
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
+// WM_SHOWWINDOW's lParam when ShowWindow is not the sender (0): the window's
+// owner is being minimised or restored.
+#define SW_PARENTCLOSING 1
+#define SW_PARENTOPENING 3
 #define SW_SHOWDEFAULT 10
 
 // What RtlGetVersion answers.

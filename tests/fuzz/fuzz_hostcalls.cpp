@@ -313,6 +313,12 @@ public:
         if (own) {
             faultyAction(command);
         } else if (checkScenarioCommand(&command).isEmpty()) {
+            // The faulty host's own page lines keep pages across lines as
+            // they please; a dialog of the player's beside them would be a
+            // second page dokk is not told of.
+            if (command.action == ScenarioAction::SettingsOpen ||
+                command.action == ScenarioAction::SettingsClose)
+                return;
             QString ignored;
             if (isExpectation(command.action)) {
                 checkExpectation(command);
@@ -496,6 +502,8 @@ public:
             else
                 shell.setButton(window, call.function == "AddTab");
         }
+        const std::vector<winsim::Call> lineCalls(
+            calls.begin() + std::ptrdiff_t(std::min(lineMark, calls.size())), calls.end());
         lineMark = calls.size();
         // Every window has the button and the overlay the shell says.
         for (HWND window : knownWindows) {
@@ -528,6 +536,7 @@ public:
         truth.buttonsRemade = remade;
         truth.explorerRead = explorerRead;
         truth.windowsSet = windowsSet;
+        truth.calls = lineCalls;
         const QStringList wrong = oracle.check(truth);
         if (wrong.isEmpty())
             return;
@@ -793,7 +802,8 @@ private:
             pluginProfile = hostProfile = command.args.value(0);
             break;
         case A::Explorer:
-            // Nothing here runs elevated: the shell's message reaches every window.
+            // Every shown window's button is made anew, whether the message
+            // reaches it or not (elevated).
             restartExplorer();
             remade = explorerRead = true;
             break;
@@ -809,7 +819,7 @@ private:
         case A::ContactList:
         case A::Show:
             // Shown for the first time: its button made, and "TaskbarButtonCreated"
-            // delivered (nothing here runs elevated, so it always gets through).
+            // delivered where it gets through (elevated: where dokk let it).
             if (firstShown && shell.show(firstShown))
                 remade = true;
             break;

@@ -257,7 +257,8 @@ DOKK_PLATFORM_API bool moveWindowTo(HWND handle, const std::string& monitor, con
                                     bool* rescaled = nullptr);
 // The window moves to a monitor of that scaling: its own when it has it,
 // else the first that does, else a monitor "at-PERCENT" added for it (as if
-// it had been there all along: nothing is told of it). Before 8.1 every
+// it had been there all along: nothing is told of it; "at-PERCENT-2" where
+// that name is a monitor rescaled since). Before 8.1 every
 // monitor has the system's scaling, and the window stays where it is.
 DOKK_PLATFORM_API bool moveWindow(HWND handle, int percent, bool* changed = nullptr,
                                   const Deliver& deliver = {});

@@ -1218,6 +1218,11 @@ void tst_winsim::monitorInfoTellsTheMainMonitor()
     QCOMPARE(winsim::monitorOf(a), std::string("at-175"));
     QVERIFY(winsim::moveWindow(a, 200)); // to "side", which has it
     QCOMPARE(winsim::monitorOf(a), std::string("side"));
+    // The monitor added for 175 % rescaled, another is added for a move to 175 %.
+    QVERIFY(winsim::setMonitor("at-175", 100));
+    QVERIFY(winsim::moveWindow(a, 175));
+    QCOMPARE(winsim::monitorOf(a), std::string("at-175-2"));
+    QCOMPARE(winsim::monitorScale("at-175-2"), 175);
 }
 
 // A run starts on desktop 1; a window opens on the desktop in use (a window

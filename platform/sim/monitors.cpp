@@ -227,9 +227,14 @@ bool moveWindow(HWND handle, int percent, bool* changed, const Deliver& deliver)
             target = monitor.name;
             break;
         }
-    if (target.empty()) {
-        target = "at-" + std::to_string(percent);
-        m.monitors.push_back(Monitor{target, percent});
+    // "at-PERCENT", or, where that one was rescaled since, "at-PERCENT-2", ...
+    for (int taken = 1; target.empty(); ++taken) {
+        const std::string name =
+            "at-" + std::to_string(percent) + (taken > 1 ? "-" + std::to_string(taken) : "");
+        if (!isMonitor(name)) {
+            m.monitors.push_back(Monitor{name, percent});
+            target = name;
+        }
     }
     return moveWindowTo(handle, target, deliver, changed);
 }

@@ -182,14 +182,21 @@ bool ShellModel::moveWindow(HWND window, int percent)
     auto found = state.find(window);
     if (found == state.end() || windowsVersion < 0xb0 || effectiveScale(found->second.monitor) == percent)
         return false;
-    std::string target = "at-" + std::to_string(percent);
+    std::string target;
     for (const auto& monitor : monitors)
         if (monitor.second == percent) {
             target = monitor.first;
             break;
         }
-    if (indexOf(target) == monitors.size())
-        monitors.emplace_back(target, percent);
+    // "at-PERCENT", or, where that one was rescaled since, "at-PERCENT-2", ...
+    for (int taken = 1; target.empty(); ++taken) {
+        const std::string name =
+            "at-" + std::to_string(percent) + (taken > 1 ? "-" + std::to_string(taken) : "");
+        if (indexOf(name) == monitors.size()) {
+            monitors.emplace_back(name, percent);
+            target = name;
+        }
+    }
     return moveWindowTo(window, target);
 }
 

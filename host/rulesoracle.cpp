@@ -348,6 +348,16 @@ QStringList RulesOracle::checkButtons(const Host& host)
     const std::map<HWND, WantedBadge> carried =
         wantedBadges(*host.books, host.attached, host.counting, winsim::overlaysHidden(), windows);
     const std::set<HWND> alerted = host.books->takeAlerted();
+    // An alert sets again every badge that shows its tab: on the windows
+    // that carry the group's, on those that hold it, and on the contact
+    // list's where it carries a tray window's.
+    std::set<HWND> setAgain = alerted;
+    if (!alerted.empty())
+        for (const WindowWithButton& each : windows)
+            if (each.combinedDecides || (each.window == host.books->contactList() &&
+                                         std::any_of(alerted.begin(), alerted.end(),
+                                                     [](HWND held) { return !winsim::hasButton(held); })))
+                setAgain.insert(each.window);
 
     // Every button of every taskbar, on the desktop in use, with what it may
     // show by the rules.
@@ -416,7 +426,7 @@ QStringList RulesOracle::checkButtons(const Host& host)
         // Buttons that combine into one: what it shows now may be what any
         // of them showed.
         for (HWND window : button.windows) {
-            alertedHere |= alerted.count(window) > 0;
+            alertedHere |= setAgain.count(window) > 0;
             if (auto found = shownBefore.find({each.monitor, window});
                 found != shownBefore.end() && (!before || (!(*before == seen) && found->second == seen)))
                 before = &found->second;
@@ -425,14 +435,23 @@ QStringList RulesOracle::checkButtons(const Host& host)
                 keptHere = &found->second;
         }
         // The host's icon: its picture now, or, until an alert sets the badge
-        // again, the one it had when the button showed it.
+        // again, the one it had when the button showed it, or when one of
+        // its windows was given it: every window carries a badge, each set
+        // when it had to change, and a group may show any of them.
         // A picture of another shape is brought down to fit the size, its
         // shape kept: the size is its larger side.
         const int width = seen.overlay ? std::max(seen.overlay->width, seen.overlay->height) : 0;
         if (seen.overlay) {
             const QImage now = host.messagePicture ? host.messagePicture(width) : QImage();
-            seen.message = overlayShows(*seen.overlay, now) || (!alertedHere && before && before->message &&
-                                                                samePicture(before->overlay, seen.overlay));
+            const bool givenToOne =
+                std::any_of(button.windows.begin(), button.windows.end(), [&](HWND window) {
+                    const auto found = hostIconOf.find(window);
+                    return found != hostIconOf.end() && samePicture(found->second, seen.overlay);
+                });
+            seen.message =
+                overlayShows(*seen.overlay, now) ||
+                (!alertedHere &&
+                 ((before && before->message && samePicture(before->overlay, seen.overlay)) || givenToOne));
         }
         // What the badge must be, at one of the sizes allowed: one of the
         // badges the rules allow it.
@@ -512,6 +531,20 @@ QStringList RulesOracle::checkButtons(const Host& host)
         scalesBefore[window] = winsim::windowScale(window);
     wantedBefore = wantedNow;
     kept = keptNow;
+    // Each window's own overlay that is the host's icon: its picture now, or
+    // the one it had when it was set, until an alert sets it again.
+    for (HWND window : winsim::windows()) {
+        const std::optional<winsim::IconImage> own = winsim::overlay(window);
+        const int side = own ? std::max(own->width, own->height) : 0;
+        const bool now = own && host.messagePicture && overlayShows(*own, host.messagePicture(side));
+        const auto found = hostIconOf.find(window);
+        const bool still =
+            own && found != hostIconOf.end() && !setAgain.count(window) && samePicture(found->second, own);
+        if (now || still)
+            hostIconOf[window] = *own;
+        else
+            hostIconOf.erase(window);
+    }
 
     // The contact list's button, once the host reported its layers ready:
     // there while it is shown and the option is on, the option of the

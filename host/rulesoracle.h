@@ -167,6 +167,7 @@ private:
     std::map<Place, Seen> shownBefore;                      // what the button carrying each window showed
     std::map<Place, std::vector<WantedBadge>> wantedBefore; // and what it could show by the rules
     std::map<Place, Seen> kept;                             // what a button may keep until the next change
+    std::map<HWND, winsim::IconImage> hostIconOf;           // a window's overlay that is the host's icon
     std::set<HWND> withButtonsBefore;                       // the windows that had buttons
     std::map<HWND, int> scalesBefore;                       // and the scaling of each
     std::set<int> primaryScales;                            // the system's scalings since dokk attached

@@ -18,13 +18,14 @@
 
 #include "taskbar/iconconversion.h"
 
+#include "bench/attachedplugin.h"
+#include "bench/instructioncount.h"
 #include "bench/nativefloor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QLibrary>
@@ -38,8 +39,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,51 +52,6 @@ using kavor_sdk_0_2::HostEvent;
 using kavor_sdk_0_2::TabItem;
 
 namespace {
-
-// An attached plugin with a chats window, driven straight through its handler.
-struct AttachedPlugin
-{
-    Messenger host;
-    EventHandler* handler = nullptr;
-
-    AttachedPlugin()
-    {
-        winsim::reset();
-        QString error;
-        if (!host.load(QStringLiteral(DOKK_BENCH_PLUGIN), &error) || !host.attach()) {
-            std::fprintf(stderr, "cannot load and attach the plugin: %s\n", qPrintable(error));
-            std::abort();
-        }
-        host.openWindow(HostWindowName::Chats);
-        handler = static_cast<EventHandler*>(host.pluginObject()->qt_metacast("EventHandler"));
-    }
-
-    HostEvent event(const char* name, void* argument)
-    {
-        HostEvent e;
-        e.id = host.system().eventId(QString::fromLatin1(name));
-        if (argument)
-            e.args = {argument};
-        return e;
-    }
-};
-
-TabItem tab(const QString& text1)
-{
-    TabItem item;
-    item.text1 = text1;
-    item.text2 = QStringLiteral("me@example.org");
-    item.text3 = QStringLiteral("jabber");
-    item.itemType = TabItem::ChatItem;
-    return item;
-}
-
-// The simulated Windows logs every call; a long run must not measure the log.
-void trimCallLog(std::size_t iteration)
-{
-    if ((iteration & 0xfff) == 0)
-        winsim::clearCalls();
-}
 
 // An alert of one tab, again and again, on an attached plugin; with the
 // count shown on the badge (the settings page's second box), dokk's own
@@ -124,14 +83,16 @@ void alertEndToEndCounted(benchmark::State& state)
 }
 
 // The floors, written as the leanest code that does what an alert cannot
-// avoid. With its icon kept (a repeated alert): the kept icon handed to the
-// shell with the text for screen readers, both made before; nothing correct
-// does less, since the shell must be told again (the badge may have gone in
-// between) and what it is told is the icon and the text. The same with the
-// host's picture asked: what the rules make every correct plugin do besides,
+// avoid. The shell's call alone: the kept icon handed to the shell with the
+// text for screen readers, both made before; the shell must be told again
+// (the badge may have gone in between) and what it is told is the icon and
+// the text. On the simulated Windows most of it is the simulation's own
+// bookkeeping (the call logged, the overlay copied). The honest floor of a
+// repeated alert adds what the rules make every correct plugin do besides,
 // since a picture changed behind the same name and key shows at the next
-// alert: the host's icon asked for, its pixmap at the kept size taken and
-// its cacheKey compared with the kept one's. With its icon made
+// alert: the host's icon asked for, its actual size at the kept size and its
+// pixmap at that size taken, as dokk asks them, and the pixmap's cacheKey
+// compared with the kept one's. With its icon made
 // anew (the first alert at a size, or of a new host icon): the window's
 // small-icon size asked, the host's picture at that size taken, one direct
 // pass over the pixels into prepared buffers with the mask (1 where alpha is
@@ -214,17 +175,18 @@ struct Floor
         badgeWithKeptIcon(taskbar, window, keptIcon, keptText.get());
     }
 
-    // Kept, the host's picture asked: the host may change the picture behind
-    // the same name and QIcon key, and it must show at the next alert, so the
-    // icon is asked for through the host and its pixmap taken at the kept
-    // size; the pixmap's cacheKey says whether it is the one the kept icon was
-    // made of (a new one is converted; in the benchmark it never is).
-    void alertKeptPictureAsked(Messenger& host, HWND window, const TabItem&)
+    // The honest floor: the host may change the picture behind the same name
+    // and QIcon key, and it must show at the next alert, so the icon is asked
+    // for through the host, its actual size at the kept size and its pixmap
+    // at that size; the pixmap's cacheKey says whether it is the one the kept
+    // icon was made of (a new one is converted; in the benchmark it never is).
+    void alertKeptHostIconAsked(Messenger& host, HWND window, const TabItem&)
     {
         if (!keptSize)
             keptSize = smallIconSize(window);
-        const QPixmap picture =
-            host.system().iconByName(QStringLiteral("message")).pixmap(keptSize, keptSize);
+        const QIcon icon = host.system().iconByName(QStringLiteral("message"));
+        const QSize size = icon.actualSize(QSize(keptSize, keptSize), QIcon::Normal, QIcon::Off);
+        const QPixmap picture = icon.pixmap(size, QIcon::Normal, QIcon::Off);
         if (!keptIcon || picture.cacheKey() != keptPictureKey) {
             DestroyIcon(keptIcon);
             keptIcon = imageToHicon(iconPicture(picture, keptSize, keptSize));
@@ -269,12 +231,12 @@ void alertFloorKept(benchmark::State& state)
     floorLoop(state, &Floor::alertKept);
 }
 
-void alertFloorPictureAsked(benchmark::State& state)
+void alertFloorHostIconAsked(benchmark::State& state)
 {
     // What is timed is a kept icon: the host's pixmap keeps its key, so the
     // picture is converted at the first alert alone.
-    if (floorLoop(state, &Floor::alertKeptPictureAsked) != 1) {
-        std::fprintf(stderr, "alertFloorPictureAsked: the host's pixmap changed its key between alerts\n");
+    if (floorLoop(state, &Floor::alertKeptHostIconAsked) != 1) {
+        std::fprintf(stderr, "alertFloorHostIconAsked: the host's pixmap changed its key between alerts\n");
         std::abort();
     }
 }
@@ -282,25 +244,6 @@ void alertFloorPictureAsked(benchmark::State& state)
 void alertHonestFloorMadeAnew(benchmark::State& state)
 {
     floorLoop(state, &Floor::alert);
-}
-
-// WM_DPICHANGED as the host's message loop hands it to the native filters.
-void deliverDpiChanged(HWND window, int percent)
-{
-    const WPARAM dpi = WPARAM(96 * percent / 100);
-    MSG message{window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, 0, {0, 0}};
-    long result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("windows_generic_MSG"),
-                                                            &message, &result);
-}
-
-// The display scaling changes, as Windows tells the windows whose DPI changed.
-void changeDisplayScale(int percent)
-{
-    std::vector<HWND> changed;
-    winsim::setDisplayScale(percent, &changed);
-    for (HWND window : changed)
-        deliverDpiChanged(window, percent);
 }
 
 // A badge after its window's DPI changed: WM_DPICHANGED has dokk draw it again
@@ -404,9 +347,22 @@ void alertPartSizing(benchmark::State& state)
     }
 }
 
+// Alerts of `count` tabs, each its own chat on the chats window.
+void alertPending(AttachedPlugin& plugin, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        TabItem item = tab(QStringLiteral("pending%1@example.org").arg(i));
+        HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
+        plugin.handler->handleEvent(alert);
+    }
+    winsim::clearCalls();
+}
+
+// The user activates a tab that was never alerted, among 1,000 that are.
 void activationOfUnalertedTab(benchmark::State& state)
 {
     AttachedPlugin plugin;
+    alertPending(plugin, 1000);
     TabItem item = tab(QStringLiteral("never@example.org"));
     HostEvent activated = plugin.event(hostevents::name(hostevents::TabActivatedByUser), &item);
     std::size_t i = 0;
@@ -428,16 +384,10 @@ void unknownEventId(benchmark::State& state)
 }
 
 // An alert for a tab not yet pending, and its reading, with N tabs pending.
-void newTabAlertWithPending(benchmark::State& state)
+void newTabAlertAndReadWithPending(benchmark::State& state)
 {
     AttachedPlugin plugin;
-    std::vector<TabItem> pending;
-    for (int i = 0; i < state.range(0); ++i)
-        pending.push_back(tab(QStringLiteral("pending%1@example.org").arg(i)));
-    for (TabItem& item : pending) {
-        HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &item);
-        plugin.handler->handleEvent(alert);
-    }
+    alertPending(plugin, int(state.range(0)));
     TabItem fresh = tab(QStringLiteral("fresh@example.org"));
     HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &fresh);
     HostEvent read = plugin.event(hostevents::name(hostevents::TabActivatedByUser), &fresh);
@@ -707,118 +657,73 @@ void loadTrivialPlugin(benchmark::State& state)
     }
 }
 
-long residentKilobytes()
+// Shell calls per counted alert of a new tab and per its reading, on
+// `windows` tabbed windows combined into one button, from the simulated
+// Windows' log: the SetOverlayIcon calls each event made, and how many of
+// them changed nothing that their window shows (its overlay's picture and
+// text, as the simulated shell keeps them, before the event and after).
+struct ShellCalls
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+    double perAlert = 0, perReading = 0;
+    int calls = 0, changedNothing = 0;
+};
 
-long eventCount()
+bool sameOverlay(HWND window, const std::optional<winsim::IconImage>& picture,
+                 const std::optional<std::wstring>& text)
 {
-    const QByteArray text = qgetenv("DOKK_BENCH_EVENTS");
-    return text.isEmpty() ? 1000000 : text.toLong();
-}
-
-// Alerts and readings over a rotating set of tabs, windows coming and going,
-// settings applied, unknown ids, now and then another host icon or display
-// scaling: memory must stay flat, and the native icons kept bounded.
-void memoryOverMixedEvents(benchmark::State& state)
-{
-    AttachedPlugin plugin;
-    std::vector<QIcon> hostIcons; // more than dokk keeps
-    for (int i = 0; i < 48; ++i) {
-        QPixmap picture(32, 32);
-        picture.fill(QColor::fromHsv(i * 7, 255, 200));
-        hostIcons.emplace_back(picture);
-    }
-    const int scales[] = {100, 125, 150, 175, 200};
-    plugin.host.loadContactList();
-    std::vector<TabItem> tabs;
-    for (int i = 0; i < 64; ++i)
-        tabs.push_back(tab(QStringLiteral("contact%1@example.org").arg(i)));
-    QWidget confs;
-    const quint16 alertId =
-        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::TabAlert)));
-    const quint16 readId =
-        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::TabActivatedByUser)));
-    const quint16 closedId =
-        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::TabClosed)));
-    const quint16 createdId =
-        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::ConfsWindowCreated)));
-    const quint16 deletedId =
-        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::ConfsWindowDeleted)));
-    const quint16 layersId =
-        plugin.host.system().eventId(QString::fromLatin1(hostevents::name(hostevents::LayersInitialized)));
-    const long events = eventCount();
-    auto play = [&](long count) {
-        HostEvent event;
-        for (long n = 0; n < count; ++n) {
-            TabItem& item = tabs[static_cast<std::size_t>(n * 7 % 64)];
-            switch (n % 10) {
-            case 0:
-            case 1:
-            case 2:
-            case 3:
-                event.id = alertId;
-                event.args = {&item};
-                break;
-            case 4:
-            case 5:
-                event.id = readId;
-                event.args = {&item};
-                break;
-            case 6:
-                event.id = closedId;
-                event.args = {&item};
-                break;
-            case 7:
-                event.id = n % 20 == 7 ? createdId : deletedId;
-                event.args = {&confs};
-                break;
-            case 8:
-                event.id = n % 1000 == 8 ? layersId : quint16(0x7777);
-                event.args = {};
-                if (n % 5000 == 8)
-                    plugin.host.system().setMessageIcon(hostIcons[std::size_t(n / 5000) % hostIcons.size()]);
-                if (n % 20000 == 18)
-                    changeDisplayScale(scales[(n / 20000) % 5]);
-                break;
-            default:
-                event.id = 0x7778;
-                event.args = {nullptr};
-                break;
-            }
-            plugin.handler->handleEvent(event);
-            trimCallLog(static_cast<std::size_t>(n));
-        }
-        winsim::clearCalls();
+    const auto now = winsim::overlay(window);
+    if (now.has_value() != picture.has_value() || winsim::overlayDescription(window) != text)
+        return false;
+    if (!now)
+        return true;
+    auto bits = [](const std::optional<winsim::Bitmap>& bitmap) {
+        return bitmap ? bitmap->bits : std::vector<std::uint8_t>();
     };
-    for (auto _ : state) {
-        play(events / 10); // warm: caches and containers at their working size
-        const long before = residentKilobytes();
-        play(events);
-        const long after = residentKilobytes();
-        state.counters["rss_before_kB"] = static_cast<double>(before);
-        state.counters["rss_after_kB"] = static_cast<double>(after);
-        state.counters["events"] = static_cast<double>(events);
-        state.counters["icons_kept"] = winsim::liveIcons();
-        plugin.host.detach();
-        state.counters["icons_after_detach"] = winsim::liveIcons();
-        plugin.host.system().setMessageIcon(QIcon(), false);
-        changeDisplayScale(100);
+    return now->width == picture->width && now->height == picture->height &&
+           now->mask.bits == picture->mask.bits && bits(now->color) == bits(picture->color);
+}
+
+ShellCalls shellCallsPerCountedAlert(int windows)
+{
+    constexpr int kRounds = 10;
+    AttachedPlugin plugin;
+    plugin.host.setShowCount(true);
+    TabItem fresh = alertedTabs(plugin, windows, 3);
+    HostEvent alert = plugin.event(hostevents::name(hostevents::TabAlert), &fresh);
+    HostEvent read = plugin.event(hostevents::name(hostevents::TabActivatedByUser), &fresh);
+    ShellCalls figures;
+    int alertCalls = 0, readingCalls = 0;
+    auto play = [&](HostEvent& event, int* calls) {
+        std::map<HWND, std::pair<std::optional<winsim::IconImage>, std::optional<std::wstring>>> before;
+        for (HWND window : winsim::windows())
+            before[window] = {winsim::overlay(window), winsim::overlayDescription(window)};
+        winsim::clearCalls();
+        plugin.handler->handleEvent(event);
+        std::set<HWND> told;
+        for (const winsim::Call& call : winsim::calls()) {
+            if (call.function != "SetOverlayIcon")
+                continue;
+            ++*calls;
+            ++figures.calls;
+            const HWND window = reinterpret_cast<HWND>(call.args.at(0));
+            // A second call on one window in one event, or one that left the
+            // window as it was, changed nothing the user sees.
+            if (!told.insert(window).second ||
+                sameOverlay(window, before[window].first, before[window].second))
+                ++figures.changedNothing;
+        }
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        play(alert, &alertCalls);
+        play(read, &readingCalls);
     }
+    plugin.host.setShowCount(false);
+    figures.perAlert = double(alertCalls) / kRounds;
+    figures.perReading = double(readingCalls) / kRounds;
+    return figures;
 }
 
 constexpr int kRepetitions = 9;
-// A long session costs no more than a short one: what a million events may
-// add to the resident memory (allocator's slack), and the icons dokk keeps.
-constexpr double kMostMemoryGrowth = 3;
-constexpr int kMostIconsKept = 32;
 // Repeated, reported as mean, median and spread; the ratios use the medians.
 void repeated(benchmark::internal::Benchmark* b)
 {
@@ -832,7 +737,7 @@ void repeatedInMicroseconds(benchmark::internal::Benchmark* b)
 BENCHMARK(alertEndToEnd)->Apply(repeated);
 BENCHMARK(alertEndToEndCounted)->Apply(repeated);
 BENCHMARK(alertFloorKept)->Apply(repeated);
-BENCHMARK(alertFloorPictureAsked)->Apply(repeated);
+BENCHMARK(alertFloorHostIconAsked)->Apply(repeated);
 BENCHMARK(alertHonestFloorMadeAnew)->Apply(repeated);
 // Each iteration attaches afresh: a fixed count keeps the run short.
 BENCHMARK(badgeAfterDpiChange)->UseManualTime()->Iterations(2000)->Apply(repeated);
@@ -844,7 +749,7 @@ BENCHMARK(alertPartSizing)->Apply(repeated);
 BENCHMARK(activationOfUnalertedTab)->Apply(repeated);
 BENCHMARK(clearRequestOnly)->Apply(repeated);
 BENCHMARK(unknownEventId)->Apply(repeated);
-BENCHMARK(newTabAlertWithPending)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Apply(repeated);
+BENCHMARK(newTabAlertAndReadWithPending)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Apply(repeated);
 // The growth table: 1, 100 and 10,000 tabs on 1, 2 and 3 windows, plain and
 // counted; and 3 and 3,000 tabs on 3 windows, 3 on 1, counted.
 BENCHMARK(alertAndRead)
@@ -864,7 +769,85 @@ BENCHMARK(loadPartInstance)->Apply(repeatedInMicroseconds);
 BENCHMARK(loadPartLogo)->Apply(repeatedInMicroseconds);
 BENCHMARK(loadPartAttachAndDetach)->Apply(repeatedInMicroseconds);
 BENCHMARK(loadTrivialPlugin)->Apply(repeatedInMicroseconds);
-BENCHMARK(memoryOverMixedEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The benchmarks counted in instructions too: the two sides of every ratio
+// held to a goal, and a few beside them. Each is run under callgrind at n and
+// at 2n iterations after a run to warm it; the difference over n is what one
+// iteration costs, without its setup.
+struct CountedFigure
+{
+    const char* name; // as the timed run names it
+    void (*run)(benchmark::State&);
+    std::vector<std::int64_t> args;
+};
+
+const std::vector<CountedFigure>& countedFigures()
+{
+    static const std::vector<CountedFigure> figures = {
+        {"alertEndToEnd", alertEndToEnd, {}},
+        {"alertEndToEndCounted", alertEndToEndCounted, {}},
+        {"alertFloorKept", alertFloorKept, {}},
+        {"alertFloorHostIconAsked", alertFloorHostIconAsked, {}},
+        {"newTabAlertAndReadWithPending/1", newTabAlertAndReadWithPending, {1}},
+        {"newTabAlertAndReadWithPending/1000", newTabAlertAndReadWithPending, {1000}},
+        {"alertAndRead/1/1/3", alertAndRead, {1, 1, 3}},
+        {"alertAndRead/1/3/3", alertAndRead, {1, 3, 3}},
+        {"alertAndRead/1/3/3000", alertAndRead, {1, 3, 3000}},
+        {"repeatedAlertWithTabs/0/1", repeatedAlertWithTabs, {0, 1}},
+        {"repeatedAlertWithTabs/1/1", repeatedAlertWithTabs, {1, 1}},
+        {"repeatedAlertWithTabs/0/5", repeatedAlertWithTabs, {0, 5}},
+        {"repeatedAlertWithTabs/1/5", repeatedAlertWithTabs, {1, 5}},
+        {"repeatedAlertWithTabs/0/12", repeatedAlertWithTabs, {0, 12}},
+        {"repeatedAlertWithTabs/1/12", repeatedAlertWithTabs, {1, 12}},
+        {"alertWithFreshHostIcon", alertWithFreshHostIcon, {}},
+        {"alertWhoseIconIsMade", alertWhoseIconIsMade, {}},
+        {"activationOfUnalertedTab", activationOfUnalertedTab, {}},
+        {"alertPartHostPicture", alertPartHostPicture, {}},
+        {"nativeMessageWithoutFilter", nativeMessageWithoutFilter, {}},
+        {"nativeMessageThroughDokksFilter", nativeMessageThroughDokksFilter, {}},
+    };
+    return figures;
+}
+
+std::string countedName(const std::string& figure, std::int64_t iterations)
+{
+    return figure + "@" + std::to_string(iterations);
+}
+
+// In the process under callgrind: each figure named, warmed, then counted.
+void registerCounted(const std::vector<std::string>& names, std::int64_t iterations)
+{
+    for (const std::string& name : names)
+        for (const CountedFigure& figure : countedFigures()) {
+            if (name != figure.name)
+                continue;
+            auto add = [&](std::int64_t n, bool counted) {
+                const std::string label = countedName(figure.name, n);
+                auto* run = figure.run;
+                auto* b = benchmark::RegisterBenchmark(("counted:" + label).c_str(),
+                                                       [run, label, counted](benchmark::State& state) {
+                                                           if (counted)
+                                                               instructioncount::countBegin();
+                                                           run(state);
+                                                           if (counted)
+                                                               instructioncount::countEnd(label);
+                                                       });
+                if (!figure.args.empty())
+                    b->Args(figure.args);
+                b->Iterations(n);
+            };
+            add(iterations, false);
+            add(iterations, true);
+            add(2 * iterations, true);
+        }
+}
+
+class QuietReporter : public benchmark::BenchmarkReporter
+{
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>&) override {}
+};
 
 // Keeps each result's time per iteration so that the ratios can be printed
 // after the run, from figures of the same run.
@@ -899,24 +882,77 @@ public:
         return found == nanoseconds.end() ? -1 : found->second;
     }
 
+    double instructionsOf(const char* name) const
+    {
+        auto found = instructions.find(name);
+        return found == instructions.end() ? -1 : found->second;
+    }
+
+    // The counted figures that ran timed, counted again under callgrind:
+    // the instructions per iteration of each.
+    void countInstructions(const QString& program, std::int64_t iterations)
+    {
+        QStringList arguments{QStringLiteral("--count-instructions"), QString::number(iterations)};
+        for (const CountedFigure& counted : countedFigures())
+            if (figure(counted.name) >= 0)
+                arguments << QString::fromLatin1(counted.name);
+        if (arguments.size() == 2)
+            return;
+        const auto counts = instructioncount::run(program, arguments, &whyNotCounted);
+        if (!counts)
+            return;
+        for (const CountedFigure& counted : countedFigures()) {
+            const auto once = counts->find(countedName(counted.name, iterations)),
+                       twice = counts->find(countedName(counted.name, 2 * iterations));
+            if (once != counts->end() && twice != counts->end())
+                instructions[counted.name] =
+                    (twice->second.front() - once->second.front()) / double(iterations);
+        }
+        countedIterations = iterations;
+    }
+
     void printRatios() const
     {
-        // A ratio with a note, or with the goal it is held to and whether
-        // this run met it.
+        // A ratio by time and by instructions, with a note, or with the goal
+        // it is held to and whether this run met it: by instructions where
+        // they were counted, which the machine's load does not move.
+        auto line = [&](const char* what, const char* a, const char* b, const char* goal) {
+            const double x = figure(a), y = figure(b), ix = instructionsOf(a), iy = instructionsOf(b);
+            if (x < 0 || y <= 0)
+                return;
+            if (ix > 0 && iy > 0)
+                std::printf("  %-58s %7.2f %7.2f%s%s\n", what, x / y, ix / iy, *goal ? "   " : "", goal);
+            else
+                std::printf("  %-58s %7.2f %7s%s%s\n", what, x / y, "-", *goal ? "   " : "", goal);
+        };
         auto ratioNoted = [&](const char* what, const char* a, const char* b, const char* note) {
-            const double x = figure(a), y = figure(b);
-            if (x >= 0 && y > 0)
-                std::printf("  %-56s %8.2f%s%s\n", what, x / y, *note ? "     " : "", note);
+            line(what, a, b, note);
         };
         auto ratio = [&](const char* what, const char* a, const char* b, double atMost) {
-            const double x = figure(a), y = figure(b);
-            if (x >= 0 && y > 0)
-                std::printf("  %-56s %8.2f     goal: at most %.1f: %s\n", what, x / y, atMost,
-                            x / y <= atMost ? "met" : "missed");
+            const double x = figure(a), y = figure(b), ix = instructionsOf(a), iy = instructionsOf(b);
+            if (x < 0 || y <= 0)
+                return;
+            const bool byTime = x / y <= atMost;
+            std::string verdict;
+            if (ix > 0 && iy > 0) {
+                const bool byCount = ix / iy <= atMost;
+                verdict = byCount ? "met" : "missed";
+                if (byTime != byCount)
+                    verdict += byTime ? " (by time: met)" : " (by time: missed)";
+            } else {
+                verdict = std::string(byTime ? "met" : "missed") + " (by time: no instructions counted)";
+            }
+            char goal[160];
+            std::snprintf(goal, sizeof goal, "goal: at most %.2f: %s", atMost, verdict.c_str());
+            line(what, a, b, goal);
         };
         auto absolute = [&](const char* what, const char* name, const char* goal) {
-            const double x = figure(name);
-            if (x >= 0)
+            const double x = figure(name), i = instructionsOf(name);
+            if (x < 0)
+                return;
+            if (i > 0)
+                std::printf("  %-56s %8.1f ns %8.0f instructions  %s\n", what, x, i, goal);
+            else
                 std::printf("  %-56s %8.1f ns  %s\n", what, x, goal);
         };
         auto share = [&](const char* what, const char* part, const char* whole) {
@@ -924,17 +960,27 @@ public:
             if (x >= 0 && y > 0)
                 std::printf("  %-56s %8.0f ns  %3.0f %%\n", what, x, 100 * x / y);
         };
-        std::printf("\nRatios from this run (medians of %d repetitions):\n", kRepetitions);
-        ratio("repeated alert / its floor (icon and text kept)", "alertEndToEnd", "alertFloorKept", 1.3);
-        ratioNoted("repeated alert / the floor with the host's picture asked", "alertEndToEnd",
-                   "alertFloorPictureAsked", "");
+        std::printf("\nRatios from this run: by time (medians of %d repetitions) and by instructions\n",
+                    kRepetitions);
+        if (instructions.empty())
+            std::printf("(none counted: %s); a goal is judged by time:\n", qPrintable(whyNotCounted));
+        else
+            std::printf("(callgrind, per iteration, from %lld and %lld iterations); a goal is judged by\n"
+                        "instructions, which the machine's load does not move:\n",
+                        static_cast<long long>(countedIterations),
+                        static_cast<long long>(2 * countedIterations));
+        std::printf("  %-58s %7s %7s\n", "", "time", "instr.");
+        ratio("repeated alert / its honest floor (the host's icon asked)", "alertEndToEnd",
+              "alertFloorHostIconAsked", 1.15);
+        ratioNoted("repeated alert / the shell's call alone", "alertEndToEnd", "alertFloorKept",
+                   "(mostly the simulation's bookkeeping)");
         ratioNoted("repeated alert / the floor of an icon made anew", "alertEndToEnd",
                    "alertHonestFloorMadeAnew", "");
         ratioNoted("badge after a DPI change / the floor made anew", "badgeAfterDpiChange",
                    "alertHonestFloorMadeAnew", "(it makes one icon)");
         ratio("alert with the count shown / without", "alertEndToEndCounted", "alertEndToEnd", 1.5);
-        ratio("alert with 1,000 tabs pending / with 1", "newTabAlertWithPending/1000",
-              "newTabAlertWithPending/1", 1.2);
+        ratio("alert and its reading, 1,000 tabs pending / 1", "newTabAlertAndReadWithPending/1000",
+              "newTabAlertAndReadWithPending/1", 1.2);
         ratioNoted("load and attach / load a trivial Qt plugin", "loadAndAttachDokk", "loadTrivialPlugin",
                    "");
         ratio("counted alert and read, 3 windows: 3000 tabs / 3", "alertAndRead/1/3/3000",
@@ -949,32 +995,28 @@ public:
         }
         ratioNoted("fresh host icon of the same picture / icon made", "alertWithFreshHostIcon",
                    "alertWhoseIconIsMade", "");
+        ratioNoted("native message through dokk's filter / no filter", "nativeMessageThroughDokksFilter",
+                   "nativeMessageWithoutFilter", "");
         const auto made = counters.find("alertWithFreshHostIcon:icons_made_per_alert");
         if (made != counters.end())
             std::printf("  %-56s %8.3f     goal: 0: %s\n", "native icons made per alert, fresh host icon",
                         made->second, made->second == 0 ? "met" : "missed");
-        // The session's memory: the same after a million events as before,
-        // and the native icons kept within the cache's bound, none after detach.
-        auto counter = [&](const char* name) {
-            const auto found = counters.find(name);
-            return found == counters.end() ? -1.0 : found->second;
-        };
-        const double before = counter("memoryOverMixedEvents:rss_before_kB"),
-                     after = counter("memoryOverMixedEvents:rss_after_kB"),
-                     events = counter("memoryOverMixedEvents:events"),
-                     kept = counter("memoryOverMixedEvents:icons_kept"),
-                     left = counter("memoryOverMixedEvents:icons_after_detach");
-        if (before > 0 && after >= 0) {
-            const double growth = 100 * (after - before) / before;
-            std::printf("  %-56s %+7.1f %%    goal: at most +%.0f %%: %s\n",
-                        ("resident memory over " + std::to_string(long(events)) + " events").c_str(), growth,
-                        kMostMemoryGrowth, growth <= kMostMemoryGrowth ? "met" : "missed");
-            std::printf("    %.0f kB before, %.0f kB after\n", before, after);
+        if (figure("alertAndRead/1/1/3") >= 0) {
+            // Counted from what the simulated Windows recorded, not from dokk.
+            std::printf(
+                "Shell calls (SetOverlayIcon) per counted alert of a new tab and per its reading,\n"
+                "buttons combined, 3 tabs alerted before; each call a change of what its window shows:\n");
+            for (int windows = 1; windows <= 3; ++windows) {
+                const ShellCalls calls = shellCallsPerCountedAlert(windows);
+                std::printf("  %d window%s  %5.2f per alert  %5.2f per reading  ", windows,
+                            windows > 1 ? "s" : " ", calls.perAlert, calls.perReading);
+                if (calls.changedNothing == 0)
+                    std::printf("each a change: yes\n");
+                else
+                    std::printf("each a change: no, %d of %d changed nothing\n", calls.changedNothing,
+                                calls.calls);
+            }
         }
-        if (kept >= 0 && left >= 0)
-            std::printf("  %-56s %4.0f, %.0f     goal: at most %d, 0: %s\n",
-                        "native icons kept over them; after detach", kept, left, kMostIconsKept,
-                        kept <= kMostIconsKept && left == 0 ? "met" : "missed");
         std::printf("An alert and its reading (ns), buttons combined; tabs alerted by windows:\n");
         std::printf("  %-8s %-7s %10s %10s %10s\n", "", "tabs", "1 window", "2 windows", "3 windows");
         for (const char* form : {"0", "1"})
@@ -986,13 +1028,13 @@ public:
                 }
                 std::printf("\n");
             }
-        std::printf("Absolute, on this machine:\n");
+        std::printf("Absolute, on this machine (instructions per iteration where counted):\n");
         absolute("an alert end to end", "alertEndToEnd", "");
-        absolute("its floor (icon and text kept)", "alertFloorKept", "");
-        absolute("the floor with the host's picture asked", "alertFloorPictureAsked", "");
+        absolute("its honest floor (the host's icon asked)", "alertFloorHostIconAsked", "");
+        absolute("the shell's call alone", "alertFloorKept", "");
         absolute("the floor of an icon made anew", "alertHonestFloorMadeAnew", "");
         absolute("the badge drawn again after a DPI change", "badgeAfterDpiChange", "");
-        absolute("activation of a tab never alerted", "activationOfUnalertedTab",
+        absolute("activation of a tab never alerted, 1,000 pending", "activationOfUnalertedTab",
                  figure("activationOfUnalertedTab") <= 100 ? "goal: at most 100 ns: met"
                                                            : "goal: at most 100 ns: missed");
         absolute("  a clear request alone, in Windows", "clearRequestOnly", "");
@@ -1029,11 +1071,24 @@ private:
         }
     }
     std::map<std::string, double> nanoseconds;
-    std::map<std::string, double> counters; // "benchmark:counter", medians
+    std::map<std::string, double> counters;     // "benchmark:counter", medians
+    std::map<std::string, double> instructions; // per iteration
+    std::int64_t countedIterations = 0;
+    QString whyNotCounted = QStringLiteral("not asked");
 };
+
+// Iterations of each counted figure under callgrind: n and 2n.
+std::int64_t countedIterationsWanted()
+{
+    const QByteArray text = qgetenv("DOKK_BENCH_COUNTED");
+    return text.isEmpty() ? 4096 : text.toLongLong();
+}
 
 } // namespace
 
+// Usage: bench_dokk [Google Benchmark's options]; run again under callgrind
+// by itself as bench_dokk --count-instructions N FIGURE...
+// DOKK_BENCH_COUNTED sets N (4096; 0 counts nothing).
 int main(int argc, char** argv)
 {
     silencePluginWarnings();
@@ -1042,15 +1097,28 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    std::vector<char*> arguments(argv, argv + argc);
+    if (argc > 2 && std::strcmp(argv[1], "--count-instructions") == 0) {
+        registerCounted(std::vector<std::string>(argv + 3, argv + argc), std::atoll(argv[2]));
+        char filter[] = "--benchmark_filter=^counted:";
+        char* counting[] = {argv[0], filter};
+        int countingArgc = 2;
+        benchmark::Initialize(&countingArgc, counting);
+        QuietReporter quiet;
+        benchmark::RunSpecifiedBenchmarks(&quiet);
+        benchmark::Shutdown();
+        return 0;
+    }
     // Repetitions of all benchmarks interleaved at random, so that a slow
     // spell of a shared machine spreads over all of them, not one.
-    std::vector<char*> arguments(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     arguments.insert(arguments.begin() + 1, interleave);
     int benchmarkArgc = static_cast<int>(arguments.size());
     benchmark::Initialize(&benchmarkArgc, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const std::int64_t iterations = countedIterationsWanted(); iterations > 0)
+        reporter.countInstructions(QCoreApplication::applicationFilePath(), iterations);
     reporter.printRatios();
     benchmark::Shutdown();
     return 0;

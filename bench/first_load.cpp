@@ -6,8 +6,12 @@
 // program again, with --child), so nothing is warm: not the module's pages,
 // not Qt's caches; but what a running messenger has loaded before it loads
 // its plugins is loaded (Qt, the platform libraries, the application).
-// Medians over rounds in which the order rotates.
+// Medians over rounds in which the order rotates. Then the same first loads
+// counted in instructions, each in a fresh process under callgrind, which
+// the machine's load does not move: the goal is judged by them.
 // Usage: bench_first_load [--smoke]
+
+#include "bench/instructioncount.h"
 
 #include "host/hostpluginsystem.h"
 #include "host/runtimefolder.h"
@@ -62,12 +66,16 @@ int child(const QString& which)
     QPluginLoader loader(QString::fromLocal8Bit(kPlugins.at(which)));
     loader.setLoadHints(QLibrary::LoadHints());
     QElapsedTimer timer;
+    if (instructioncount::counting())
+        instructioncount::countBegin();
     timer.start();
     QObject* instance = loader.instance();
     const qint64 loaded = timer.nsecsElapsed();
     auto* plugin = dokk ? qobject_cast<SimplePluginInterface*>(instance) : nullptr;
     const bool attached = plugin && plugin->attach(&system);
     const qint64 spent = timer.nsecsElapsed();
+    if (instructioncount::counting())
+        instructioncount::countEnd("first load");
     if (!instance || (dokk && !attached)) {
         std::fprintf(stderr, "cannot load%s %s\n", dokk ? " and attach" : "", qPrintable(loader.fileName()));
         return 1;
@@ -143,6 +151,20 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+    // The same in instructions: one process each under callgrind (three in
+    // a full run; they differ only by where the system maps the modules).
+    std::map<QString, std::vector<double>> instructions;
+    QString whyNot;
+    for (int round = 0; round < (rounds > 3 ? 3 : 1) && whyNot.isEmpty(); ++round)
+        for (const QString& kind : kinds) {
+            const auto counted = instructioncount::run(QCoreApplication::applicationFilePath(),
+                                                       {QStringLiteral("--child"), kind}, &whyNot);
+            if (!counted || !counted->count("first load"))
+                break;
+            instructions[kind].push_back(counted->at("first load").front());
+        }
+    const bool byInstructions = whyNot.isEmpty() && int(instructions.size()) == kinds.size();
+
     const Figures& dokk = figures["dokk"];
     const double d = median(dokk.total), t = median(figures["trivial"].total),
                  l = median(figures["trivial-linked"].total);
@@ -153,10 +175,28 @@ int main(int argc, char** argv)
     std::printf("    of which loading (the plugin object) %7.1f us\n", median(dokk.load) / 1000);
     std::printf("    of which attach                    %9.1f us\n", median(dokk.attach) / 1000);
     std::printf("  a trivial Qt plugin, loaded          %9.1f us\n", t / 1000);
-    std::printf("  the same, linking what dokk links    %9.1f us\n", l / 1000);
+    std::printf("  the trivial plugin with a settings page's classes (a QWidget subclass, a native\n"
+                "  event filter installed), linking what dokk links %9.1f us\n",
+                l / 1000);
     std::printf("  dokk / trivial                       %9.2f\n", d / t);
-    std::printf("  dokk / trivial linking the same      %9.2f    goal: at most 1.5: %s\n", d / l,
-                d / l <= 1.5 ? "met" : "missed");
+    std::printf("  dokk / trivial with a page, by time  %9.2f\n", d / l);
+    if (byInstructions) {
+        const double di = median(instructions["dokk"]), ti = median(instructions["trivial"]),
+                     li = median(instructions["trivial-linked"]);
+        std::printf("In instructions (callgrind, a fresh process each, median of %zu):\n",
+                    instructions["dokk"].size());
+        std::printf("  dokk, loaded and attached %12.0f; the trivial plugin %.0f; with a page %.0f\n", di, ti,
+                    li);
+        std::printf("  dokk / trivial with a page           %9.2f    goal: at most 1.3: %s%s\n", di / li,
+                    di / li <= 1.3 ? "met" : "missed",
+                    (di / li <= 1.3) == (d / l <= 1.3) ? ""
+                    : d / l <= 1.3                     ? " (by time: met)"
+                                                       : " (by time: missed)");
+    } else {
+        std::printf("  (no instructions counted: %s)\n", qPrintable(whyNot));
+        std::printf("  dokk / trivial with a page           %9.2f    goal: at most 1.3: %s (by time)\n",
+                    d / l, d / l <= 1.3 ? "met" : "missed");
+    }
     std::printf("  the host's first request of dokk's icon %6.1f us (the logo decoded)\n",
                 median(dokk.icon) / 1000);
     std::printf("  the first alert (the count option read, dokk's catalogue made) %5.1f us\n",

@@ -11,20 +11,18 @@
 #include <string>
 
 // The badge's text for screen readers, as the plugin's rule has it: looked up
-// for translation each time, and wide as the shell takes it (where wchar_t is
-// UTF-16, the QString's own buffer).
+// for translation, and wide as the shell takes it (where wchar_t is UTF-16,
+// the QString's own buffer; elsewhere converted once, here).
 struct BadgeDescription
 {
     QString text = QCoreApplication::translate("dokk", "Unread messages");
-    std::wstring wide; // only where wchar_t is not UTF-16
-    const wchar_t* get()
+    std::wstring wide = sizeof(wchar_t) == sizeof(char16_t) ? std::wstring() : text.toStdWString();
+    const wchar_t* get() const
     {
-        if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+        if constexpr (sizeof(wchar_t) == sizeof(char16_t))
             return reinterpret_cast<const wchar_t*>(text.utf16());
-        } else {
-            wide = text.toStdWString();
+        else
             return wide.c_str();
-        }
     }
 };
 

@@ -17,7 +17,8 @@ run) ;;
 test)
     # The Windows cross compiler and Wine hold the simulated Windows to the real
     # API and run the module's Windows suite; clang brings libFuzzer and the
-    # sanitizer runtimes; valgrind checks the icon conversion's memory reads;
+    # sanitizer runtimes; valgrind checks the icon conversion's memory reads
+    # and counts the benchmarks' instructions (its header too, with callgrind);
     # the settings page's texts are measured in DejaVu Sans.
     packages+=(g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev libbenchmark-dev valgrind
                dpkg-dev fonts-dejavu-core)
@@ -27,7 +28,8 @@ windows)
     packages+=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev xz-utils perl python3)
     why="to build Qt and dokk for Windows" ;;
 bench)
-    packages+=(libbenchmark-dev g++-mingw-w64-x86-64 wine wine64 dpkg-dev)
+    # valgrind's callgrind counts instructions, which the machine's load does not move.
+    packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64 wine wine64 dpkg-dev)
     why="to build and run the benchmarks" ;;
 coverage)
     # llvm-profdata and llvm-cov read what the fuzzer's corpus reached.

@@ -3,8 +3,9 @@
 // The real dokk.dll on a real Win32 (here: Wine): a repeated alert end to end,
 // whose native icon dokk keeps, against the native floor of a badge made
 // anew (the icon made from prepared buffers, handed to the shell, destroyed)
-// against the floor of a kept icon (handed to the shell again), and against
-// that floor with the host's picture asked, as a correct plugin must; a burst
+// against the shell's call alone (a kept icon handed to the shell again), and
+// against its honest floor, that call with the host's icon asked for its
+// actual size and pixmap as dokk asks them, as a correct plugin must; a burst
 // of alerts; an alert whose icon must be made; the GDI and USER objects an
 // alert makes. Side by side in one run, in alternating rounds; the figures
 // are medians of the rounds. The alerts go to Wine's own taskbar object,
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
 
     std::vector<double> alerts, floors, keptFloors, pictureFloors, bursts, madeAlerts, madeFloors, sizings,
         conversions, qtSteps, qtConversions;
+    std::vector<double> conversionRatios; // dokk's / Qt's, each round's pair
     QElapsedTimer timer;
     volatile int sink = 0;
     auto timed = [&](std::vector<double>* into, int times, auto&& work) {
@@ -217,15 +219,21 @@ int main(int argc, char** argv)
         timed(into, kPerRound,
               [&](int) { badgeWithKeptIcon(floor.taskbar, window, keptIcon, keptText.get()); });
     };
-    // The kept floor with the host's picture asked, as the rules make every
-    // correct plugin ask it (a picture changed behind the same name and key
-    // shows at the next alert): the host's icon, its pixmap at the size and
-    // its cacheKey against the kept one's; a pixmap of another key would be
-    // converted (here it never is).
-    const qint64 keptPictureKey = host.iconByName(QStringLiteral("message")).pixmap(size, size).cacheKey();
+    // The honest floor of a repeated alert: the shell's call with the host's
+    // icon asked, as the rules make every correct plugin ask it (a picture
+    // changed behind the same name and key shows at the next alert): the
+    // host's icon, its actual size at the size and its pixmap at that, as
+    // dokk asks them, and the pixmap's cacheKey against the kept one's; a
+    // pixmap of another key would be converted (here it never is).
+    auto askHostIcon = [&] {
+        const QIcon icon = host.iconByName(QStringLiteral("message"));
+        return icon.pixmap(icon.actualSize(QSize(size, size), QIcon::Normal, QIcon::Off), QIcon::Normal,
+                           QIcon::Off);
+    };
+    const qint64 keptPictureKey = askHostIcon().cacheKey();
     auto timePictureFloor = [&](std::vector<double>* into) {
         timed(into, kPerRound, [&](int) {
-            const QPixmap picture = host.iconByName(QStringLiteral("message")).pixmap(size, size);
+            const QPixmap picture = askHostIcon();
             if (picture.cacheKey() != keptPictureKey) {
                 std::fprintf(stderr, "the host's picture changed under the floor\n");
                 std::exit(1);
@@ -299,6 +307,7 @@ int main(int argc, char** argv)
             timeDokkConversion();
             timeQtConversion();
         }
+        conversionRatios.push_back(conversions.back() / qtConversions.back());
         // Of the conversion, Qt's steps alone (the picture fetched, its pixels
         // made straight ARGB), timed in place: right after the native calls of
         // a badge made anew, with the caches as such an alert leaves them.
@@ -391,16 +400,16 @@ int main(int argc, char** argv)
     std::printf("  a repeated alert end to end          %9.2f us\n", a / 1000);
     std::printf("  the native floor, icon made anew     %9.1f us (made, handed over, destroyed)\n", f / 1000);
     std::printf(
-        "  the native floor, icon kept          %9.3f us (a bare SetOverlayIcon of a kept icon and text)\n",
+        "  the shell's call alone               %9.3f us (a bare SetOverlayIcon of a kept icon and text)\n",
         k / 1000);
-    std::printf("  the floor with the host's picture asked %6.2f us\n", p / 1000);
+    std::printf("  the honest floor (the host's icon asked) %5.2f us\n", p / 1000);
     std::printf("  repeated alert / floor made anew     %9.4f    goal: at most 0.01: %s\n", a / f,
                 verdict(a / f <= 0.01));
-    std::printf("  repeated alert / floor kept          %9.2f\n", a / k);
-    std::printf("  repeated alert / the floor with the host's picture asked %5.2f\n", a / p);
+    std::printf("  repeated alert / the shell's call alone %6.2f\n", a / k);
+    std::printf("  repeated alert / its honest floor    %9.2f\n", a / p);
     const double c = median(countedAlerts), ck = median(countedKeptFloors);
     std::printf("  a repeated alert with the count shown %8.2f us\n", c / 1000);
-    std::printf("  alert with count / floor kept        %9.2f\n", c / ck);
+    std::printf("  alert with count / the shell's call alone %4.2f\n", c / ck);
     const double burst = median(bursts) / 1e6;
     std::printf("  a burst of %d alerts on one window %7.2f ms    goal: under 10 ms: %s\n", kBurst, burst,
                 verdict(burst < 10));
@@ -433,8 +442,19 @@ int main(int argc, char** argv)
     const double dokkConversion = median(conversions), qtConversion = median(qtConversions);
     std::printf("  dokk's iconToHicon, made and destroyed %7.1f us\n", dokkConversion / 1000);
     std::printf("  Qt's qt_pixmapToWinHICON, the same    %8.1f us\n", qtConversion / 1000);
-    std::printf("  iconToHicon / qt_pixmapToWinHICON    %9.3f    goal: at most 1.0: %s\n",
-                dokkConversion / qtConversion, verdict(dokkConversion <= qtConversion));
+    // Two figures this close are judged by the median of the rounds' own
+    // ratios (each round times both, in turns), with its spread: the middle
+    // half of the rounds.
+    std::sort(conversionRatios.begin(), conversionRatios.end());
+    const double ratioMedian = median(conversionRatios),
+                 lower = conversionRatios[conversionRatios.size() / 4],
+                 upper = conversionRatios[conversionRatios.size() * 3 / 4];
+    std::printf(
+        "  iconToHicon / qt_pixmapToWinHICON, the median of %zu rounds' ratios %5.3f (the middle half "
+        "%.3f to %.3f%s)    goal: at most 1.0: %s\n",
+        conversionRatios.size(), ratioMedian, lower, upper,
+        lower <= 1.0 && upper >= 1.0 ? ", which spans 1.0: equal within the noise" : "",
+        verdict(ratioMedian <= 1.0));
     if (!sizings.empty())
         std::printf("  the sizing calls alone               %9.2f us\n", median(sizings) / 1000);
     std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "host/hostpluginsystem.h"
 #include "host/messenger.h"
 #include "host/quietwarning.h"
+#include "host/runtimefolder.h"
 #include "platform/winsim.h"
 #include "sdk/eventhandler.h"
 #include "sdk/eventnames.h"
@@ -1093,6 +1094,7 @@ int main(int argc, char** argv)
 {
     silencePluginWarnings();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const PrivateRuntimeFolder runtimeFolder; // the run under callgrind shares it
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QTemporaryDir settings;

@@ -14,6 +14,7 @@
 #include "bench/attachedplugin.h"
 
 #include "host/quietwarning.h"
+#include "host/runtimefolder.h"
 #include "sdk/eventnames.h"
 
 #include <QApplication>
@@ -193,6 +194,7 @@ int main(int argc, char** argv)
 {
     silencePluginWarnings();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const PrivateRuntimeFolder runtimeFolder;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QTemporaryDir settings;

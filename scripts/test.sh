@@ -46,10 +46,12 @@ phase_bench() {
     [ -x build/bench/bench_dokk ] || { echo "error: build/ has no benchmarks: its build failed" >&2; exit 1; }
     echo "(A \"goal: ... missed\" line says that a speed or memory goal of docs/benchmarks.md was"
     echo " missed in this short run; it does not fail the run. Only a benchmark that fails does.)"
-    DOKK_BENCH_EVENTS=10000 build/bench/bench_dokk --benchmark_min_time=0.001 >build/bench-smoke.log 2>&1 ||
+    # Instructions counted over 256 and 512 iterations, not scripts/bench.sh's 4096 and 8192.
+    DOKK_BENCH_COUNTED=256 build/bench/bench_dokk --benchmark_min_time=0.001 >build/bench-smoke.log 2>&1 ||
         { cat build/bench-smoke.log; echo "error: the benchmarks failed" >&2; exit 1; }
     show "^Ratios from this run" "ratios" build/bench-smoke.log >/dev/null
-    sed -n '/^Ratios from this run/,$p' build/bench-smoke.log | grep -E "^Ratios|^  "
+    sed -n '/^Ratios from this run/,$p' build/bench-smoke.log
+    build/bench/bench_plugin_memory --smoke
     build/bench/bench_host_memory --smoke
     build/bench/bench_first_load --smoke
 }

@@ -987,7 +987,7 @@ public:
         ratio("counted alert and read, 3 windows: 3000 tabs / 3", "alertAndRead/1/3/3000",
               "alertAndRead/1/3/3", 1.5);
         ratioNoted("  3 windows / 1 window, 3 tabs", "alertAndRead/1/3/3", "alertAndRead/1/1/3",
-                   "(the shell calls)");
+                   "");
         for (const char* tabs : {"1", "5", "12"}) {
             const std::string what = std::string("repeated alert, counted / plain, ") + tabs + " tab(s)";
             const std::string counted = std::string("repeatedAlertWithTabs/1/") + tabs;

@@ -11,7 +11,10 @@
 // are medians of the rounds. The alerts go to Wine's own taskbar object,
 // which reads nothing back: the one read-back, the check of the floor's mask
 // against the plugin's, comes before any timing.
-// Usage: bench_windows.exe DOKK.dll [ROUNDS]
+// With --count-conversions N, under callgrind instead: the instructions of N
+// and 2N of dokk's iconToHicon and of Qt's qt_pixmapToWinHICON, each making
+// and destroying the icon, each dumped by callgrind in its turn.
+// Usage: bench_windows.exe DOKK.dll [ROUNDS] | DOKK.dll --count-conversions N
 
 #include "host/hostpluginsystem.h"
 #include "platform/win32.h"
@@ -37,7 +40,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#ifdef DOKK_CALLGRIND_HEADER
+#include DOKK_CALLGRIND_HEADER
+#endif
 
 using kavor_sdk_0_2::EventHandler;
 using kavor_sdk_0_2::HostEvent;
@@ -137,6 +145,36 @@ int main(int argc, char** argv)
     alert.args = {&item};
 
     const int size = GetSystemMetrics(SM_CXSMICON);
+    if (argc > 3 && std::strcmp(argv[2], "--count-conversions") == 0) {
+#ifdef DOKK_CALLGRIND_HEADER
+        const int n = std::max(1, std::atoi(argv[3]));
+        auto dokks = [&] {
+            DestroyIcon(iconToHicon(host.iconByName(QStringLiteral("message")), size, size));
+        };
+        auto qts = [&] {
+            DestroyIcon(qt_pixmapToWinHICON(host.iconByName(QStringLiteral("message")).pixmap(size, size)));
+        };
+        dokks();
+        qts(); // warm: the first of each pays for what is made once
+        // In this order, each dumped on its own (its name would not pass
+        // through valgrind's requests on 64-bit Windows, whose long is 32 bits):
+        // dokk's at N, Qt's at N, dokk's at 2N, Qt's at 2N.
+        for (const int times : {n, 2 * n})
+            for (const bool dokk : {true, false}) {
+                CALLGRIND_ZERO_STATS;
+                CALLGRIND_START_INSTRUMENTATION;
+                for (int i = 0; i < times; ++i)
+                    dokk ? dokks() : qts();
+                CALLGRIND_STOP_INSTRUMENTATION;
+                CALLGRIND_DUMP_STATS;
+            }
+        plugin->detach();
+        return 0;
+#else
+        std::fprintf(stderr, "built without valgrind's callgrind.h: nothing to count\n");
+        return 1;
+#endif
+    }
     NativeFloor floor(host.iconByName(QStringLiteral("message")).pixmap(size, size).toImage());
     if (!floor.taskbar) {
         std::fprintf(stderr, "no taskbar object\n");
@@ -451,7 +489,7 @@ int main(int argc, char** argv)
                  upper = conversionRatios[conversionRatios.size() * 3 / 4];
     std::printf(
         "  iconToHicon / qt_pixmapToWinHICON, the median of %zu rounds' ratios %5.3f (the middle half "
-        "%.3f to %.3f%s)    goal: at most 1.0: %s\n",
+        "%.3f to %.3f%s); by time: %s (the goal is judged by instructions)\n",
         conversionRatios.size(), ratioMedian, lower, upper,
         lower <= 1.0 && upper >= 1.0 ? ", which spans 1.0: equal within the noise" : "",
         verdict(ratioMedian <= 1.0));

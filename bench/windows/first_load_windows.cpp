@@ -2,9 +2,11 @@
 
 // The first load and attach of the dokk.dll users get (the stripped one from
 // the zip) on a real Win32 (here: Wine), each in a fresh process, against the
-// first load of the smallest Qt plugin and of the same plugin linking what
-// dokk links. A process has Qt, its platform plugin, the application and COM
-// before it loads a plugin, as a messenger has. dokk is measured twice: in a
+// first load of the smallest Qt plugin and of the same plugin with what a
+// plugin with a settings page carries (a QWidget subclass, a native event
+// filter installed), linking what dokk links. A process has Qt, its platform
+// plugin, the application and COM before it loads a plugin, as a messenger
+// has. dokk is measured twice: in a
 // process whose first shell object is the one dokk's attach makes (the
 // first CoCreateInstance(CLSID_TaskbarList) in a process loads the shell's
 // libraries, which under Wine costs about 10 ms), and in one that made and
@@ -154,10 +156,10 @@ int main(int argc, char** argv)
     std::printf("    of which attach                            %9.1f us\n", median(warm.attach) / 1000);
     std::printf("  the shell's first object alone, made before  %9.1f us\n", median(warm.shell) / 1000);
     std::printf("  a trivial Qt plugin, loaded                  %9.1f us\n", t / 1000);
-    std::printf("  the same, linking what dokk links            %9.1f us\n", l / 1000);
+    std::printf("  the same with a settings page's classes      %9.1f us\n", l / 1000);
     std::printf(
-        "  dokk / trivial linking the same              %9.2f    (the shell's first object in dokk's)\n",
+        "  dokk / trivial with a page                   %9.2f    (the shell's first object in dokk's)\n",
         d / l);
-    std::printf("  dokk after a shell object / trivial linking the same %5.2f\n", w / l);
+    std::printf("  dokk after a shell object / trivial with a page %5.2f\n", w / l);
     return 0;
 }

@@ -6,12 +6,11 @@
 // plugin with a settings page carries (a QWidget subclass, a native event
 // filter installed), linking what dokk links. A process has Qt, its platform
 // plugin, the application and COM before it loads a plugin, as a messenger
-// has. dokk is measured twice: in a
-// process whose first shell object is the one dokk's attach makes (the
-// first CoCreateInstance(CLSID_TaskbarList) in a process loads the shell's
-// libraries, which under Wine costs about 10 ms), and in one that made and
-// released one before loading dokk, as a host that uses the taskbar itself
-// has. Medians over rounds in which the order rotates.
+// has. dokk is measured twice: in a process whose first shell object is the
+// one dokk's attach makes (the first CoCreateInstance(CLSID_TaskbarList) in a
+// process loads the shell's libraries, which under Wine costs about 10 ms),
+// and in one that made and released one before loading dokk, as a host that
+// uses the taskbar itself has. Medians over rounds in which the order rotates.
 // Usage: bench_first_load_windows.exe DOKK.dll TRIVIAL.dll TRIVIAL-LINKED.dll [ROUNDS]
 
 #include "host/hostpluginsystem.h"

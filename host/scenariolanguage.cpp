@@ -51,6 +51,7 @@ const char* scalingChoices()
 
 const ScenarioWord kScaling{WordKind::Choice, nullptr, scalingChoices(), "display scaling"};
 const ScenarioWord kMonitor{WordKind::MonitorName, "MONITOR"};
+const ScenarioWord kMonitorName{WordKind::MonitorName, "NAME"};
 
 // "1|2|...|9", the desktops Windows offers here.
 const char* desktopChoices()
@@ -485,7 +486,7 @@ const std::vector<ScenarioForm>& scenarioForms()
              "changed"},
             {A::Monitor,
              "monitor",
-             {kMonitor, kScaling},
+             {kMonitorName, kScaling},
              "a monitor added, or rescaled (primary: the main one); WM_DISPLAYCHANGE to every window when "
              "added, WM_DPICHANGED to each on it whose scaling changed"},
             // Before the move to a named monitor: a scaling is no name.
@@ -495,7 +496,7 @@ const std::vector<ScenarioForm>& scenarioForms()
              "to a monitor of that scaling: its own, the first that has it, or one added for it"},
             {A::MoveToMonitor,
              "move",
-             {kAnyWindow, kMonitor},
+             {kAnyWindow, kMonitorName},
              "WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, and WM_DPICHANGED when its scaling "
              "changed"},
             {A::DesktopSwitch,
@@ -622,7 +623,7 @@ QString scenarioHelp()
         "0xNN is Qt's QSysInfo::WinVersion: 0x80 Vista, 0x90 7, 0xa0 8, 0xb0 8.1, 0xc0 10, 11.\n"
         "Windows' defaults: Windows 10 22H2, buttons combined and large, badges on, one monitor\n"
         "(primary) at 100 %, taskbars on every monitor showing every button, desktop 1 in use,\n"
-        "the taskbar showing its buttons alone.");
+        "each taskbar showing that desktop's buttons alone.");
     return help;
 }
 

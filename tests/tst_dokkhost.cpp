@@ -421,8 +421,8 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("move without a scaling")
         << "move chats"
         << "missing after 'move chats': " + scalings.join(QLatin1Char('|')) +
-               ", or MONITOR; its forms: 'move WINDOW " + scalings.join(QLatin1Char('|')) +
-               "' or 'move WINDOW MONITOR'";
+               ", or NAME; its forms: 'move WINDOW " + scalings.join(QLatin1Char('|')) +
+               "' or 'move WINDOW NAME'";
     QTest::newRow("move to a scaling nobody has") << "move chats 110"
                                                   << "unknown display scaling '110'";
     QTest::newRow("move what") << "move kitchen 150"

@@ -167,6 +167,33 @@ bool combinedDecides(HWND window)
     return winsim::taskbarCombined(monitor);
 }
 
+// What a place held: its own entry, else the window's on another taskbar.
+template <typename Value>
+const Value* atOrElsewhere(const std::map<std::pair<std::string, HWND>, Value>& book,
+                           const std::pair<std::string, HWND>& place)
+{
+    if (const auto found = book.find(place); found != book.end())
+        return &found->second;
+    for (const auto& [other, value] : book)
+        if (other.second == place.second)
+            return &value;
+    return nullptr;
+}
+
+// What a window's button showed: at this place, else on any other taskbar.
+template <typename Value>
+std::vector<const Value*> seenOf(const std::map<std::pair<std::string, HWND>, Value>& book,
+                                 const std::pair<std::string, HWND>& place)
+{
+    std::vector<const Value*> found;
+    if (const auto here = book.find(place); here != book.end())
+        return {&here->second};
+    for (const auto& [other, value] : book)
+        if (other.second == place.second)
+            found.push_back(&value);
+    return found;
+}
+
 // What a button of these windows may show: what its one window carries, or,
 // for a group, what one of them carries, nothing only while none carries one.
 std::vector<WantedBadge> optionsFor(const std::vector<HWND>& windows,
@@ -385,9 +412,8 @@ QStringList RulesOracle::checkButtons(const Host& host)
         std::optional<std::vector<WantedBadge>> before;
         for (HWND window : each.button.windows) {
             wantedNow[{each.monitor, window}] = each.options;
-            if (auto found = wantedBefore.find({each.monitor, window});
-                found != wantedBefore.end() && !before)
-                before = found->second;
+            if (const auto* found = atOrElsewhere(wantedBefore, {each.monitor, window}); found && !before)
+                before = *found;
         }
         changed |= before ? *before != each.options : each.options.front().form != WantedBadge::Form::None;
     }
@@ -425,14 +451,17 @@ QStringList RulesOracle::checkButtons(const Host& host)
         const Seen* keptHere = nullptr;
         // Buttons that combine into one: what it shows now may be what any
         // of them showed.
+        // A button new on its taskbar (a monitor added, a setting or a desktop
+        // that shows it there now) has its window's history from another: a
+        // window has one overlay, whichever taskbar shows it.
         for (HWND window : button.windows) {
             alertedHere |= setAgain.count(window) > 0;
-            if (auto found = shownBefore.find({each.monitor, window});
-                found != shownBefore.end() && (!before || (!(*before == seen) && found->second == seen)))
-                before = &found->second;
-            if (auto found = kept.find({each.monitor, window});
-                found != kept.end() && (!keptHere || (!(*keptHere == seen) && found->second == seen)))
-                keptHere = &found->second;
+            for (const Seen* found : seenOf(shownBefore, {each.monitor, window}))
+                if (!before || (!(*before == seen) && *found == seen))
+                    before = found;
+            for (const Seen* found : seenOf(kept, {each.monitor, window}))
+                if (!keptHere || (!(*keptHere == seen) && *found == seen))
+                    keptHere = found;
         }
         // The host's icon: its picture now, or, until an alert sets the badge
         // again, the one it had when the button showed it, or when one of

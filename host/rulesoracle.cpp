@@ -424,6 +424,10 @@ QStringList RulesOracle::checkButtons(const Host& host)
     std::map<Place, Seen> shownNow;
     std::map<Place, Seen> keptNow;
     QStringList keptButtons; // those that keep what they showed since this line
+    // The windows whose badge a failure left as it was, as the kept buttons
+    // show them: one picture Windows failed to make may leave its window's
+    // button bare on several taskbars, alone or in a group.
+    std::set<HWND> keptWindows;
     for (const Judged& each : judged) {
         const winsim::Button& button = each.button;
         const std::vector<WantedBadge>& options = each.options;
@@ -527,10 +531,18 @@ QStringList RulesOracle::checkButtons(const Host& host)
                    ((before && *before == seen) || (failures > 0 && rightAt(sizesBefore)) ||
                     (!seen.overlay && (!before || host.buttonsRemade || windowTold || buttonLost)))) {
             keeps = true;
-            // One picture Windows failed to make may leave the same windows
-            // bare on several taskbars.
-            if (!noPicture && !keptButtons.contains(name))
+            std::vector<HWND> showing; // the windows whose overlay it shows
+            for (HWND window : button.windows)
+                if (samePicture(winsim::overlay(window), seen.overlay))
+                    showing.push_back(window);
+            if (showing.empty())
+                showing = button.windows;
+            const bool counted = std::any_of(showing.begin(), showing.end(),
+                                             [&](HWND window) { return keptWindows.count(window) > 0; });
+            if (!noPicture && !counted) {
+                keptWindows.insert(showing.front());
                 keptButtons << name;
+            }
         }
         for (HWND window : button.windows) {
             shownNow[{each.monitor, window}] = seen;
@@ -549,7 +561,7 @@ QStringList RulesOracle::checkButtons(const Host& host)
                         .arg(name, where, wantedText(options, words, sizeWords.join(QLatin1String(" or "))),
                              describe(seen));
     }
-    if (keptButtons.size() > failures)
+    if (int(keptWindows.size()) > failures)
         problems << QStringLiteral("the buttons of %1 kept what they showed, but Windows failed to make only "
                                    "%2 picture(s): every other button gets its own")
                         .arg(keptButtons.join(QLatin1String("; ")))

@@ -351,12 +351,12 @@ private slots:
         QCOMPARE(winsim::staleHandleUses(), 0);
     }
 
-    void bookkeeping_data();
-    void bookkeeping();
+    void badgesWhereNoHostGoes_data();
+    void badgesWhereNoHostGoes();
+    void callsOfAChange_data();
+    void callsOfAChange();
     void tabKeyIsTheTypeAndTheTexts_data();
     void tabKeyIsTheTypeAndTheTexts();
-    void countedBadges_data();
-    void countedBadges();
     void countedBadgeIsTheReferencePicture_data();
     void countedBadgeIsTheReferencePicture();
     void countedDescriptions_data();
@@ -378,8 +378,6 @@ private slots:
     void monitorSettingsAreReadAsEachVersionReadsThem();
     void everyTaskbarChoiceIsReadAsExplorerReadsIt_data();
     void everyTaskbarChoiceIsReadAsExplorerReadsIt();
-    void whatUsersSee_data();
-    void whatUsersSee();
     void whatEveryWindowCarries_data();
     void whatEveryWindowCarries();
     void overlaySizeFollowsTheWindowsDpi_data();
@@ -397,87 +395,160 @@ private:
     CountingSystem system;
 };
 
-void tst_taskbar::bookkeeping_data()
+void tst_taskbar::badgesWhereNoHostGoes_data()
 {
-    // Which window holds which tab, seen with the buttons never combined and
-    // counts on, so that each window carries the number of its own tabs.
+    // What each window carries, and each button shows, where the host does
+    // what no scenario's host can: one window under two kinds, a window told
+    // closed while Windows keeps it, one replaced by a window not yet shown,
+    // a host picture Windows refuses to make, a host without an icon. The
+    // rest of what users see is in tests/scenarios/, judged by the rules.
+    // The chats window 20 and the conferences window 30.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("carried");
-
-    QTest::newRow("an alert while no window can hold it books nothing") << "alert chat a b c"
-                                                                        << "";
-    QTest::newRow("nor is it counted once a window opens")
-        << "alert chat a b c; win chats 20; alert chat d e f"
-        << "20 count 1";
-    QTest::newRow("a conference while only the chats window is open") << "win chats 20; alert conf r o m"
-                                                                      << "";
-    QTest::newRow("repeated alert counts once") << "win chats 20; alert chat a b c; alert chat a b c"
-                                                << "20 count 1";
-    QTest::newRow("alerted tab read clears") << "win chats 20; alert chat a b c; read chat a b c"
-                                             << "";
-    QTest::newRow("one of two read counts down")
-        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c"
-        << "20 count 1";
-    QTest::newRow("a tab never alerted read changes nothing")
-        << "win chats 20; alert chat a b c; read chat x y z"
-        << "20 count 1";
-    QTest::newRow("conference tab goes to the conferences window")
-        << "win chats 20; win confs 30; alert conf r o om"
-        << "30 count 1";
-    QTest::newRow("other type without common window is passed over") << "win chats 20; alert 7 a b c"
-                                                                     << "";
-    QTest::newRow("common window takes every type")
-        << "win common 10; win chats 20; alert 7 a b c; alert conf d e f; alert chat g h i"
-        << "10 count 3";
-    QTest::newRow("old tab read in a recreated window counts nothing down")
-        << "win chats 20; alert chat a b c; alert chat d e f; win chats 0; win chats 21; alert chat g h i; "
-           "read chat a b c"
-        << "21 count 1";
-    QTest::newRow("a recreated window's own alert is cleared by reading it")
-        << "win chats 20; alert chat a b c; win chats 0; win chats 21; alert chat g h i; read chat g h i"
-        << "";
-    QTest::newRow("booked under chats, a common window came: each holds its own")
-        << "win chats 20; alert chat a b c; win common 10; alert chat d e f"
-        << "20 count 1, 10 count 1";
-    QTest::newRow("booked under chats, read after a common window came: cleared")
-        << "win chats 20; alert chat a b c; win common 10; read chat a b c"
-        << "";
-    QTest::newRow("one tab booked under two kinds is read from both")
-        << "win chats 20; alert chat a b c; win common 10; alert chat a b c; read chat a b c"
-        << "";
-    QTest::newRow("type 34 while the common window's handle is zero")
-        << "win common 10; win common 0; win chats 20; alert chat a b c"
-        << "20 count 1";
+    QTest::addColumn<QString>("shown");
+    const QString on = QStringLiteral("count on; win chats 20; win confs 30; ");
     QTest::newRow("one window for two kinds shows their tabs together, each once")
-        << "win chats 20; win confs 20; alert chat a b c; alert conf r o m; alert conf r o m"
+        << "combine never; count on; win chats 20; win confs 20; alert chat a b c; alert conf r o m; "
+           "alert conf r o m"
+        << "20 count 2"
         << "20 count 2";
-    QTest::newRow("texts that join to the same text are two tabs")
-        << "win chats 20; alert chat a.b c d; alert chat a b.c d"
-        << "20 count 2";
-    QTest::newRow("place markers in texts are plain text")
-        << "win chats 20; alert chat a%1 b c; alert chat ab c %3; read chat ab c %3"
-        << "20 count 1";
-    QTest::newRow("a chat and a conference with the same texts are two tabs")
-        << "win common 10; alert chat a b c; alert conf a b c"
-        << "10 count 2";
-    QTest::newRow("empty texts") << "win chats 20; alert chat - - -; alert chat - - x; read chat - - -"
-                                 << "20 count 1";
-    QTest::newRow("the same contact on two accounts is two tabs")
-        << "win chats 20; alert chat bob me@work jabber; alert chat bob me@home jabber"
-        << "20 count 2";
-    QTest::newRow("tabs differ by case") << "win chats 20; alert chat A b c; read chat a b c"
-                                         << "20 count 1";
+    QTest::newRow("a window told closed that stays, hidden to the tray: its badge comes off")
+        << on + "alert chat a b c; alert conf r o m; tell chats 0"
+        << "30 count 1"
+        << "20+30 count 1";
+    QTest::newRow("a window replaced by one not shown: the old one's badge comes off")
+        << "count on; win chats 20; alert chat a b c; hidden 21; tell chats 21"
+        << ""
+        << "20 none";
+    QTest::newRow("a refused icon stops no other badge: counting off")
+        << "combine never; win chats 20; win confs 30; alert chat a b c; alert conf r o m; count on; "
+           "hosticon 1; failicon; count off"
+        << "20 count 1, 30 picture 1"
+        << "20 count 1, 30 picture 1";
+    QTest::newRow("a badge not put back on a button made anew comes at the next change")
+        << on + "alert chat a b c; hosticon -1; count off; explorer; count on"
+        << "20 count 1, 30 count 1"
+        << "20+30 count 1";
 }
 
-void tst_taskbar::bookkeeping()
+void tst_taskbar::badgesWhereNoHostGoes()
 {
     QFETCH(QString, steps);
     QFETCH(QString, carried);
+    QFETCH(QString, shown);
     const auto connected = dokktaskbar::connect();
     QVERIFY(connected);
-    play(*connected, "combine never; count on; " + steps);
+    if (QByteArray(QTest::currentDataTag()).contains("refused"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot make")));
+    play(*connected, steps);
     QCOMPARE(::carried(), carried);
+    QCOMPARE(buttonsShown(), shown);
     QCOMPARE(refusedOverlayCalls(), 0); // never a call for no window
+}
+
+void tst_taskbar::callsOfAChange_data()
+{
+    // How many overlay calls the last step makes: those in which what dokk
+    // set differs from what the change wants, no more. What users see after
+    // each of these steps is in tests/scenarios/ (seen-*.scn).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("calls");
+    const QString counting = QStringLiteral("count on; win chats 20; win confs 30; ");
+    const QString icons = QStringLiteral("win chats 20; win confs 30; ");
+    QTest::newRow("combined: 3 chats, 1 conference, 1 chat read: the one button says 3")
+        << counting + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
+        << "read chat a b c" << 2;
+    QTest::newRow("combined: an alert sets the badge once on each window")
+        << counting + "alert chat a b c; alert conf r o m"
+        << "alert conf x y z" << 2;
+    QTest::newRow("combined: the chats window closed, the conference's 1 left")
+        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
+        << "win chats 0" << 2;
+    QTest::newRow("never combined: each button its own count")
+        << "combine never; " + counting +
+               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
+        << "read chat a b c" << 1;
+    QTest::newRow("a badge not put back on a button made anew comes at the next change")
+        << counting + "alert chat a b c; hosticon -1; count off; explorer"
+        << "count on" << 2;
+    QTest::newRow("combined, the host's icon: shown while any window holds alerts")
+        << icons + "alert chat a b c; alert conf r o m"
+        << "read chat a b c" << 0;
+    QTest::newRow("combined, the host's icon: gone with the last alert")
+        << icons + "alert chat a b c; alert conf r o m; read conf r o m"
+        << "read chat a b c" << 2;
+    QTest::newRow("a read that changes nothing makes no call") << counting + "alert chat a b c"
+                                                               << "read chat x y z" << 0;
+    QTest::newRow("combining switched off: each badge its own count")
+        << counting + "alert chat a b c; alert conf r o m"
+        << "combine never" << 4;
+    QTest::newRow("combining switched on: the one button says the total")
+        << "combine never; " + counting + "alert chat a b c; alert conf r o m"
+        << "combine always" << 4;
+    QTest::newRow("moved to a 150 % monitor: drawn again at 24 px") << counting + "alert chat a b c"
+                                                                    << "move 20 150" << 1;
+    QTest::newRow("moved without a badge: nothing drawn") << "combine never; " + icons + "alert conf r o m"
+                                                          << "move 20 150" << 0;
+    QTest::newRow("moved away and back: drawn at each scaling") << icons + "alert chat a b c; move 20 150"
+                                                                << "move 20 100; move 20 150" << 2;
+    QTest::newRow("read to no badge, then moved: the next badge at the new size")
+        << "combine never; " + icons + "alert chat a b c; read chat a b c; move 20 150"
+        << "alert chat d e f" << 1;
+    QTest::newRow("small buttons: Windows shows none") << icons + "alert chat a b c"
+                                                       << "small on" << 2;
+    QTest::newRow("large buttons again: the badge back")
+        << icons + "alert chat a b c; alert conf r o m; small on"
+        << "small off" << 2;
+    QTest::newRow("badges off and on again: back") << counting + "alert chat a b c; badges off"
+                                                   << "badges on" << 2;
+    QTest::newRow("first shown after its alert: it carries the badge too")
+        << "hidden 20; " + icons + "alert chat a b c"
+        << "show 20" << 1;
+    QTest::newRow("not yet shown: no button, nothing shows, nothing asked")
+        << "hidden 20; hidden 30; " + icons << "alert chat a b c" << 0;
+    QTest::newRow("combined: one hidden, the other carries the badge already") << icons + "alert chat a b c"
+                                                                               << "hide 20" << 0;
+    QTest::newRow("combined, counted: a hidden window's tabs still count")
+        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
+        << "hide 20" << 0;
+    QTest::newRow("combined, counted: a tab read in a hidden window")
+        << counting + "alert chat a b c; alert conf r o m; hide 20"
+        << "read chat a b c" << 1;
+    QTest::newRow("combined: shown again, it carries the badge again") << icons + "alert chat a b c; hide 20"
+                                                                       << "show 20" << 1;
+    QTest::newRow("combined: all hidden, nothing shows and nothing is asked")
+        << icons + "alert chat a b c; hide 30"
+        << "hide 20" << 0;
+    QTest::newRow("combined: all hidden, the badge comes with the first button")
+        << counting + "alert chat a b c; alert conf r o m; hide 30; hide 20"
+        << "show 20" << 1;
+    QTest::newRow("hidden and shown three times: the badge back each time")
+        << "combine never; " + icons + "alert chat a b c; hide 20; show 20; hide 20; show 20; hide 20"
+        << "show 20" << 1;
+    QTest::newRow("separate: the hidden one's badge goes with its button, the other keeps its own")
+        << "combine never; " + counting + "alert chat a b c; alert conf r o m"
+        << "hide 20" << 0;
+    QTest::newRow("separate: shown again, its badge back")
+        << "combine never; " + counting + "alert chat a b c; alert chat d e f; hide 20"
+        << "show 20" << 1;
+    QTest::newRow("the first button of the group brings the badge")
+        << "hidden 20; hidden 30; " + icons + "alert chat a b c"
+        << "show 30" << 1;
+}
+
+void tst_taskbar::callsOfAChange()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, last);
+    QFETCH(int, calls);
+    const auto connected = dokktaskbar::connect();
+    QVERIFY(connected);
+    play(*connected, steps);
+    winsim::clearCalls();
+    play(*connected, last);
+    QCOMPARE(overlayCalls(), calls);
+    QCOMPARE(refusedOverlayCalls(), 0);
 }
 
 void tst_taskbar::tabKeyIsTheTypeAndTheTexts_data()
@@ -524,116 +595,6 @@ void tst_taskbar::tabKeyIsTheTypeAndTheTexts()
     if (sameTab)
         QCOMPARE(qHash(chat), qHash(other));
     QCOMPARE(QSet<Tab>({chat, other}).size(), sameTab ? 1 : 2);
-}
-
-void tst_taskbar::countedBadges_data()
-{
-    // The chats window 20 and the conferences window 30. `carried`: the
-    // overlay each window carries; `shown`: what each taskbar button shows.
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("carried");
-    QTest::addColumn<QString>("shown");
-    const QString on = QStringLiteral("count on; win chats 20; win confs 30; ");
-    const QString never = QStringLiteral("combine never; ") + on;
-    QTest::newRow("off: the host's icon")
-        << "win chats 20; alert chat a b c; alert chat d e f; read chat a b c"
-        << "20 message"
-        << "20 message";
-    QTest::newRow("first alert") << on + "alert chat a b c"
-                                 << "20 count 1, 30 count 1"
-                                 << "20+30 count 1";
-    QTest::newRow("reading one of two counts down")
-        << on + "alert chat a b c; alert chat d e f; read chat a b c"
-        << "20 count 1, 30 count 1"
-        << "20+30 count 1";
-    QTest::newRow("reading the last clears") << on + "alert chat a b c; read chat a b c"
-                                             << ""
-                                             << "20+30 none";
-    QTest::newRow("ten and more")
-        << on + "alert chat 1 x x; alert chat 2 x x; alert chat 3 x x; alert chat 4 x x; "
-                "alert chat 5 x x; alert chat 6 x x; alert chat 7 x x; alert chat 8 x x; "
-                "alert chat 9 x x; alert chat 10 x x; alert chat 11 x x; read chat 1 x x"
-        << "20 count 10, 30 count 10"
-        << "20+30 count 10";
-    QTest::newRow("never combined: each window its own count")
-        << never + "alert chat a b c; alert conf r o m; alert chat d e f"
-        << "20 count 2, 30 count 1"
-        << "20 count 2, 30 count 1";
-    QTest::newRow("combined: every window carries the total")
-        << on + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m; read chat a b c"
-        << "20 count 3, 30 count 3"
-        << "20+30 count 3";
-    QTest::newRow("combined: the last chat read leaves the conference's total")
-        << on + "alert chat a b c; alert conf r o m; read chat a b c"
-        << "20 count 1, 30 count 1"
-        << "20+30 count 1";
-    QTest::newRow("combined: a window closed takes its tabs out of the total")
-        << on + "alert chat a b c; alert chat d e f; alert conf r o m; win chats 0"
-        << "30 count 1"
-        << "30 count 1";
-    QTest::newRow("combined: an alert no open window holds is not in the total")
-        << "count on; win chats 20; alert conf r o m; alert chat a b c"
-        << "20 count 1"
-        << "20 count 1";
-    QTest::newRow("combined: a tab booked under two kinds counts once")
-        << "count on; win chats 20; alert chat a b c; win common 10; alert chat a b c"
-        << "20 count 1, 10 count 1"
-        << "20+10 count 1";
-    QTest::newRow("combined when full is each its own: dokk cannot tell a full taskbar")
-        << "combine full; " + on + "alert chat a b c; alert conf r o m"
-        << "20 count 1, 30 count 1"
-        << "20 count 1, 30 count 1";
-    QTest::newRow("switched on while badges are shown: drawn again, counted")
-        << "combine never; win chats 20; win confs 30; alert chat a b c; alert chat d e f; alert conf r o m; "
-           "count on"
-        << "20 count 2, 30 count 1"
-        << "20 count 2, 30 count 1";
-    QTest::newRow("switched off: the host's icon again")
-        << on + "alert chat a b c; alert chat d e f; count off; read chat a b c"
-        << "20 message, 30 message"
-        << "20+30 message";
-    QTest::newRow("switched on with nothing shown draws nothing") << "win chats 20; count on"
-                                                                  << ""
-                                                                  << "20 none";
-    QTest::newRow("a setting written without a broadcast holds from Explorer's restart")
-        << on + "alert chat a b c; alert conf r o m; regedit combine never; explorer"
-        << "20 count 1, 30 count 1"
-        << "20 count 1, 30 count 1";
-    QTest::newRow("a window told closed that stays, hidden to the tray: its badge comes off")
-        << on + "alert chat a b c; alert conf r o m; tell chats 0"
-        << "30 count 1"
-        << "20+30 count 1";
-    QTest::newRow("a window replaced by one not shown: the old one's badge comes off")
-        << "count on; win chats 20; alert chat a b c; hidden 21; tell chats 21"
-        << ""
-        << "20 none";
-    QTest::newRow("restore puts the count back")
-        << on + "alert chat a b c; alert chat d e f; restore 20; restore 30"
-        << "20 count 2, 30 count 2"
-        << "20+30 count 2";
-    QTest::newRow("a refused icon stops no other badge: counting off")
-        << "combine never; win chats 20; win confs 30; alert chat a b c; alert conf r o m; count on; "
-           "hosticon 1; failicon; count off"
-        << "20 count 1, 30 picture 1"
-        << "20 count 1, 30 picture 1";
-    QTest::newRow("detach clears") << on + "alert chat a b c; alert conf r o m; detach"
-                                   << ""
-                                   << "20+30 none";
-}
-
-void tst_taskbar::countedBadges()
-{
-    QFETCH(QString, steps);
-    QFETCH(QString, carried);
-    QFETCH(QString, shown);
-    const auto connected = dokktaskbar::connect();
-    QVERIFY(connected);
-    if (QByteArray(QTest::currentDataTag()).contains("refused"))
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot make")));
-    play(*connected, steps);
-    QCOMPARE(::carried(), carried);
-    QCOMPARE(buttonsShown(), shown);
-    QCOMPARE(refusedOverlayCalls(), 0);
 }
 
 void tst_taskbar::countedBadgeIsTheReferencePicture_data()
@@ -1379,182 +1340,6 @@ void tst_taskbar::everyTaskbarChoiceIsReadAsExplorerReadsIt()
                  "an overlay set while Explorer hides them must be dropped (SetOverlayIcon in "
                  "platform/sim/taskbar.cpp asks what hides them)");
     }
-}
-
-void tst_taskbar::whatUsersSee_data()
-{
-    // The chats window 20 and the conferences window 30, each a real window
-    // of the simulated Windows. `chats` and `confs`: what the button carrying
-    // each window shows; `calls`: the overlay calls the last step made.
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("last");
-    QTest::addColumn<QString>("chats");
-    QTest::addColumn<QString>("confs");
-    QTest::addColumn<int>("calls");
-    const QString counting = QStringLiteral("count on; win chats 20; win confs 30; ");
-    const QString icons = QStringLiteral("win chats 20; win confs 30; ");
-    QTest::newRow("combined: 3 chats, 1 conference, 1 chat read: the one button says 3")
-        << counting + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
-        << "read chat a b c"
-        << "count 3"
-        << "count 3" << 2;
-    QTest::newRow("combined: an alert sets the badge once on each window")
-        << counting + "alert chat a b c; alert conf r o m"
-        << "alert conf x y z"
-        << "count 3"
-        << "count 3" << 2;
-    QTest::newRow("combined: the chats window closed, the conference's 1 left")
-        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
-        << "win chats 0"
-        << "none"
-        << "count 1" << 2;
-    QTest::newRow("never combined: each button its own count")
-        << "combine never; " + counting +
-               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
-        << "read chat a b c"
-        << "count 2"
-        << "count 1" << 1;
-    QTest::newRow("a badge not put back on a button made anew comes at the next change")
-        << counting + "alert chat a b c; hosticon -1; count off; explorer"
-        << "count on"
-        << "count 1"
-        << "count 1" << 2;
-    QTest::newRow("combined, the host's icon: shown while any window holds alerts")
-        << icons + "alert chat a b c; alert conf r o m"
-        << "read chat a b c"
-        << "message"
-        << "message" << 0;
-    QTest::newRow("combined, the host's icon: gone with the last alert")
-        << icons + "alert chat a b c; alert conf r o m; read conf r o m"
-        << "read chat a b c"
-        << "none"
-        << "none" << 2;
-    QTest::newRow("a read that changes nothing makes no call") << counting + "alert chat a b c"
-                                                               << "read chat x y z"
-                                                               << "count 1"
-                                                               << "count 1" << 0;
-    QTest::newRow("combining switched off: each badge its own count")
-        << counting + "alert chat a b c; alert conf r o m"
-        << "combine never"
-        << "count 1"
-        << "count 1" << 4;
-    QTest::newRow("combining switched on: the one button says the total")
-        << "combine never; " + counting + "alert chat a b c; alert conf r o m"
-        << "combine always"
-        << "count 2"
-        << "count 2" << 4;
-    QTest::newRow("moved to a 150 % monitor: drawn again at 24 px") << counting + "alert chat a b c"
-                                                                    << "move 20 150"
-                                                                    << "count 1 at 24"
-                                                                    << "count 1 at 24" << 1;
-    QTest::newRow("moved without a badge: nothing drawn") << "combine never; " + icons + "alert conf r o m"
-                                                          << "move 20 150"
-                                                          << "none"
-                                                          << "message" << 0;
-    QTest::newRow("moved away and back: drawn at each scaling") << icons + "alert chat a b c; move 20 150"
-                                                                << "move 20 100; move 20 150"
-                                                                << "message at 24"
-                                                                << "message at 24" << 2;
-    QTest::newRow("read to no badge, then moved: the next badge at the new size")
-        << "combine never; " + icons + "alert chat a b c; read chat a b c; move 20 150"
-        << "alert chat d e f"
-        << "message at 24"
-        << "none" << 1;
-    QTest::newRow("small buttons: Windows shows none") << icons + "alert chat a b c"
-                                                       << "small on"
-                                                       << "none"
-                                                       << "none" << 2;
-    QTest::newRow("large buttons again: the badge back")
-        << icons + "alert chat a b c; alert conf r o m; small on"
-        << "small off"
-        << "message"
-        << "message" << 2;
-    QTest::newRow("badges off and on again: back") << counting + "alert chat a b c; badges off"
-                                                   << "badges on"
-                                                   << "count 1"
-                                                   << "count 1" << 2;
-    QTest::newRow("first shown after its alert: it carries the badge too")
-        << "hidden 20; " + icons + "alert chat a b c"
-        << "show 20"
-        << "message"
-        << "message" << 1;
-    QTest::newRow("not yet shown: no button, nothing shows, nothing asked")
-        << "hidden 20; hidden 30; " + icons << "alert chat a b c"
-        << "none"
-        << "none" << 0;
-    QTest::newRow("combined: one hidden, the other carries the badge already") << icons + "alert chat a b c"
-                                                                               << "hide 20"
-                                                                               << "none"
-                                                                               << "message" << 0;
-    QTest::newRow("combined, counted: a hidden window's tabs still count")
-        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
-        << "hide 20"
-        << "none"
-        << "count 3" << 0;
-    QTest::newRow("combined, counted: a tab read in a hidden window")
-        << counting + "alert chat a b c; alert conf r o m; hide 20"
-        << "read chat a b c"
-        << "none"
-        << "count 1" << 1;
-    QTest::newRow("combined: shown again, it carries the badge again") << icons + "alert chat a b c; hide 20"
-                                                                       << "show 20"
-                                                                       << "message"
-                                                                       << "message" << 1;
-    QTest::newRow("combined: all hidden, nothing shows and nothing is asked")
-        << icons + "alert chat a b c; hide 30"
-        << "hide 20"
-        << "none"
-        << "none" << 0;
-    QTest::newRow("combined: all hidden, the badge comes with the first button")
-        << counting + "alert chat a b c; alert conf r o m; hide 30; hide 20"
-        << "show 20"
-        << "count 2"
-        << "none" << 1;
-    QTest::newRow("hidden and shown three times: the badge back each time")
-        << "combine never; " + icons + "alert chat a b c; hide 20; show 20; hide 20; show 20; hide 20"
-        << "show 20"
-        << "message"
-        << "none" << 1;
-    QTest::newRow("separate: the hidden one's badge goes with its button, the other keeps its own")
-        << "combine never; " + counting + "alert chat a b c; alert conf r o m"
-        << "hide 20"
-        << "none"
-        << "count 1" << 0;
-    QTest::newRow("separate: shown again, its badge back")
-        << "combine never; " + counting + "alert chat a b c; alert chat d e f; hide 20"
-        << "show 20"
-        << "count 2"
-        << "none" << 1;
-    QTest::newRow("the first button of the group brings the badge")
-        << "hidden 20; hidden 30; " + icons + "alert chat a b c"
-        << "show 30"
-        << "none"
-        << "message" << 1;
-}
-
-void tst_taskbar::whatUsersSee()
-{
-    QFETCH(QString, steps);
-    QFETCH(QString, last);
-    QFETCH(QString, chats);
-    QFETCH(QString, confs);
-    QFETCH(int, calls);
-    const HWND chatsWindow = handleIn(QStringLiteral("20")), confsWindow = handleIn(QStringLiteral("30"));
-    const auto connected = dokktaskbar::connect();
-    QVERIFY(connected);
-    play(*connected, steps);
-    winsim::clearCalls();
-    play(*connected, last);
-    QCOMPARE(overlayCalls(), calls);
-    QCOMPARE(refusedOverlayCalls(), 0);
-    // The button's text and size, as a screen reader and the eye take them.
-    auto seen = [](HWND window) {
-        const QString what = shownOverlayState(window);
-        const auto overlay = winsim::shownOverlay(window);
-        return !overlay || overlay->width == 16 ? what : what + QStringLiteral(" at %1").arg(overlay->width);
-    };
-    QCOMPARE(seen(chatsWindow), chats);
-    QCOMPARE(seen(confsWindow), confs);
 }
 
 void tst_taskbar::whatEveryWindowCarries_data()

@@ -370,10 +370,8 @@ private slots:
     void countOptionReadAtTheFirstAlert_data();
     void countOptionReadAtTheFirstAlert();
     void clearBadgesTakesOffWhatAlertsPutOn();
-    void taskbarSettingsAreReadAsWindowsReadsThem_data();
-    void taskbarSettingsAreReadAsWindowsReadsThem();
-    void taskbarSettingsAreReadAsEachVersionReadsThem_data();
-    void taskbarSettingsAreReadAsEachVersionReadsThem();
+    void taskbarSettingsAreRead_data();
+    void taskbarSettingsAreRead();
     void monitorSettingsAreReadAsEachVersionReadsThem_data();
     void monitorSettingsAreReadAsEachVersionReadsThem();
     void everyTaskbarChoiceIsReadAsExplorerReadsIt_data();
@@ -999,108 +997,76 @@ void tst_taskbar::destructionOnlyReleases()
     QVERIFY(!winsim::hasButton(contactList));
 }
 
-void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem_data()
+void tst_taskbar::taskbarSettingsAreRead_data()
 {
-    // "name=value" DWORDs, "name=\"text\"" strings, "name=TYPE:BYTES" values
-    // of another type in hexadecimal bytes; what dokk makes of them.
-    QTest::addColumn<QStringList>("values");
-    QTest::addColumn<bool>("combined");
-    QTest::addColumn<bool>("hidesBadges");
-    QTest::newRow("nothing set: Windows' defaults") << QStringList{} << true << false;
-    QTest::newRow("always combine") << QStringList{"TaskbarGlomLevel=0"} << true << false;
-    QTest::newRow("combine when full") << QStringList{"TaskbarGlomLevel=1"} << false << false;
-    QTest::newRow("never combine") << QStringList{"TaskbarGlomLevel=2"} << false << false;
-    QTest::newRow("a level Windows does not know") << QStringList{"TaskbarGlomLevel=7"} << true << false;
-    QTest::newRow("small buttons") << QStringList{"TaskbarSmallIcons=1"} << true << true;
-    QTest::newRow("small buttons of an unknown number")
-        << QStringList{"TaskbarSmallIcons=2"} << true << false;
-    QTest::newRow("badges off") << QStringList{"TaskbarBadges=0"} << true << true;
-    QTest::newRow("badges on") << QStringList{"TaskbarBadges=1"} << true << false;
-    // A value of another type is no setting: Windows' default, as if it
-    // were absent. Each one's bytes read as a DWORD would say otherwise than
-    // the default (an empty one leaves a buffer of 0 as it was), so a value
-    // misread tells from one refused.
-    QTest::newRow("never combine as REG_BINARY 02 00 00 00")
-        << QStringList{"TaskbarGlomLevel=REG_BINARY:02000000"} << true << false;
-    QTest::newRow("when full as REG_BINARY 01 00 00 00")
-        << QStringList{"TaskbarGlomLevel=REG_BINARY:01000000"} << true << false;
-    QTest::newRow("never combine as the text U+0002")
-        << QStringList{"TaskbarGlomLevel=REG_SZ:02000000"} << true << false;
-    QTest::newRow("never combine as REG_EXPAND_SZ U+0002")
-        << QStringList{"TaskbarGlomLevel=REG_EXPAND_SZ:02000000"} << true << false;
-    QTest::newRow("never combine as REG_QWORD 2")
-        << QStringList{"TaskbarGlomLevel=REG_QWORD:0200000000000000"} << true << false;
-    QTest::newRow("never combine as REG_DWORD_BIG_ENDIAN bytes 02 00 00 00")
-        << QStringList{"TaskbarGlomLevel=REG_DWORD_BIG_ENDIAN:02000000"} << true << false;
-    QTest::newRow("small buttons as REG_BINARY 01 00 00 00")
-        << QStringList{"TaskbarSmallIcons=REG_BINARY:01000000"} << true << false;
-    QTest::newRow("small buttons as the text U+0001")
-        << QStringList{"TaskbarSmallIcons=REG_SZ:01000000"} << true << false;
-    QTest::newRow("small buttons as REG_QWORD 1")
-        << QStringList{"TaskbarSmallIcons=REG_QWORD:0100000000000000"} << true << false;
-    QTest::newRow("badges off as an empty text") << QStringList{"TaskbarBadges=\"\""} << true << false;
-    QTest::newRow("badges off as REG_BINARY 00 00 00 00")
-        << QStringList{"TaskbarBadges=REG_BINARY:00000000"} << true << false;
-    QTest::newRow("badges off as an empty REG_BINARY")
-        << QStringList{"TaskbarBadges=REG_BINARY:"} << true << false;
-    QTest::newRow("badges off as REG_NONE 00 00 00 00")
-        << QStringList{"TaskbarBadges=REG_NONE:00000000"} << true << false;
-    QTest::newRow("badges off as REG_QWORD 0")
-        << QStringList{"TaskbarBadges=REG_QWORD:0000000000000000"} << true << false;
-    // A REG_DWORD is four bytes: Explorer takes one of another length for
-    // no number, though RegGetValueW hands over the bytes that fit.
-    QTest::newRow("never combine as a REG_DWORD of two bytes")
-        << QStringList{"TaskbarGlomLevel=REG_DWORD:0200"} << true << false;
-    QTest::newRow("small buttons as a REG_DWORD of three bytes")
-        << QStringList{"TaskbarSmallIcons=REG_DWORD:010000"} << true << false;
-    QTest::newRow("badges off as an empty REG_DWORD")
-        << QStringList{"TaskbarBadges=REG_DWORD:"} << true << false;
-    QTest::newRow("badges off as a REG_DWORD of eight bytes")
-        << QStringList{"TaskbarBadges=REG_DWORD:0000000000000000"} << true << false;
-    QTest::newRow("names in another case")
-        << QStringList{"taskbarglomlevel=2", "TASKBARBADGES=0"} << false << true;
-}
-
-void tst_taskbar::taskbarSettingsAreReadAsWindowsReadsThem()
-{
-    QFETCH(QStringList, values);
-    QFETCH(bool, combined);
-    QFETCH(bool, hidesBadges);
-    static const std::pair<const char*, DWORD> types[] = {
-        {"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
-        {"REG_BINARY", REG_BINARY}, {"REG_QWORD", REG_QWORD}, {"REG_DWORD_BIG_ENDIAN", REG_DWORD_BIG_ENDIAN},
-        {"REG_DWORD", REG_DWORD}};
-    for (const QString& value : values) {
-        const std::wstring name = value.section(QLatin1Char('='), 0, 0).toStdWString();
-        const QString data = value.section(QLatin1Char('='), 1);
-        if (data.startsWith(QLatin1Char('"'))) {
-            winsim::setRegistryString(winsim::kTaskbarSettingsKey, name,
-                                      data.mid(1, data.size() - 2).toStdWString());
-        } else if (data.startsWith(QLatin1String("REG_"))) {
-            const QString typeName = data.section(QLatin1Char(':'), 0, 0);
-            const QByteArray bytes = QByteArray::fromHex(data.section(QLatin1Char(':'), 1).toLatin1());
-            const auto type = std::find_if(std::begin(types), std::end(types), [&](const auto& known) {
-                return typeName == QLatin1String(known.first);
-            });
-            QVERIFY2(type != std::end(types), qPrintable(typeName));
-            winsim::setRegistryValue(winsim::kTaskbarSettingsKey, name, type->second,
-                                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        } else {
-            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, name, data.toUInt());
-        }
-    }
-    const TaskbarSettings settings = TaskbarSettings::read(dokkWindowsBuild());
-    QCOMPARE(settings.combined, combined);
-    QCOMPARE(settings.hidesBadges(), hidesBadges);
-}
-
-void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem_data()
-{
+    // Explorer's values on each Windows, as dokk reads them and as the user
+    // then sees them. "name=value" DWORDs, "name=\"text\"" strings,
+    // "name=TYPE:BYTES" values of another type in hexadecimal bytes.
     QTest::addColumn<int>("version");
     QTest::addColumn<DWORD>("build");
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<bool>("combined");
     QTest::addColumn<bool>("hidesBadges");
+    QTest::newRow("10 22H2: nothing set: Windows' defaults")
+        << 0xc0 << 19045u << QStringList{} << true << false;
+    QTest::newRow("10 22H2: always combine")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=0"} << true << false;
+    QTest::newRow("10 22H2: combine when full")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=1"} << false << false;
+    QTest::newRow("10 22H2: never combine")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=2"} << false << false;
+    QTest::newRow("10 22H2: a level Windows does not know")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=7"} << true << false;
+    QTest::newRow("10 22H2: small buttons")
+        << 0xc0 << 19045u << QStringList{"TaskbarSmallIcons=1"} << true << true;
+    QTest::newRow("10 22H2: small buttons of an unknown number")
+        << 0xc0 << 19045u << QStringList{"TaskbarSmallIcons=2"} << true << false;
+    QTest::newRow("10 22H2: badges off") << 0xc0 << 19045u << QStringList{"TaskbarBadges=0"} << true << true;
+    QTest::newRow("10 22H2: badges on") << 0xc0 << 19045u << QStringList{"TaskbarBadges=1"} << true << false;
+    // A value of another type is no setting: Windows' default, as if it
+    // were absent. Each one's bytes read as a DWORD would say otherwise than
+    // the default (an empty one leaves a buffer of 0 as it was), so a value
+    // misread tells from one refused.
+    QTest::newRow("10 22H2: never combine as REG_BINARY 02 00 00 00")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=REG_BINARY:02000000"} << true << false;
+    QTest::newRow("10 22H2: when full as REG_BINARY 01 00 00 00")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=REG_BINARY:01000000"} << true << false;
+    QTest::newRow("10 22H2: never combine as the text U+0002")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=REG_SZ:02000000"} << true << false;
+    QTest::newRow("10 22H2: never combine as REG_EXPAND_SZ U+0002")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=REG_EXPAND_SZ:02000000"} << true << false;
+    QTest::newRow("10 22H2: never combine as REG_QWORD 2")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=REG_QWORD:0200000000000000"} << true << false;
+    QTest::newRow("10 22H2: never combine as REG_DWORD_BIG_ENDIAN bytes 02 00 00 00")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=REG_DWORD_BIG_ENDIAN:02000000"} << true << false;
+    QTest::newRow("10 22H2: small buttons as REG_BINARY 01 00 00 00")
+        << 0xc0 << 19045u << QStringList{"TaskbarSmallIcons=REG_BINARY:01000000"} << true << false;
+    QTest::newRow("10 22H2: small buttons as the text U+0001")
+        << 0xc0 << 19045u << QStringList{"TaskbarSmallIcons=REG_SZ:01000000"} << true << false;
+    QTest::newRow("10 22H2: small buttons as REG_QWORD 1")
+        << 0xc0 << 19045u << QStringList{"TaskbarSmallIcons=REG_QWORD:0100000000000000"} << true << false;
+    QTest::newRow("10 22H2: badges off as an empty text")
+        << 0xc0 << 19045u << QStringList{"TaskbarBadges=\"\""} << true << false;
+    QTest::newRow("10 22H2: badges off as REG_BINARY 00 00 00 00")
+        << 0xc0 << 19045u << QStringList{"TaskbarBadges=REG_BINARY:00000000"} << true << false;
+    QTest::newRow("10 22H2: badges off as an empty REG_BINARY")
+        << 0xc0 << 19045u << QStringList{"TaskbarBadges=REG_BINARY:"} << true << false;
+    QTest::newRow("10 22H2: badges off as REG_NONE 00 00 00 00")
+        << 0xc0 << 19045u << QStringList{"TaskbarBadges=REG_NONE:00000000"} << true << false;
+    QTest::newRow("10 22H2: badges off as REG_QWORD 0")
+        << 0xc0 << 19045u << QStringList{"TaskbarBadges=REG_QWORD:0000000000000000"} << true << false;
+    // A REG_DWORD is four bytes: Explorer takes one of another length for
+    // no number, though RegGetValueW hands over the bytes that fit.
+    QTest::newRow("10 22H2: never combine as a REG_DWORD of two bytes")
+        << 0xc0 << 19045u << QStringList{"TaskbarGlomLevel=REG_DWORD:0200"} << true << false;
+    QTest::newRow("10 22H2: small buttons as a REG_DWORD of three bytes")
+        << 0xc0 << 19045u << QStringList{"TaskbarSmallIcons=REG_DWORD:010000"} << true << false;
+    QTest::newRow("10 22H2: badges off as an empty REG_DWORD")
+        << 0xc0 << 19045u << QStringList{"TaskbarBadges=REG_DWORD:"} << true << false;
+    QTest::newRow("10 22H2: badges off as a REG_DWORD of eight bytes")
+        << 0xc0 << 19045u << QStringList{"TaskbarBadges=REG_DWORD:0000000000000000"} << true << false;
+    QTest::newRow("10 22H2: names in another case")
+        << 0xc0 << 19045u << QStringList{"taskbarglomlevel=2", "TASKBARBADGES=0"} << false << true;
     QTest::newRow("7: small buttons") << 0x90 << 7601u << QStringList{"TaskbarSmallIcons=1"} << true << true;
     QTest::newRow("7 has no badges setting")
         << 0x90 << 7601u << QStringList{"TaskbarBadges=0"} << true << false;
@@ -1124,7 +1090,7 @@ void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem_data()
         << 0xc0 << 22000u << QStringList{"TaskbarGlomLevel=1"} << true << false;
 }
 
-void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem()
+void tst_taskbar::taskbarSettingsAreRead()
 {
     QFETCH(int, version);
     QFETCH(DWORD, build);
@@ -1132,10 +1098,29 @@ void tst_taskbar::taskbarSettingsAreReadAsEachVersionReadsThem()
     QFETCH(bool, combined);
     QFETCH(bool, hidesBadges);
     winsim::setWindowsVersion(version, build);
-    for (const QString& value : values)
-        winsim::setRegistryDword(winsim::kTaskbarSettingsKey,
-                                 value.section(QLatin1Char('='), 0, 0).toStdWString(),
-                                 value.section(QLatin1Char('='), 1).toUInt());
+    static const std::pair<const char*, DWORD> types[] = {
+        {"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
+        {"REG_BINARY", REG_BINARY}, {"REG_QWORD", REG_QWORD}, {"REG_DWORD_BIG_ENDIAN", REG_DWORD_BIG_ENDIAN},
+        {"REG_DWORD", REG_DWORD}};
+    for (const QString& value : values) {
+        const std::wstring name = value.section(QLatin1Char('='), 0, 0).toStdWString();
+        const QString data = value.section(QLatin1Char('='), 1);
+        if (data.startsWith(QLatin1Char('"'))) {
+            winsim::setRegistryString(winsim::kTaskbarSettingsKey, name,
+                                      data.mid(1, data.size() - 2).toStdWString());
+        } else if (data.startsWith(QLatin1String("REG_"))) {
+            const QString typeName = data.section(QLatin1Char(':'), 0, 0);
+            const QByteArray bytes = QByteArray::fromHex(data.section(QLatin1Char(':'), 1).toLatin1());
+            const auto type = std::find_if(std::begin(types), std::end(types), [&](const auto& known) {
+                return typeName == QLatin1String(known.first);
+            });
+            QVERIFY2(type != std::end(types), qPrintable(typeName));
+            winsim::setRegistryValue(winsim::kTaskbarSettingsKey, name, type->second,
+                                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        } else {
+            winsim::setRegistryDword(winsim::kTaskbarSettingsKey, name, data.toUInt());
+        }
+    }
     // The controller reads the build from Windows' own answer: the rows
     // differ by build alone where Windows 11's versions read the same values
     // otherwise.

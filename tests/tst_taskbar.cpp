@@ -5,6 +5,7 @@
 
 #include "host/explorersettings.h"
 #include "host/hostpluginsystem.h"
+#include "host/hostwindows.h"
 #include "host/taskbarview.h"
 #include "platform/winsim.h"
 #include "sdk/hostevent.h"
@@ -12,6 +13,7 @@
 #include "taskbar/dokktaskbar.h"
 #include "taskbar/shellmessagefilter.h"
 #include "taskbar/taskbarsettings.h"
+#include "taskbar/windowkind.h"
 #include "tests/simcalls.h"
 #include "tests/simpicture.h"
 
@@ -48,14 +50,16 @@ CountingSystem& hostSystem()
     return *static_cast<CountingSystem*>(kavor_sdk_0_2::SystemsCity::instance().pluginSystem);
 }
 
+// A window kind by the word a scenario names its window with: the host's
+// tabbed windows (host/hostwindows.h) and dokk's kinds of them, matched by
+// the host's events; any other word is the contact list.
 WindowKind kindNamed(const QString& name)
 {
-    if (name == QLatin1String("common"))
-        return CommonWindow;
-    if (name == QLatin1String("chats"))
-        return ChatsWindow;
-    if (name == QLatin1String("confs"))
-        return ConfsWindow;
+    for (const HostWindow& window : hostWindows)
+        if (window.tabbed && name == QLatin1String(window.word))
+            for (const TabbedWindowKind& kind : tabbedWindowKinds)
+                if (kind.window == window.tabbed->window)
+                    return kind.kind;
     return ContactListWindow;
 }
 

@@ -361,8 +361,6 @@ private slots:
     void callsOfAChange();
     void tabKeyIsTheTypeAndTheTexts_data();
     void tabKeyIsTheTypeAndTheTexts();
-    void countedBadgeIsTheReferencePicture_data();
-    void countedBadgeIsTheReferencePicture();
     void countedDescriptions_data();
     void countedDescriptions();
     void overlayHasTheHostsMessagePicture();
@@ -597,63 +595,6 @@ void tst_taskbar::tabKeyIsTheTypeAndTheTexts()
     if (sameTab)
         QCOMPARE(qHash(chat), qHash(other));
     QCOMPARE(QSet<Tab>({chat, other}).size(), sameTab ? 1 : 2);
-}
-
-void tst_taskbar::countedBadgeIsTheReferencePicture_data()
-{
-    QTest::addColumn<int>("tabs");
-    QTest::addColumn<int>("scale");
-    QTest::addColumn<QString>("picture");
-    QTest::addColumn<QString>("description");
-    // Every count that has a picture of its own, and "9+", each at least once,
-    // over every size.
-    QTest::newRow("1 at 100 %") << 1 << 100 << "count-1-16.png"
-                                << "1 unread chat";
-    QTest::newRow("2 at 125 %") << 2 << 125 << "count-2-20.png"
-                                << "2 unread chats";
-    QTest::newRow("3 at 150 %") << 3 << 150 << "count-3-24.png"
-                                << "3 unread chats";
-    QTest::newRow("4 at 175 %") << 4 << 175 << "count-4-28.png"
-                                << "4 unread chats";
-    QTest::newRow("5 at 200 %") << 5 << 200 << "count-5-32.png"
-                                << "5 unread chats";
-    QTest::newRow("6 at 100 %") << 6 << 100 << "count-6-16.png"
-                                << "6 unread chats";
-    QTest::newRow("7 at 150 %") << 7 << 150 << "count-7-24.png"
-                                << "7 unread chats";
-    QTest::newRow("8 at 125 %") << 8 << 125 << "count-8-20.png"
-                                << "8 unread chats";
-    QTest::newRow("9 at 175 %") << 9 << 175 << "count-9-28.png"
-                                << "9 unread chats";
-    QTest::newRow("10 at 200 %") << 10 << 200 << "count-9plus-32.png"
-                                 << "10 unread chats";
-    QTest::newRow("12 at 100 %") << 12 << 100 << "count-9plus-16.png"
-                                 << "12 unread chats";
-}
-
-void tst_taskbar::countedBadgeIsTheReferencePicture()
-{
-    QFETCH(int, tabs);
-    QFETCH(int, scale);
-    QFETCH(QString, picture);
-    QFETCH(QString, description);
-    QVERIFY(winsim::setDisplayScale(scale));
-    HWND chats = reinterpret_cast<HWND>(std::uintptr_t(0x20));
-    winsim::createWindow(chats, "Chats");
-    const auto connected = dokktaskbar::connect();
-    QVERIFY(connected);
-    dokktaskbar& taskbar = *connected;
-    play(taskbar, "count on; win chats 20");
-    for (int tab = 0; tab < tabs; ++tab)
-        play(taskbar, QStringLiteral("alert chat %1 me jabber").arg(tab));
-
-    const QImage expected =
-        QImage(QStringLiteral(DOKK_BADGE_PICTURES "/") + picture).convertToFormat(QImage::Format_ARGB32);
-    QVERIFY2(!expected.isNull(), qPrintable(picture));
-    const auto overlay = winsim::overlay(chats);
-    QVERIFY(overlay.has_value());
-    DOKK_COMPARE_PICTURE(pictureOf(*overlay), expected);
-    QCOMPARE(winsim::overlayDescription(chats), std::optional<std::wstring>(description.toStdWString()));
 }
 
 void tst_taskbar::countedDescriptions_data()

@@ -87,19 +87,16 @@ const model::Event* eventOf(const HostPluginSystem& system, quint16 id)
     return nullptr;
 }
 
-HostWindowName windowNamed(model::Kind kind)
+// The host's window that an event of the fuzzer's table tells of: the one
+// whose created or deleted event has that name in the host's own table.
+HostWindowName windowToldOfBy(const model::Event& event)
 {
-    switch (kind) {
-    case model::Common:
-        return HostWindowName::Common;
-    case model::Chats:
-        return HostWindowName::Chats;
-    case model::Confs:
-        return HostWindowName::Confs;
-    case model::ContactList:
-        break;
-    }
-    return HostWindowName::ContactList;
+    for (const HostWindow& window : hostWindows)
+        if (window.tabbed && (qstrcmp(hostevents::name(window.tabbed->created), event.name) == 0 ||
+                              qstrcmp(hostevents::name(window.tabbed->deleted), event.name) == 0))
+            return window.name;
+    std::fprintf(stderr, "the fuzzer's event %s tells of no window in host/hostwindows.h\n", event.name);
+    std::abort();
 }
 
 bool sameBitmap(const winsim::Bitmap& a, const winsim::Bitmap& b)
@@ -738,11 +735,11 @@ private:
             books.layersReported();
             break;
         case model::Does::Created:
-            books.windowOpened(windowNamed(which->kind),
+            books.windowOpened(windowToldOfBy(*which),
                                reinterpret_cast<HWND>(static_cast<QWidget*>(first)->winId()));
             break;
         case model::Does::Deleted:
-            books.windowClosed(windowNamed(which->kind));
+            books.windowClosed(windowToldOfBy(*which));
             break;
         case model::Does::TabAlert:
             books.alert({item->itemType, item->text1, item->text2, item->text3});

@@ -124,9 +124,9 @@ void tst_plugin_attach::fuzzerKnowsTheEventsSubscribed()
     QStringList known;
     for (const model::Event& event : model::events)
         known << QLatin1String(event.name);
-    QVERIFY2(known == promisedEvents(),
-             "the fuzzer's events (tests/fuzz/modelevents.h: events, and Kind for a window's; windowNamed in "
-             "tests/fuzz/fuzz_hostcalls.cpp) are not the events promised above, in their order");
+    QVERIFY2(
+        known == promisedEvents(),
+        "the fuzzer's events (tests/fuzz/modelevents.h) are not the events promised above, in their order");
 }
 
 void tst_plugin_attach::taskbarFailure_data()

@@ -1116,6 +1116,7 @@ void tst_winsim::movesSendWhatWindowsSends_data()
     QTest::newRow("10, another scaling") << 0xc0 << 150 << true;
     QTest::newRow("8.1, another scaling") << 0xb0 << 150 << true;
     QTest::newRow("8: one scaling everywhere") << 0xa0 << 150 << false;
+    QTest::newRow("7: one scaling everywhere") << 0x90 << 150 << false;
 }
 
 void tst_winsim::movesSendWhatWindowsSends()

@@ -227,6 +227,37 @@ QString wantedText(const WantedBadge& badge, const readerwords::Language& words,
     return QString();
 }
 
+// A picture Windows makes: a badge's form, its count as drawn ("9+" for
+// ten and more), at a size. Every window that carries that badge at that
+// size would show the same one.
+using Picture = std::tuple<WantedBadge::Form, int, int>;
+
+// Whether as many failed pictures as Windows failed to make can account for
+// every button that kept what it showed: each button is listed with the
+// pictures it would show, and one of them must be among those that failed.
+bool failedPicturesCover(int failures, const std::set<std::set<Picture>>& keptButtons,
+                         const std::set<Picture>& failed = {})
+{
+    // Buttons that would show the same pictures (a window's on several
+    // taskbars) count once; as many failures as buttons explain them all.
+    if (failed.empty() && int(keptButtons.size()) <= failures)
+        return true;
+    const auto unexplained =
+        std::find_if(keptButtons.begin(), keptButtons.end(), [&failed](const std::set<Picture>& would) {
+            return std::none_of(would.begin(), would.end(),
+                                [&failed](const Picture& picture) { return failed.count(picture) > 0; });
+        });
+    if (unexplained == keptButtons.end())
+        return true;
+    if (int(failed.size()) >= failures)
+        return false;
+    return std::any_of(unexplained->begin(), unexplained->end(), [&](const Picture& picture) {
+        std::set<Picture> more = failed;
+        more.insert(picture);
+        return failedPicturesCover(failures, keptButtons, more);
+    });
+}
+
 } // namespace
 
 bool RulesOracle::Seen::operator==(const Seen& other) const
@@ -424,10 +455,10 @@ QStringList RulesOracle::checkButtons(const Host& host)
     std::map<Place, Seen> shownNow;
     std::map<Place, Seen> keptNow;
     QStringList keptButtons; // those that keep what they showed since this line
-    // The windows whose badge a failure left as it was, as the kept buttons
-    // show them: one picture Windows failed to make may leave its window's
-    // button bare on several taskbars, alone or in a group.
-    std::set<HWND> keptWindows;
+    // And the pictures each of them would show: one picture Windows failed
+    // to make may leave every button that would show it as it was, of one
+    // window on several taskbars or of several windows that carry the badge.
+    std::set<std::set<Picture>> keptPictures;
     for (const Judged& each : judged) {
         const winsim::Button& button = each.button;
         const std::vector<WantedBadge>& options = each.options;
@@ -524,6 +555,9 @@ QStringList RulesOracle::checkButtons(const Host& host)
             names << (host.windowName ? host.windowName(window)
                                       : QString::fromStdString(winsim::windowTitle(window)));
         const QString name = names.join(QLatin1String(", "));
+        const QString where =
+            each.main ? QString()
+                      : QStringLiteral(" on the taskbar of %1").arg(QString::fromStdString(each.monitor));
         bool keeps = false;
         if (!right && keptHere && *keptHere == seen) {
             keeps = true;
@@ -531,17 +565,15 @@ QStringList RulesOracle::checkButtons(const Host& host)
                    ((before && *before == seen) || (failures > 0 && rightAt(sizesBefore)) ||
                     (!seen.overlay && (!before || host.buttonsRemade || windowTold || buttonLost)))) {
             keeps = true;
-            std::vector<HWND> showing; // the windows whose overlay it shows
-            for (HWND window : button.windows)
-                if (samePicture(winsim::overlay(window), seen.overlay))
-                    showing.push_back(window);
-            if (showing.empty())
-                showing = button.windows;
-            const bool counted = std::any_of(showing.begin(), showing.end(),
-                                             [&](HWND window) { return keptWindows.count(window) > 0; });
-            if (!noPicture && !counted) {
-                keptWindows.insert(showing.front());
-                keptButtons << name;
+            if (!noPicture) {
+                std::set<Picture> would;
+                for (const WantedBadge& badge : options)
+                    for (int size : sizes)
+                        would.insert({badge.form,
+                                      badge.form == WantedBadge::Form::Count ? std::min(badge.count, 10) : 0,
+                                      size});
+                keptPictures.insert(would);
+                keptButtons << name + where;
             }
         }
         for (HWND window : button.windows) {
@@ -554,14 +586,11 @@ QStringList RulesOracle::checkButtons(const Host& host)
         QStringList sizeWords;
         for (int size : sizes)
             sizeWords << QString::number(size);
-        const QString where =
-            each.main ? QString()
-                      : QStringLiteral(" on the taskbar of %1").arg(QString::fromStdString(each.monitor));
         problems << QStringLiteral("the button of %1%2: the rules say %3; found %4")
                         .arg(name, where, wantedText(options, words, sizeWords.join(QLatin1String(" or "))),
                              describe(seen));
     }
-    if (int(keptWindows.size()) > failures)
+    if (!failedPicturesCover(failures, keptPictures))
         problems << QStringLiteral("the buttons of %1 kept what they showed, but Windows failed to make only "
                                    "%2 picture(s): every other button gets its own")
                         .arg(keptButtons.join(QLatin1String("; ")))

@@ -590,18 +590,38 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
     QTest::newRow("badges off hide every badge: right")
         << "taskbar badges off\nattach\nopen chats" << chat << QStringList{} << QStringList{};
 
-    // When Windows fails: as many buttons as it failed to make pictures for
-    // may keep what they showed, until the next change; no other.
+    // When Windows fails: the buttons that would show a picture it failed to
+    // make (a badge at a size) may keep what they showed, until the next
+    // change; no other.
     QTest::newRow("a failed picture: its button may stay bare")
         << separate + "open chats\nfail icon" << chat << QStringList{} << QStringList{};
     QTest::newRow("a button kept bare gets its badge at the next change")
         << separate + "open chats\nfail icon\n" + chat << "alert chat bob me jabber"
         << QStringList{"badge chats none"} << QStringList{wrongButton("chats", hostIcon("16"), "none")};
-    QTest::newRow("one picture failed: one button may keep, not two")
+    // One chat and one conference: both buttons would show the count of 1 at
+    // 16 px, one picture.
+    QTest::newRow("one picture failed: every button that would show it may keep")
         << separate + "open chats\nopen confs\n" + chat + "\n" + conf + "\nfail icon"
+        << "showcount on" << QStringList{"badge chats message 16", "badge confs message 16"} << QStringList{};
+    // One chat and two conferences: the counts of 1 and of 2, two pictures.
+    QTest::newRow("one picture failed: buttons of two pictures may not both keep")
+        << separate + "open chats\nopen confs\n" + chat + "\n" + conf +
+               "\nalert conf hall me jabber\nfail icon"
         << "showcount on" << QStringList{"badge chats message 16", "badge confs message 16"}
         << QStringList{"the buttons of chats; confs kept what they showed, but Windows failed to make only 1 "
                        "picture(s): every other button gets its own"};
+    // The count of 1 at 16 px and at 32 px, two pictures; the moved window's
+    // monitor has a taskbar of its own, which shows both buttons combined.
+    QTest::newRow("one picture failed: buttons of one badge at two sizes may not both keep")
+        << separate + "open chats\nopen confs\nmove confs 200\n" + chat + "\n" + conf + "\nfail icon"
+        << "showcount on" << QStringList{"badge chats message 16", "badge confs message 32"}
+        << QStringList{
+               "the buttons of chats; confs; chats, confs on the taskbar of at-200 kept what they showed, "
+               "but Windows failed to make only 1 picture(s): every other button gets its own"};
+    QTest::newRow("two pictures failed: buttons of two pictures may keep")
+        << separate + "open chats\nopen confs\n" + chat + "\n" + conf +
+               "\nalert conf hall me jabber\nfail icon\nfail icon"
+        << "showcount on" << QStringList{"badge chats message 16", "badge confs message 16"} << QStringList{};
     QTest::newRow("one picture failed, one button keeps: right")
         << separate + "open chats\nopen confs\n" + chat + "\n" + conf + "\nfail icon"
         << "showcount on" << QStringList{} << QStringList{};

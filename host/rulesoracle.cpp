@@ -595,6 +595,17 @@ QStringList RulesOracle::checkButtons(const Host& host)
                                    "%2 picture(s): every other button gets its own")
                         .arg(keptButtons.join(QLatin1String("; ")))
                         .arg(failures);
+    // A window that still has its button where no taskbar shows it now (on
+    // another desktop, or a taskbar gone) keeps its history for when one
+    // shows it again: its button and its overlay are still there.
+    const auto carryOver = [&withButtons](auto& now, const auto& before) {
+        for (const auto& [place, value] : before)
+            if (withButtons.count(place.second) && !now.count(place))
+                now.emplace(place, value);
+    };
+    carryOver(shownNow, shownBefore);
+    carryOver(wantedNow, wantedBefore);
+    carryOver(keptNow, kept); // emptied above where a change by the rules ended the keeping
     shownBefore = shownNow;
     scalesBefore.clear();
     for (HWND window : winsim::windows())

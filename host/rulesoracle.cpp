@@ -613,14 +613,17 @@ QStringList RulesOracle::checkButtons(const Host& host)
     wantedBefore = wantedNow;
     kept = keptNow;
     // Each window's own overlay that is the host's icon: its picture now, or
-    // the one it had when it was set, until an alert sets it again.
+    // the one it had when it was set, until an alert sets it again (which
+    // it cannot where the host has no picture or Windows failed to make one:
+    // the window keeps the badge it had).
+    const bool couldNotSetAgain = noHostPicture || failures > 0;
     for (HWND window : winsim::windows()) {
         const std::optional<winsim::IconImage> own = winsim::overlay(window);
         const int side = own ? std::max(own->width, own->height) : 0;
         const bool now = own && host.messagePicture && overlayShows(*own, host.messagePicture(side));
         const auto found = hostIconOf.find(window);
-        const bool still =
-            own && found != hostIconOf.end() && !setAgain.count(window) && samePicture(found->second, own);
+        const bool still = own && found != hostIconOf.end() &&
+                           (!setAgain.count(window) || couldNotSetAgain) && samePicture(found->second, own);
         if (now || still)
             hostIconOf[window] = *own;
         else

@@ -448,8 +448,10 @@ QStringList RulesOracle::checkButtons(const Host& host)
         }
         changed |= before ? *before != each.options : each.options.front().form != WantedBadge::Form::None;
     }
-    if (changed && failures == 0)
+    if (changed && failures == 0) {
         kept.clear();
+        ownKept.clear();
+    }
 
     QStringList problems = pageProblems;
     std::map<Place, Seen> shownNow;
@@ -558,8 +560,15 @@ QStringList RulesOracle::checkButtons(const Host& host)
         const QString where =
             each.main ? QString()
                       : QStringLiteral(" on the taskbar of %1").arg(QString::fromStdString(each.monitor));
+        // What one of its windows kept as its own overlay since a line where
+        // Windows failed: a button that shows it alone now (another taskbar,
+        // its group left) shows that, not what the group showed.
+        const bool ownKeptHere = std::any_of(button.windows.begin(), button.windows.end(), [&](HWND window) {
+            const auto found = ownKept.find(window);
+            return found != ownKept.end() && found->second == seen;
+        });
         bool keeps = false;
-        if (!right && keptHere && *keptHere == seen) {
+        if (!right && ((keptHere && *keptHere == seen) || ownKeptHere)) {
             keeps = true;
         } else if (!right && mayKeep &&
                    ((before && *before == seen) || (failures > 0 && rightAt(sizesBefore)) ||
@@ -612,6 +621,25 @@ QStringList RulesOracle::checkButtons(const Host& host)
         scalesBefore[window] = winsim::windowScale(window);
     wantedBefore = wantedNow;
     kept = keptNow;
+    // Each window's own overlay, and those that stayed as they were through
+    // a line where Windows failed or the host had no picture for them: what a button
+    // of that window alone may show until the next change.
+    for (HWND window : winsim::windows()) {
+        const Seen own{winsim::overlay(window), winsim::overlayDescription(window), false};
+        const auto found = ownBefore.find(window);
+        const bool unchanged = found != ownBefore.end() ? found->second == own : !own.overlay;
+        const auto carries = carried.find(window);
+        const bool messageDue =
+            carries != carried.end() && carries->second.form == WantedBadge::Form::Message;
+        if ((failures > 0 || (noHostPicture && messageDue)) && unchanged && withButtons.count(window))
+            ownKept[window] = own;
+        else if (const auto keptOwn = ownKept.find(window);
+                 keptOwn != ownKept.end() && !(keptOwn->second == own))
+            ownKept.erase(keptOwn);
+    }
+    ownBefore.clear();
+    for (HWND window : winsim::windows())
+        ownBefore[window] = Seen{winsim::overlay(window), winsim::overlayDescription(window), false};
     // Each window's own overlay that is the host's icon: its picture now, or
     // the one it had when it was set, until an alert sets it again (which
     // it cannot where the host has no picture or Windows failed to make one:

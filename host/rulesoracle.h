@@ -168,9 +168,13 @@ private:
     std::map<Place, std::vector<WantedBadge>> wantedBefore; // and what it could show by the rules
     std::map<Place, Seen> kept;                             // what a button may keep until the next change
     std::map<HWND, winsim::IconImage> hostIconOf;           // a window's overlay that is the host's icon
-    std::set<HWND> withButtonsBefore;                       // the windows that had buttons
-    std::map<HWND, int> scalesBefore;                       // and the scaling of each
-    std::set<int> primaryScales;                            // the system's scalings since dokk attached
+    std::map<HWND, Seen> ownBefore;                         // each window's own overlay, as the shell kept it
+    // A window's own overlay that stayed as it was through a line where
+    // Windows failed or the host had no picture, until the next change.
+    std::map<HWND, Seen> ownKept;
+    std::set<HWND> withButtonsBefore; // the windows that had buttons
+    std::map<HWND, int> scalesBefore; // and the scaling of each
+    std::set<int> primaryScales;      // the system's scalings since dokk attached
     bool attachedBefore = false;
     std::pair<int, unsigned long> versionAtAttach; // and its build
     bool versionChanged = false;                   // under dokk, since it attached

@@ -622,6 +622,24 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << separate + "open chats\nopen confs\n" + chat + "\n" + conf +
                "\nalert conf hall me jabber\nfail icon\nfail icon"
         << "showcount on" << QStringList{"badge chats message 16", "badge confs message 16"} << QStringList{};
+    // The chats window's badge failed, the conferences window's did not, and
+    // their group showed the latter's: the chats window kept none of its
+    // own, and its button alone on its monitor's taskbar shows that, until
+    // the next change.
+    const QString ownKept =
+        QStringLiteral("taskbar displays own\nmonitor second 100\nattach\nopen chats\nopen "
+                       "confs\nfail icon\n") +
+        chat;
+    QTest::newRow("a window's own overlay kept: its button alone shows it: right")
+        << ownKept << "move chats second" << QStringList{} << QStringList{};
+    QTest::newRow("a window's own overlay kept: its button alone shows no other")
+        << ownKept << "move chats second" << QStringList{"badge chats other 16"}
+        << QStringList{wrongButton("chats on the taskbar of second", hostIcon("16"),
+                                   "another picture at 16x16 px, \"Unread messages\"")};
+    QTest::newRow("a window's own overlay kept: at the next change, its badge")
+        << ownKept + "\nmove chats second"
+        << "alert chat bob me jabber" << QStringList{"badge chats none"}
+        << QStringList{wrongButton("chats on the taskbar of second", hostIcon("16"), "none")};
     QTest::newRow("one picture failed, one button keeps: right")
         << separate + "open chats\nopen confs\n" + chat + "\n" + conf + "\nfail icon"
         << "showcount on" << QStringList{} << QStringList{};

@@ -1168,6 +1168,14 @@ void tst_winsim::movesSendWhatWindowsSends()
     QVERIFY(winsim::sentMessages().empty());
     QVERIFY(!winsim::moveWindowTo(window, "nowhere"));
     QVERIFY(!winsim::moveWindowTo(fakeWindow(0x99), "side"));
+    // The machine set to Windows 7 under a window at another scaling: a move
+    // brings the system's scaling, and tells nothing of it.
+    winsim::setWindowsVersion(0x90);
+    winsim::clearCalls();
+    QVERIFY(winsim::moveWindowTo(window, "primary", {}, &rescaled));
+    QVERIFY(!rescaled);
+    QCOMPARE(winsim::sentMessages().size(), std::size_t(3)); // no WM_DPICHANGED
+    QCOMPARE(winsim::windowScale(window), 100);
 }
 
 // GetMonitorInfoW: the main monitor is primary and at the origin, the

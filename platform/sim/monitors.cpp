@@ -192,7 +192,9 @@ bool moveWindowTo(HWND handle, const std::string& monitor, const Deliver& delive
     window->monitor = *index;
     const int before = window->scalePercent;
     window->scalePercent = effectiveScale(*index);
-    const bool changed = window->scalePercent != before;
+    // WM_DPICHANGED came with Windows 8.1: before it a window's scaling is
+    // the system's, and no move tells of it.
+    const bool changed = window->scalePercent != before && m.version >= kWindows81;
     if (rescaled)
         *rescaled = changed;
     send(deliver, handle, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));

@@ -169,12 +169,12 @@ bool ShellModel::moveWindowTo(HWND window, const std::string& monitor)
 {
     auto found = state.find(window);
     const std::size_t index = indexOf(monitor);
-    if (found == state.end() || index == monitors.size())
-        return false;
+    if (found == state.end() || index == monitors.size() || found->second.monitor == index)
+        return false; // where it is: nothing moves
     found->second.monitor = index;
     const int before = found->second.scale;
     found->second.scale = effectiveScale(index);
-    return found->second.scale != before;
+    return found->second.scale != before && windowsVersion >= 0xb0;
 }
 
 bool ShellModel::moveWindow(HWND window, int percent)

@@ -410,6 +410,9 @@ QStringList RulesOracle::checkButtons(const Host& host)
     // that carry the group's, on those that hold it, and on the contact
     // list's where it carries a tray window's.
     std::set<HWND> setAgain = alerted;
+    // Which it cannot where the host has no picture or Windows failed to
+    // make one: the window keeps the badge it had.
+    const bool couldNotSetAgain = noHostPicture || failures > 0;
     if (!alerted.empty())
         for (const WindowWithButton& each : windows)
             if (each.combinedDecides || (each.window == host.books->contactList() &&
@@ -509,15 +512,18 @@ QStringList RulesOracle::checkButtons(const Host& host)
         const int width = seen.overlay ? std::max(seen.overlay->width, seen.overlay->height) : 0;
         if (seen.overlay) {
             const QImage now = host.messagePicture ? host.messagePicture(width) : QImage();
+            // Of a window the line's alert did not have to set again: a group
+            // may show a window's badge that kept its picture beside one that
+            // took the new one.
             const bool givenToOne =
                 std::any_of(button.windows.begin(), button.windows.end(), [&](HWND window) {
                     const auto found = hostIconOf.find(window);
-                    return found != hostIconOf.end() && samePicture(found->second, seen.overlay);
+                    return found != hostIconOf.end() && samePicture(found->second, seen.overlay) &&
+                           (!setAgain.count(window) || couldNotSetAgain);
                 });
             seen.message =
-                overlayShows(*seen.overlay, now) ||
-                (!alertedHere &&
-                 ((before && before->message && samePicture(before->overlay, seen.overlay)) || givenToOne));
+                overlayShows(*seen.overlay, now) || givenToOne ||
+                (!alertedHere && before && before->message && samePicture(before->overlay, seen.overlay));
         }
         // What the badge must be, at one of the sizes allowed: one of the
         // badges the rules allow it.
@@ -644,7 +650,6 @@ QStringList RulesOracle::checkButtons(const Host& host)
     // the one it had when it was set, until an alert sets it again (which
     // it cannot where the host has no picture or Windows failed to make one:
     // the window keeps the badge it had).
-    const bool couldNotSetAgain = noHostPicture || failures > 0;
     for (HWND window : winsim::windows()) {
         const std::optional<winsim::IconImage> own = winsim::overlay(window);
         const int side = own ? std::max(own->width, own->height) : 0;

@@ -355,6 +355,7 @@ QStringList RulesOracle::checkButtons(const Host& host)
     if (host.attached && versionChanged) {
         failuresBefore =
             winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
+        rememberHostIcons(host, {}, true);
         return {};
     }
     // An attach or a button made while a value written without a broadcast
@@ -378,6 +379,7 @@ QStringList RulesOracle::checkButtons(const Host& host)
     if (host.attached && settingsUnsettled) {
         failuresBefore =
             winsim::failuresMade(winsim::Failure::Bitmap) + winsim::failuresMade(winsim::Failure::Icon);
+        rememberHostIcons(host, {}, true); // the lines nobody judges give badges too
         return pageProblems;
     }
 
@@ -646,6 +648,24 @@ QStringList RulesOracle::checkButtons(const Host& host)
     ownBefore.clear();
     for (HWND window : winsim::windows())
         ownBefore[window] = Seen{winsim::overlay(window), winsim::overlayDescription(window), false};
+    rememberHostIcons(host, setAgain, couldNotSetAgain);
+
+    // The contact list's button, once the host reported its layers ready:
+    // there while it is shown and the option is on, the option of the
+    // profile the host last named, at once.
+    const HWND list = host.books->contactList();
+    if (host.attached && host.books->layersSeen() && list && winsim::isWindow(list) &&
+        winsim::isShown(list) && winsim::hasButton(list) != host.showContactList)
+        problems << QStringLiteral("the contact list: the rules say %1 button (\"Show contact list on the "
+                                   "taskbar\" is %2); found %3")
+                        .arg(host.showContactList ? QStringLiteral("its") : QStringLiteral("no"),
+                             host.showContactList ? QStringLiteral("on") : QStringLiteral("off"),
+                             winsim::hasButton(list) ? QStringLiteral("one") : QStringLiteral("none"));
+    return problems;
+}
+
+void RulesOracle::rememberHostIcons(const Host& host, const std::set<HWND>& setAgain, bool couldNotSetAgain)
+{
     // Each window's own overlay that is the host's icon: its picture now, or
     // the one it had when it was set, until an alert sets it again (which
     // it cannot where the host has no picture or Windows failed to make one:
@@ -662,19 +682,6 @@ QStringList RulesOracle::checkButtons(const Host& host)
         else
             hostIconOf.erase(window);
     }
-
-    // The contact list's button, once the host reported its layers ready:
-    // there while it is shown and the option is on, the option of the
-    // profile the host last named, at once.
-    const HWND list = host.books->contactList();
-    if (host.attached && host.books->layersSeen() && list && winsim::isWindow(list) &&
-        winsim::isShown(list) && winsim::hasButton(list) != host.showContactList)
-        problems << QStringLiteral("the contact list: the rules say %1 button (\"Show contact list on the "
-                                   "taskbar\" is %2); found %3")
-                        .arg(host.showContactList ? QStringLiteral("its") : QStringLiteral("no"),
-                             host.showContactList ? QStringLiteral("on") : QStringLiteral("off"),
-                             winsim::hasButton(list) ? QStringLiteral("one") : QStringLiteral("none"));
-    return problems;
 }
 
 QStringList RulesOracle::checkPageHint(const Host& host) const

@@ -157,6 +157,9 @@ private:
         bool operator==(const Seen& other) const;
     };
     QString describe(const Seen& seen) const;
+    // Which windows' own overlays are the host's icon, as it is or as it was
+    // when they were given it.
+    void rememberHostIcons(const Host& host, const std::set<HWND>& setAgain, bool couldNotSetAgain);
     QStringList checkButtons(const Host& host);
     // What the rules say beyond the buttons: the page on show speaks the
     // host's language; a library comes from the system's folder alone.

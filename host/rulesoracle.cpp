@@ -568,18 +568,23 @@ QStringList RulesOracle::checkButtons(const Host& host)
         const QString where =
             each.main ? QString()
                       : QStringLiteral(" on the taskbar of %1").arg(QString::fromStdString(each.monitor));
-        // What one of its windows kept as its own overlay since a line where
-        // Windows failed: a button that shows it alone now (another taskbar,
-        // its group left) shows that, not what the group showed.
-        const bool ownKeptHere = std::any_of(button.windows.begin(), button.windows.end(), [&](HWND window) {
-            const auto found = ownKept.find(window);
-            return found != ownKept.end() && found->second == seen;
-        });
+        // What one of its windows kept as its own overlay, since a line where
+        // Windows failed or on this one: a button that shows it alone now
+        // (another taskbar, its group left) shows that, not what the group
+        // showed.
+        auto ownIn = [&](const std::map<HWND, Seen>& book) {
+            return std::any_of(button.windows.begin(), button.windows.end(), [&](HWND window) {
+                const auto found = book.find(window);
+                return found != book.end() && found->second == seen;
+            });
+        };
+        const bool ownKeptHere = ownIn(ownKept);
         bool keeps = false;
         if (!right && ((keptHere && *keptHere == seen) || ownKeptHere)) {
             keeps = true;
         } else if (!right && mayKeep &&
-                   ((before && *before == seen) || (failures > 0 && rightAt(sizesBefore)) ||
+                   ((before && *before == seen) || ownIn(ownBefore) ||
+                    (failures > 0 && rightAt(sizesBefore)) ||
                     (!seen.overlay && (!before || host.buttonsRemade || windowTold || buttonLost)))) {
             keeps = true;
             if (!noPicture) {

@@ -640,6 +640,18 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
         << ownKept + "\nmove chats second"
         << "alert chat bob me jabber" << QStringList{"badge chats none"}
         << QStringList{wrongButton("chats on the taskbar of second", hostIcon("16"), "none")};
+    // The count switched on with Windows failing the chats window's picture:
+    // it kept the host's icon while the group showed the conferences
+    // window's count. Separate, each needs the count of 1, which Windows
+    // fails for the chats window again: its button alone shows what it kept.
+    const QString keptAtSplit = QStringLiteral("attach\nopen chats\nopen confs\n") + chat + "\n" + conf +
+                                "\nfail icon\nshowcount on\nfail icon";
+    QTest::newRow("split where it fails again: a window's own overlay kept: right")
+        << keptAtSplit << "taskbar combine never" << QStringList{} << QStringList{};
+    QTest::newRow("split where it fails again: no other picture")
+        << keptAtSplit << "taskbar combine never" << QStringList{"badge chats other 16"}
+        << QStringList{
+               wrongButton("chats", counted(1, "16"), "another picture at 16x16 px, \"Unread messages\"")};
     QTest::newRow("one picture failed, one button keeps: right")
         << separate + "open chats\nopen confs\n" + chat + "\n" + conf + "\nfail icon"
         << "showcount on" << QStringList{} << QStringList{};

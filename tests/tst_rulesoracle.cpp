@@ -643,9 +643,10 @@ void tst_rulesoracle::wrongTaskbarIsNamed_data()
     // The count switched on with Windows failing the chats window's picture:
     // it kept the host's icon while the group showed the conferences
     // window's count. Separate, each needs the count of 1, which Windows
-    // fails for the chats window again: its button alone shows what it kept.
+    // fails for the chats window again (three times, as dokk tries again):
+    // its button alone shows what it kept.
     const QString keptAtSplit = QStringLiteral("attach\nopen chats\nopen confs\n") + chat + "\n" + conf +
-                                "\nfail icon\nshowcount on\nfail icon";
+                                "\nfail icon\nshowcount on\nfail icon\nfail icon\nfail icon";
     QTest::newRow("split where it fails again: a window's own overlay kept: right")
         << keptAtSplit << "taskbar combine never" << QStringList{} << QStringList{};
     QTest::newRow("split where it fails again: no other picture")

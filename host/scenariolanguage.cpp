@@ -250,6 +250,10 @@ QString checkWord(const ScenarioWord& word, const QString& value, const QString&
             return QString();
         return QStringLiteral("%1 takes a number of pixels or none, found %2")
             .arg(before, quotedValue(value));
+    case WordKind::CallCount:
+        if (isNumberWord(value))
+            return QString();
+        return QStringLiteral("%1 takes a number from 0, found %2").arg(before, quotedValue(value));
     }
     return QString();
 }
@@ -584,6 +588,11 @@ const std::vector<ScenarioForm>& scenarioForms()
              {{K::Choice, nullptr, "shown|hidden", "page hint state"}},
              "the settings page, made now: its line on why Windows hides badges"},
             {A::ExpectLeaks, "expect leaks", {{K::Choice, nullptr, "none", "leak state"}}},
+            {A::ExpectCalls,
+             "expect calls",
+             {{K::Choice, nullptr, "SetOverlayIcon|AddTab|DeleteTab", "taskbar call"}, {K::CallCount, "N"}},
+             "how many calls of that name the last line before the expect lines made to the shell's "
+             "taskbar"},
         };
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
@@ -689,7 +698,7 @@ QString checkScenarioCommand(ScenarioCommand* command)
         const WordKind kind = found->words[i].kind;
         const QString& word = words.at(int(i));
         if ((kind == WordKind::UnreadCount || kind == WordKind::Pixels || kind == WordKind::Build ||
-             kind == WordKind::Dword) &&
+             kind == WordKind::Dword || kind == WordKind::CallCount) &&
             word != QLatin1String("none") && word != QLatin1String("absent"))
             command->args[first + int(i)] = QString::number(word.toUInt());
     }

@@ -61,6 +61,7 @@ enum class ScenarioAction {
     ExpectSetting,
     ExpectPageHint,
     ExpectLeaks,
+    ExpectCalls,
 };
 
 // What a word after the verb may be.
@@ -75,6 +76,7 @@ enum class WordKind {
     Text,           // any word
     UnreadCount,    // a number from 1
     Pixels,         // a number of pixels, or none
+    CallCount,      // a number from 0
 };
 
 struct ScenarioWord

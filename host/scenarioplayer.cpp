@@ -418,6 +418,7 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
     case A::ExpectButton:
     case A::ExpectSetting:
     case A::ExpectLeaks:
+    case A::ExpectCalls:
         break;
     }
     *problem = QStringLiteral("cannot carry out '%1'").arg(command.text);
@@ -531,6 +532,15 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         if (libraries > keptLibraries)
             leaked << QStringLiteral("%1 library load(s) alive").arg(libraries);
         *found = leaked.isEmpty() ? QStringLiteral("leaks none") : leaked.join(QLatin1String(", "));
+        break;
+    }
+    case A::ExpectCalls: {
+        // Counted from what the simulated Windows recorded, not from what
+        // dokk says it did.
+        const std::string function = args.at(1).toStdString();
+        const auto calls = std::count_if(lineCalls.begin(), lineCalls.end(),
+                                         [&](const winsim::Call& call) { return call.function == function; });
+        *found = QStringLiteral("calls %1 %2").arg(args.at(1)).arg(calls);
         break;
     }
     case A::None:

@@ -64,6 +64,7 @@ QString sampleLine(const ScenarioForm& form)
         case WordKind::UnreadCount:
         case WordKind::Pixels:
         case WordKind::Dword:
+        case WordKind::CallCount:
             words << QStringLiteral("2");
             break;
         case WordKind::Build:
@@ -361,6 +362,16 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("overlay size in words") << "expect overlay-size chats big"
                                            << "'expect overlay-size chats' takes a number of pixels or none, "
                                               "found 'big'";
+    QTest::newRow("calls in words") << "expect calls SetOverlayIcon two"
+                                    << "'expect calls SetOverlayIcon' takes a number from 0, found 'two'";
+    QTest::newRow("calls of a negative number") << "expect calls SetOverlayIcon -1"
+                                                << "takes a number from 0, found '-1'";
+    QTest::newRow("calls of a function not counted")
+        << "expect calls SetProgressValue 1"
+        << "unknown taskbar call 'SetProgressValue' (one of: SetOverlayIcon, AddTab, DeleteTab)";
+    QTest::newRow("calls without a number") << "expect calls AddTab"
+                                            << "missing after 'expect calls AddTab': N; its form: 'expect "
+                                               "calls SetOverlayIcon|AddTab|DeleteTab N'";
     QTest::newRow("description without a text") << "expect description chats"
                                                 << "missing after 'expect description chats': TEXT|none";
     QTest::newRow("count setting state") << "showcount maybe"

@@ -6,7 +6,8 @@
 // left loaded, for `expect leaks none`; a badge whose mask shows nothing, or
 // whose colours differ, and a count's text in a wrong plural form, for
 // `expect overlay WINDOW message|count N`; an overlay of another shape for
-// `expect overlay-size`; and the builds a `windows` line refuses.
+// `expect overlay-size`; calls of the shell's taskbar made beside dokk for
+// `expect calls`; and the builds a `windows` line refuses.
 
 #include "host/hostpluginsystem.h"
 #include "host/messenger.h"
@@ -150,6 +151,8 @@ private slots:
     void wrongColoursAreAnotherBadge();
     void overlaySizeIsItsLargerSide_data();
     void overlaySizeIsItsLargerSide();
+    void callsAreTheShellsOwn_data();
+    void callsAreTheShellsOwn();
     void windowsBuildsAreTheVersions_data();
     void windowsBuildsAreTheVersions();
 };
@@ -497,6 +500,58 @@ void tst_hostchecks::overlaySizeIsItsLargerSide()
                                      .arg(size));
     }
     QVERIFY(play(QStringLiteral("detach")));
+}
+
+void tst_hostchecks::callsAreTheShellsOwn_data()
+{
+    QTest::addColumn<int>("overlays");
+    QTest::addColumn<int>("tabsAdded");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("one overlay") << 1 << 0;
+    QTest::newRow("three overlays, two tabs added") << 3 << 2;
+}
+
+void tst_hostchecks::callsAreTheShellsOwn()
+{
+    QFETCH(int, overlays);
+    QFETCH(int, tabsAdded);
+    Play play;
+    QVERIFY2(play.problem.isEmpty(), qPrintable(play.problem));
+    // Never attached, dokk makes no call: every one is planted here, as a
+    // plugin would make it, and the next line is the one that made them.
+    QVERIFY2(play(QStringLiteral("open chats")), qPrintable(play.problem));
+    const HWND chats = play.host.windowHandle(HostWindowName::Chats);
+    ITaskbarList3* taskbar = nullptr;
+    QVERIFY(SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                       reinterpret_cast<void**>(&taskbar))));
+    for (int i = 0; i < overlays; ++i)
+        taskbar->SetOverlayIcon(chats, nullptr, nullptr);
+    for (int i = 0; i < tabsAdded; ++i)
+        taskbar->AddTab(chats);
+    taskbar->Release();
+    QVERIFY2(play(QStringLiteral("regedit TaskbarBadges 1")), qPrintable(play.problem));
+    const QList<QPair<QString, int>> made{
+        {"SetOverlayIcon", overlays}, {"AddTab", tabsAdded}, {"DeleteTab", 0}};
+    for (const auto& [function, count] : made) {
+        QVERIFY(play(QStringLiteral("expect calls %1 %2").arg(function).arg(count)));
+        QCOMPARE(play.failure(), QString());
+        // Neither one more nor one fewer passes for it, and an expect line
+        // between makes none: they are still the line's.
+        for (int wrong : {count + 1, count - 1}) {
+            if (wrong < 0)
+                continue;
+            QVERIFY(play(QStringLiteral("expect calls %1 %2").arg(function).arg(wrong)));
+            QCOMPARE(play.failure(), QStringLiteral("expected calls %1 %2, found calls %1 %3")
+                                         .arg(function)
+                                         .arg(wrong)
+                                         .arg(count));
+        }
+    }
+    // The next line's calls are its own.
+    QVERIFY2(play(QStringLiteral("regedit TaskbarBadges 1")), qPrintable(play.problem));
+    QVERIFY(play(QStringLiteral("expect calls SetOverlayIcon 0")));
+    QCOMPARE(play.failure(), QString());
+    QVERIFY(play(QStringLiteral("close chats")));
 }
 
 void tst_hostchecks::windowsBuildsAreTheVersions_data()

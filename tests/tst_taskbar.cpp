@@ -400,8 +400,9 @@ void tst_taskbar::badgesWhereNoHostGoes_data()
     // What each window carries, and each button shows, where the host does
     // what no scenario's host can: one window under two kinds, a window told
     // closed while Windows keeps it, one replaced by a window not yet shown,
-    // a host picture Windows refuses to make, a host without an icon. The
-    // rest of what users see is in tests/scenarios/, judged by the rules.
+    // a host without an icon. The rest of what users see is in
+    // tests/scenarios/ (a host picture Windows refuses to make:
+    // refused-icon-stops-no-other-badge.scn), judged by the rules.
     // The chats window 20 and the conferences window 30.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("carried");
@@ -420,11 +421,6 @@ void tst_taskbar::badgesWhereNoHostGoes_data()
         << "count on; win chats 20; alert chat a b c; hidden 21; tell chats 21"
         << ""
         << "20 none";
-    QTest::newRow("a refused icon stops no other badge: counting off")
-        << "combine never; win chats 20; win confs 30; alert chat a b c; alert conf r o m; count on; "
-           "hosticon 1; failicon; count off"
-        << "20 count 1, 30 picture 1"
-        << "20 count 1, 30 picture 1";
     QTest::newRow("a badge not put back on a button made anew comes at the next change")
         << on + "alert chat a b c; hosticon -1; count off; explorer; count on"
         << "20 count 1, 30 count 1"
@@ -438,8 +434,6 @@ void tst_taskbar::badgesWhereNoHostGoes()
     QFETCH(QString, shown);
     const auto connected = dokktaskbar::connect();
     QVERIFY(connected);
-    if (QByteArray(QTest::currentDataTag()).contains("refused"))
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot make")));
     play(*connected, steps);
     QCOMPARE(::carried(), carried);
     QCOMPARE(buttonsShown(), shown);
@@ -449,92 +443,23 @@ void tst_taskbar::badgesWhereNoHostGoes()
 void tst_taskbar::callsOfAChange_data()
 {
     // How many overlay calls the last step makes: those in which what dokk
-    // set differs from what the change wants, no more. What users see after
-    // each of these steps is in tests/scenarios/ (seen-*.scn).
+    // set differs from what the change wants, no more. The rest of these
+    // counts are scenarios (tests/scenarios/calls-*.scn); these two depend on
+    // which of Qt's windows hear a setting's change (its own hidden window
+    // first), and the host icon of -1 no scenario line makes.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("last");
     QTest::addColumn<int>("calls");
     const QString counting = QStringLiteral("count on; win chats 20; win confs 30; ");
-    const QString icons = QStringLiteral("win chats 20; win confs 30; ");
-    QTest::newRow("combined: 3 chats, 1 conference, 1 chat read: the one button says 3")
-        << counting + "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
-        << "read chat a b c" << 2;
-    QTest::newRow("combined: an alert sets the badge once on each window")
-        << counting + "alert chat a b c; alert conf r o m"
-        << "alert conf x y z" << 2;
-    QTest::newRow("combined: the chats window closed, the conference's 1 left")
-        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
-        << "win chats 0" << 2;
-    QTest::newRow("never combined: each button its own count")
-        << "combine never; " + counting +
-               "alert chat a b c; alert chat d e f; alert chat g h i; alert conf r o m"
-        << "read chat a b c" << 1;
     QTest::newRow("a badge not put back on a button made anew comes at the next change")
         << counting + "alert chat a b c; hosticon -1; count off; explorer"
         << "count on" << 2;
-    QTest::newRow("combined, the host's icon: shown while any window holds alerts")
-        << icons + "alert chat a b c; alert conf r o m"
-        << "read chat a b c" << 0;
-    QTest::newRow("combined, the host's icon: gone with the last alert")
-        << icons + "alert chat a b c; alert conf r o m; read conf r o m"
-        << "read chat a b c" << 2;
-    QTest::newRow("a read that changes nothing makes no call") << counting + "alert chat a b c"
-                                                               << "read chat x y z" << 0;
     QTest::newRow("combining switched off: each badge its own count")
         << counting + "alert chat a b c; alert conf r o m"
         << "combine never" << 4;
     QTest::newRow("combining switched on: the one button says the total")
         << "combine never; " + counting + "alert chat a b c; alert conf r o m"
         << "combine always" << 4;
-    QTest::newRow("moved to a 150 % monitor: drawn again at 24 px") << counting + "alert chat a b c"
-                                                                    << "move 20 150" << 1;
-    QTest::newRow("moved without a badge: nothing drawn") << "combine never; " + icons + "alert conf r o m"
-                                                          << "move 20 150" << 0;
-    QTest::newRow("moved away and back: drawn at each scaling") << icons + "alert chat a b c; move 20 150"
-                                                                << "move 20 100; move 20 150" << 2;
-    QTest::newRow("read to no badge, then moved: the next badge at the new size")
-        << "combine never; " + icons + "alert chat a b c; read chat a b c; move 20 150"
-        << "alert chat d e f" << 1;
-    QTest::newRow("small buttons: Windows shows none") << icons + "alert chat a b c"
-                                                       << "small on" << 2;
-    QTest::newRow("large buttons again: the badge back")
-        << icons + "alert chat a b c; alert conf r o m; small on"
-        << "small off" << 2;
-    QTest::newRow("badges off and on again: back") << counting + "alert chat a b c; badges off"
-                                                   << "badges on" << 2;
-    QTest::newRow("first shown after its alert: it carries the badge too")
-        << "hidden 20; " + icons + "alert chat a b c"
-        << "show 20" << 1;
-    QTest::newRow("not yet shown: no button, nothing shows, nothing asked")
-        << "hidden 20; hidden 30; " + icons << "alert chat a b c" << 0;
-    QTest::newRow("combined: one hidden, the other carries the badge already") << icons + "alert chat a b c"
-                                                                               << "hide 20" << 0;
-    QTest::newRow("combined, counted: a hidden window's tabs still count")
-        << counting + "alert chat a b c; alert chat d e f; alert conf r o m"
-        << "hide 20" << 0;
-    QTest::newRow("combined, counted: a tab read in a hidden window")
-        << counting + "alert chat a b c; alert conf r o m; hide 20"
-        << "read chat a b c" << 1;
-    QTest::newRow("combined: shown again, it carries the badge again") << icons + "alert chat a b c; hide 20"
-                                                                       << "show 20" << 1;
-    QTest::newRow("combined: all hidden, nothing shows and nothing is asked")
-        << icons + "alert chat a b c; hide 30"
-        << "hide 20" << 0;
-    QTest::newRow("combined: all hidden, the badge comes with the first button")
-        << counting + "alert chat a b c; alert conf r o m; hide 30; hide 20"
-        << "show 20" << 1;
-    QTest::newRow("hidden and shown three times: the badge back each time")
-        << "combine never; " + icons + "alert chat a b c; hide 20; show 20; hide 20; show 20; hide 20"
-        << "show 20" << 1;
-    QTest::newRow("separate: the hidden one's badge goes with its button, the other keeps its own")
-        << "combine never; " + counting + "alert chat a b c; alert conf r o m"
-        << "hide 20" << 0;
-    QTest::newRow("separate: shown again, its badge back")
-        << "combine never; " + counting + "alert chat a b c; alert chat d e f; hide 20"
-        << "show 20" << 1;
-    QTest::newRow("the first button of the group brings the badge")
-        << "hidden 20; hidden 30; " + icons + "alert chat a b c"
-        << "show 30" << 1;
 }
 
 void tst_taskbar::callsOfAChange()

@@ -593,6 +593,12 @@ const std::vector<ScenarioForm>& scenarioForms()
              {{K::Choice, nullptr, "SetOverlayIcon|AddTab|DeleteTab", "taskbar call"}, {K::CallCount, "N"}},
              "how many calls of that name the last line before the expect lines made to the shell's "
              "taskbar"},
+            {A::ExpectRefusedCalls,
+             "expect calls",
+             {{K::Choice, nullptr, "SetOverlayIcon|AddTab|DeleteTab", "taskbar call"},
+              {K::Choice, nullptr, "refused", "word"},
+              {K::CallCount, "N"}},
+             "those of them that Windows refused: for no window, or one that is gone"},
         };
         all.insert(all.end(), rest.begin(), rest.end());
         return all;

@@ -61,6 +61,7 @@ enum class ScenarioAction {
     ExpectSetting,
     ExpectPageHint,
     ExpectLeaks,
+    ExpectRefusedCalls,
     ExpectCalls,
 };
 

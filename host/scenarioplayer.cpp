@@ -418,6 +418,7 @@ bool ScenarioPlayer::perform(const ScenarioCommand& command, QString* problem)
     case A::ExpectButton:
     case A::ExpectSetting:
     case A::ExpectLeaks:
+    case A::ExpectRefusedCalls:
     case A::ExpectCalls:
         break;
     }
@@ -534,13 +535,16 @@ bool ScenarioPlayer::check(const ScenarioCommand& command, QString* expected, QS
         *found = leaked.isEmpty() ? QStringLiteral("leaks none") : leaked.join(QLatin1String(", "));
         break;
     }
+    case A::ExpectRefusedCalls:
     case A::ExpectCalls: {
         // Counted from what the simulated Windows recorded, not from what
         // dokk says it did.
         const std::string function = args.at(1).toStdString();
-        const auto calls = std::count_if(lineCalls.begin(), lineCalls.end(),
-                                         [&](const winsim::Call& call) { return call.function == function; });
-        *found = QStringLiteral("calls %1 %2").arg(args.at(1)).arg(calls);
+        const bool refused = command.action == A::ExpectRefusedCalls;
+        const auto calls = std::count_if(lineCalls.begin(), lineCalls.end(), [&](const winsim::Call& call) {
+            return call.function == function && (!refused || call.result < 0);
+        });
+        *found = QStringLiteral("calls %1 %2%3").arg(args.at(1), refused ? "refused " : "").arg(calls);
         break;
     }
     case A::None:

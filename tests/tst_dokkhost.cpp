@@ -369,9 +369,13 @@ void tst_dokkhost::badLineGivesExit2WithItsLine_data()
     QTest::newRow("calls of a function not counted")
         << "expect calls SetProgressValue 1"
         << "unknown taskbar call 'SetProgressValue' (one of: SetOverlayIcon, AddTab, DeleteTab)";
-    QTest::newRow("calls without a number") << "expect calls AddTab"
-                                            << "missing after 'expect calls AddTab': N; its form: 'expect "
-                                               "calls SetOverlayIcon|AddTab|DeleteTab N'";
+    QTest::newRow("calls without a number")
+        << "expect calls AddTab"
+        << "missing after 'expect calls AddTab': N, or refused N; its forms: 'expect calls "
+           "SetOverlayIcon|AddTab|DeleteTab N' or 'expect calls SetOverlayIcon|AddTab|DeleteTab refused N'";
+    QTest::newRow("refused calls in words")
+        << "expect calls DeleteTab refused some"
+        << "'expect calls DeleteTab refused' takes a number from 0, found 'some'";
     QTest::newRow("description without a text") << "expect description chats"
                                                 << "missing after 'expect description chats': TEXT|none";
     QTest::newRow("count setting state") << "showcount maybe"

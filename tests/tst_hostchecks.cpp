@@ -506,15 +506,19 @@ void tst_hostchecks::callsAreTheShellsOwn_data()
 {
     QTest::addColumn<int>("overlays");
     QTest::addColumn<int>("tabsAdded");
-    QTest::newRow("none") << 0 << 0;
-    QTest::newRow("one overlay") << 1 << 0;
-    QTest::newRow("three overlays, two tabs added") << 3 << 2;
+    QTest::addColumn<int>("refusedOverlays"); // of no window, beside the others
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("one overlay") << 1 << 0 << 0;
+    QTest::newRow("three overlays, two tabs added") << 3 << 2 << 0;
+    QTest::newRow("one overlay, one refused") << 1 << 0 << 1;
+    QTest::newRow("two refused") << 0 << 0 << 2;
 }
 
 void tst_hostchecks::callsAreTheShellsOwn()
 {
     QFETCH(int, overlays);
     QFETCH(int, tabsAdded);
+    QFETCH(int, refusedOverlays);
     Play play;
     QVERIFY2(play.problem.isEmpty(), qPrintable(play.problem));
     // Never attached, dokk makes no call: every one is planted here, as a
@@ -528,10 +532,15 @@ void tst_hostchecks::callsAreTheShellsOwn()
         taskbar->SetOverlayIcon(chats, nullptr, nullptr);
     for (int i = 0; i < tabsAdded; ++i)
         taskbar->AddTab(chats);
+    for (int i = 0; i < refusedOverlays; ++i)
+        QVERIFY(FAILED(taskbar->SetOverlayIcon(nullptr, nullptr, nullptr)));
     taskbar->Release();
     QVERIFY2(play(QStringLiteral("regedit TaskbarBadges 1")), qPrintable(play.problem));
-    const QList<QPair<QString, int>> made{
-        {"SetOverlayIcon", overlays}, {"AddTab", tabsAdded}, {"DeleteTab", 0}};
+    const QList<QPair<QString, int>> made{{"SetOverlayIcon", overlays + refusedOverlays},
+                                          {"SetOverlayIcon refused", refusedOverlays},
+                                          {"AddTab", tabsAdded},
+                                          {"AddTab refused", 0},
+                                          {"DeleteTab", 0}};
     for (const auto& [function, count] : made) {
         QVERIFY(play(QStringLiteral("expect calls %1 %2").arg(function).arg(count)));
         QCOMPARE(play.failure(), QString());

@@ -16,6 +16,7 @@
 #include "host/taskbarview.h"
 #include "platform/win32.h"
 #include "platform/winsim.h"
+#include "tests/lineplayer.h"
 
 #include <QImage>
 #include <QTextStream>
@@ -26,30 +27,11 @@
 
 namespace {
 
-// A scenario played a line at a time in this process, so that a test can
-// plant its fault between two lines.
-struct Play
+// A scenario played a line at a time, so that a test can plant its fault
+// between two lines.
+struct Play : LinePlayer
 {
-    QString outText, errText;
-    QTextStream out{&outText}, err{&errText};
-    Messenger host;
-    ScenarioPlayer player{host, out, err, QStringLiteral("planted.scn"), true};
-    int line = 0;
-    QString problem;
-
-    Play()
-    {
-        if (host.load(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH")), &problem))
-            host.setProfile(QStringLiteral("default"));
-        player.start();
-    }
-    // False, with the problem, when a line is not well formed or cannot be played.
-    bool operator()(const QString& text)
-    {
-        ScenarioCommand command;
-        problem = parseScenarioLine(text, ++line, &command);
-        return problem.isEmpty() && player.play(command);
-    }
+    Play() : LinePlayer(QStringLiteral("planted.scn"), false) {}
     // What the last `expect` said when it failed, or an empty text.
     QString failure()
     {

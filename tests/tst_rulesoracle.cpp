@@ -18,6 +18,7 @@
 #include "host/taskbarview.h"
 #include "platform/win32.h"
 #include "platform/winsim.h"
+#include "tests/lineplayer.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -85,41 +86,20 @@ struct Shell
     Shell& operator=(const Shell&) = delete;
 };
 
-// A scenario played a line at a time in this process, the rules oracle
-// judging every line, so that a test can plant a wrong taskbar in a line.
-struct Play
+// A scenario played a line at a time, the rules oracle judging every line,
+// so that a test can plant a wrong taskbar in a line.
+struct Play : LinePlayer
 {
-    QString outText, errText;
-    QTextStream out{&outText}, err{&errText};
-    Messenger host;
-    ScenarioPlayer player{host, out, err, QStringLiteral("oracle.scn"), true};
-    int line = 0;
-    QString problem;
-
-    Play()
-    {
-        if (host.load(QString::fromLocal8Bit(qgetenv("DOKK_PLUGIN_PATH")), &problem))
-            host.setProfile(QStringLiteral("default"));
-        player.setRulesChecked(true);
-        player.start();
-    }
-    ScenarioCommand parsed(const QString& text)
-    {
-        ScenarioCommand command;
-        problem = parseScenarioLine(text, ++line, &command);
-        return command;
-    }
-    // False, with the problem, when a line is not well formed or cannot be
-    // played. "locale NAME", which is no scenario line, sets the host's
-    // interface language, as --locale does for dokk-host.
+    Play() : LinePlayer(QStringLiteral("oracle.scn"), true) {}
+    // "locale NAME", which is no scenario line, sets the host's interface
+    // language, as --locale does for dokk-host.
     bool operator()(const QString& text)
     {
         if (text.startsWith(QLatin1String("locale "))) {
             QLocale::setDefault(QLocale(text.mid(7)));
             return true;
         }
-        const ScenarioCommand command = parsed(text);
-        return problem.isEmpty() && player.play(command);
+        return LinePlayer::operator()(text);
     }
     // What the oracle says of the line when `plant` changes the taskbar
     // after the line's own calls, and `pageHint`, when set, is what the
